@@ -1,0 +1,230 @@
+#include "engine/RoomModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hearthvane
+{
+namespace
+{
+constexpr float lnOneThousandth = -6.9077554f;
+constexpr float twoPi = 6.28318530717958647692f;
+
+inline void glideTo (float& value, float targetValue, float g) noexcept
+{
+    value += (targetValue - value) * g;
+}
+
+std::size_t linesFor (float seconds, float sampleRate) noexcept
+{
+    const float samples = seconds * sampleRate;
+    // A nonsensical rate still yields a usable (tiny) line instead of a huge one.
+    const auto whole = samples > 0.0f && samples < 1.0e9f ? static_cast<std::size_t> (samples) : std::size_t { 0 };
+    return whole + 4;
+}
+} // namespace
+
+std::size_t RoomModel::lateLineLength (float rate) noexcept  { return linesFor (0.21f, rate); }
+std::size_t RoomModel::earlyLineLength (float rate) noexcept { return linesFor (0.22f, rate); }
+
+void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
+{
+    sampleRate = static_cast<float> (newSampleRate);
+    glide = 1.0f - std::exp (-1.0f / (0.035f * sampleRate));
+
+    for (auto& room : rooms)
+        for (auto& line : room.lines)
+            line.prepare (lateLineLength (sampleRate));
+
+    erLeft.prepare (earlyLineLength (sampleRate));
+    erRight.prepare (earlyLineLength (sampleRate));
+
+    clear();
+    update (snapshot);
+
+    freeze = freezeTarget;
+    bloom = bloomTarget;
+    door = target.door;
+    directGain = directGainTarget;
+    doorSide = doorSideTarget;
+    doorPathGain = doorPathGainTarget;
+    reflections = reflectionTargets;
+    for (auto& room : rooms)
+    {
+        room.delay = room.delayTarget;
+        room.feedback = room.feedbackTarget;
+        room.dampCoef = room.dampCoefTarget;
+        room.send = room.sendTarget;
+    }
+    smoothed = target;
+}
+
+void RoomModel::update (const RoomSnapshot& s) noexcept
+{
+    target = s;
+    reflectionTargets = computeEarlyReflections (s);
+
+    directGainTarget = directGainFor (s);
+    doorSideTarget = doorSideFor (s);
+    doorPathGainTarget = doorPathGainFor (s);
+
+    freezeTarget = s.freeze ? 1.0f : 0.0f;
+    bloomTarget = s.bloom ? 1.0f : 0.0f;
+
+    for (size_t r = 0; r < rooms.size(); ++r)
+    {
+        const auto& q = r == 0 ? mainRoomOf (s) : adjacentRoomOf (s);
+        auto& room = rooms[r];
+
+        const float darkness = std::clamp (0.45f * s.damp + q.absorption + 0.17f * s.clutter, 0.05f, 0.95f);
+        const float decayTime = std::max (q.decayScale * s.decay, 0.07f);
+        const float cutoff = 13500.0f * std::exp (-2.55f * darkness);
+        room.dampCoefTarget = 1.0f - std::exp (-twoPi * cutoff / sampleRate);
+        room.sendTarget = q.lateSend;
+
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const float spread = 1.0f + 0.061f * (static_cast<float> (j) - 1.5f) * (s.crooked + q.irregularity);
+            const float t = spread * q.lateDelayMs[j] * 0.001f * s.size;
+            room.delayTarget[j] = t * sampleRate;
+            room.feedbackTarget[j] = std::exp (lnOneThousandth * t / decayTime);
+        }
+    }
+}
+
+void RoomModel::clear() noexcept
+{
+    erLeft.clear();
+    erRight.clear();
+    for (auto& room : rooms)
+    {
+        for (auto& line : room.lines)
+            line.clear();
+        room.lowpass = {};
+    }
+}
+
+LineValues RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
+{
+    glideTo (room.dampCoef, room.dampCoefTarget, glide);
+
+    LineValues out;
+    for (size_t j = 0; j < 4; ++j)
+    {
+        auto& line = room.lines[j];
+        glideTo (room.delay[j], room.delayTarget[j], glide);
+        const float x = line.readInterpolated (room.delay[j]);
+        room.lowpass[j] += (x - room.lowpass[j]) * room.dampCoef;
+        const float y = 0.85f * room.lowpass[j] + 0.15f * x;
+        const float nearest = std::clamp (room.delay[j] + 0.5f, 1.0f, static_cast<float> (line.length() - 1));
+        const float z = line.read (static_cast<std::uint64_t> (nearest));
+        out[j] = hold * z + (1.0f - hold) * y;
+    }
+    return out;
+}
+
+void RoomModel::writeLateRoom (LateRoom& room, const LineValues& y, float mid, float side, float hold) noexcept
+{
+    const LineValues h { 0.5f * (y[0] + y[1] + y[2] + y[3]),
+                         0.5f * (y[0] - y[1] + y[2] - y[3]),
+                         0.5f * (y[0] + y[1] - y[2] - y[3]),
+                         0.5f * (y[0] - y[1] - y[2] + y[3]) };
+
+    glideTo (room.send, room.sendTarget, glide);
+    const float u = room.send * (0.19f + 0.07f * bloom);
+    const float inLeft = (mid + side) * u;
+    const float inRight = (mid - side) * u;
+
+    for (size_t j = 0; j < 4; ++j)
+    {
+        glideTo (room.feedback[j], room.feedbackTarget[j], glide);
+        float g = std::min (room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom, 0.997f);
+        g = g + hold * (0.99999f - g);
+        float v = h[j] * g + ((j & 1) == 0 ? inLeft : inRight);
+        v = std::isfinite (v) ? std::clamp (v, -3.0f, 3.0f) : 0.0f;
+        room.lines[j].write (v);
+    }
+}
+
+EngineOutput RoomModel::processSample (float left, float right) noexcept
+{
+    if (! isPrepared())
+        return {};
+
+    const float g = glide;
+
+    glideTo (freeze, freezeTarget, g);
+    if (std::abs (freeze - freezeTarget) < 0.0001f)
+        freeze = freezeTarget;
+    glideTo (bloom, bloomTarget, g);
+    glideTo (door, target.door, g);
+    glideTo (smoothed.width, target.width, g);
+    glideTo (smoothed.reflection, target.reflection, g);
+    glideTo (smoothed.clutter, target.clutter, g);
+
+    const float width = smoothed.width;
+    const float clutter = smoothed.clutter;
+
+    const float hold = std::clamp ((freeze - 0.96f) * 25.0f, 0.0f, 1.0f);
+    const float keep = (1.0f - freeze) * (1.0f - freeze);
+
+    const float mid = 0.5f * (left + right);
+    const float side = 0.5f * (left - right);
+
+    float eL = 0.0f, eR = 0.0f;
+    for (size_t i = 0; i < reflections.size(); ++i)
+    {
+        auto& r = reflections[i];
+        const auto& t = reflectionTargets[i];
+        glideTo (r.delay, t.delay, g);
+        glideTo (r.gain, t.gain, g);
+        glideTo (r.pan, t.pan, g);
+
+        const float tapA = r.delay * sampleRate;
+        const float tapB = tapA + 0.0017f * sampleRate * static_cast<float> (i + 1);
+        const float p = r.pan * width;
+        eL += r.gain * (0.5f - 0.4f * p) * (erLeft.readInterpolated (tapA) + 0.28f * clutter * erLeft.readInterpolated (tapB));
+        eR += r.gain * (0.5f + 0.4f * p) * (erRight.readInterpolated (tapA) + 0.28f * clutter * erRight.readInterpolated (tapB));
+    }
+
+    erLeft.write (left * keep);
+    erRight.write (right * keep);
+
+    const LineValues a = readLateRoom (rooms[0], hold);
+    const LineValues b = readLateRoom (rooms[1], hold);
+
+    glideTo (directGain, directGainTarget, g);
+    glideTo (doorSide, doorSideTarget, g);
+    glideTo (doorPathGain, doorPathGainTarget, g);
+
+    const float turn = 0.61f * door;
+    const float keepShare = std::sqrt (1.0f - turn * turn);
+    LineValues a2, b2;
+    for (size_t j = 0; j < 4; ++j)
+    {
+        a2[j] = keepShare * a[j] - turn * b[j];
+        b2[j] = turn * a[j] + keepShare * b[j];
+    }
+
+    writeLateRoom (rooms[0], a2, mid * keep, side * keep, hold);
+    writeLateRoom (rooms[1], b2, 0.0f, 0.0f, hold);
+
+    const float dg = directGain;
+    const float aM = 0.5f * (a2[0] + a2[1] - a2[2] - a2[3]);
+    const float aS = 0.5f * (a2[0] - a2[1] + a2[2] - a2[3]) * width;
+    const float lateLevel = 1.35f - 0.65f * dg + 0.77f * bloom;
+    const float earlyLevel = (0.78f + 0.44f * dg) * 2.3f * smoothed.reflection;
+    const float bM = 0.5f * (b[0] + b[1] - b[2] - b[3]);
+    const float bX = 0.5f * (b[0] - b[1] + b[2] - b[3]);
+    const float doorLevel = 2.1f * door * doorPathGain;
+    const float skew = 0.56f * doorSide * width;
+    const float spread = 0.4f * width * bM;
+
+    EngineOutput out;
+    out.wetLeft = lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * ((1.0f - skew) * bX + spread);
+    out.wetRight = lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * ((1.0f + skew) * bX - spread);
+    out.adjacentLevel = 0.25f * door * (std::abs (b[0]) + std::abs (b[1]) + std::abs (b[2]) + std::abs (b[3]));
+    return out;
+}
+
+} // namespace hearthvane

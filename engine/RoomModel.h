@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/EarlyReflections.h"
+#include "engine/RoomGeometry.h"
+
+#include <array>
+
+namespace hearthvane
+{
+
+struct EngineOutput
+{
+    float wetLeft = 0.0f;
+    float wetRight = 0.0f;
+    float adjacentLevel = 0.0f;
+};
+
+using LineValues = std::array<float, 4>;
+
+// One four-line feedback delay network with damping.
+struct LateRoom
+{
+    std::array<DelayLine, 4> lines;
+    LineValues delay {};
+    LineValues delayTarget {};
+    LineValues feedback {};
+    LineValues feedbackTarget {};
+    LineValues lowpass {};
+    float dampCoef = 1.0f;
+    float dampCoefTarget = 1.0f;
+    float send = 0.0f;
+    float sendTarget = 0.0f;
+};
+
+// The whole room engine: targets from the last update, values gliding towards
+// them per sample, the early-reflection input lines and two late rooms.
+// prepare allocates; update, processSample and clear never do.
+struct RoomModel
+{
+    float sampleRate = 48000.0f;
+    float glide = 0.0f;
+    float freeze = 0.0f;
+    float freezeTarget = 0.0f;
+    float bloom = 0.0f;
+    float bloomTarget = 0.0f;
+    float door = 0.0f;
+    float directGain = 0.0f;
+    float directGainTarget = 0.0f;
+    float doorSide = 0.0f;
+    float doorPathGain = 1.0f;
+    float doorSideTarget = 0.0f;
+    float doorPathGainTarget = 1.0f;
+    RoomSnapshot target {};
+    RoomSnapshot smoothed {};
+    ReflectionList reflections {};
+    ReflectionList reflectionTargets {};
+    DelayLine erLeft;
+    DelayLine erRight;
+    std::array<LateRoom, 2> rooms;
+
+    RoomModel() = default;
+    RoomModel (const RoomModel&) = delete;
+    RoomModel& operator= (const RoomModel&) = delete;
+
+    void prepare (double newSampleRate, const RoomSnapshot& snapshot);
+    void update (const RoomSnapshot& snapshot) noexcept;
+    EngineOutput processSample (float left, float right) noexcept;
+    void clear() noexcept;
+
+    bool isPrepared() const noexcept { return erLeft.length() != 0; }
+
+    LineValues readLateRoom (LateRoom& room, float hold) noexcept;
+    void writeLateRoom (LateRoom& room, const LineValues& y, float mid, float side, float hold) noexcept;
+
+    static std::size_t lateLineLength (float sampleRate) noexcept;
+    static std::size_t earlyLineLength (float sampleRate) noexcept;
+};
+
+} // namespace hearthvane

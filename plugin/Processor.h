@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/RoomModel.h"
+#include "plugin/AutoGainStage.h"
+#include "plugin/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace hearthvane
+{
+
+// Levels for the editor, written once per block by the audio thread.
+struct MeterLevels
+{
+    std::atomic<float> inputLeft { 0.0f };
+    std::atomic<float> inputRight { 0.0f };
+    std::atomic<float> outputLeft { 0.0f };
+    std::atomic<float> outputRight { 0.0f };
+    std::atomic<float> adjacentLevel { 0.0f };
+
+    std::atomic<float>& operator[] (size_t i) noexcept
+    {
+        std::atomic<float>* all[] { &inputLeft, &inputRight, &outputLeft, &outputRight, &adjacentLevel };
+        return *all[i];
+    }
+};
+
+class Processor : public juce::AudioProcessor
+{
+public:
+    Processor();
+    ~Processor() override = default;
+
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    RoomSnapshot makeRoomSnapshot() const noexcept;
+    void requestClear() noexcept;
+    void releaseFreeze();
+
+    float value (Param p) const noexcept { return parameterValues[(size_t) p]->load (std::memory_order_relaxed); }
+    bool isOn (Param p) const noexcept { return value (p) > 0.5f; }
+    juce::RangedAudioParameter& parameter (Param p) const { return *parameters.getParameter (idOf (p)); }
+
+    MeterLevels meters;
+    std::atomic<bool> clearRequested { false };
+    std::atomic<bool> freshInstance { true };
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;
+    std::array<std::atomic<float>*, numParameters> parameterValues {};
+
+private:
+    void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    RoomModel roomModel;
+    AutoGainStage autoGainStage;
+    float highPassState[2] {};
+    float lowPassState[2] {};
+    double sampleRate = 48000.0;
+    bool clearWasOn = false;
+    Smoother mixSmoother;
+    Smoother outputGainSmoother;
+    Smoother bypassSmoother;
+    Smoother highPassCoefSmoother;
+    Smoother lowPassCoefSmoother;
+    Smoother directGainSmoother;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+// One-pole coefficient for a cutoff, capped at 0.45 of the rate.
+float onePoleCoefficient (double cutoffHz, double rate) noexcept;
+// Decibels to linear gain, with -100 dB and below as silence.
+float outputGainFor (float db) noexcept;
+
+} // namespace hearthvane

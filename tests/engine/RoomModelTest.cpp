@@ -1,0 +1,327 @@
+#include "engine/RoomModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace hearthvane;
+
+namespace
+{
+std::unique_ptr<RoomModel> preparedModel (double rate, const RoomSnapshot& s = {})
+{
+    auto m = std::make_unique<RoomModel>();
+    m->prepare (rate, s);
+    return m;
+}
+
+struct Rendered
+{
+    std::vector<float> left, right, adjacent;
+};
+
+Rendered render (RoomModel& m, const std::vector<float>& inL, const std::vector<float>& inR, size_t extra = 0)
+{
+    Rendered out;
+    const size_t n = inL.size() + extra;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float l = i < inL.size() ? inL[i] : 0.0f;
+        const float r = i < inR.size() ? inR[i] : 0.0f;
+        const auto e = m.processSample (l, r);
+        out.left.push_back (e.wetLeft);
+        out.right.push_back (e.wetRight);
+        out.adjacent.push_back (e.adjacentLevel);
+    }
+    return out;
+}
+
+std::vector<float> noise (size_t n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> v (n);
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
+}
+
+double rms (const std::vector<float>& v, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += double (v[i]) * v[i];
+    return std::sqrt (sum / double (to - from));
+}
+} // namespace
+
+TEST (DelayLine, ReadsOnlyWhatWasWrittenSinceTheLastClear)
+{
+    DelayLine line;
+    line.prepare (8);
+    for (int i = 1; i <= 5; ++i)
+        line.write (float (i));
+    EXPECT_EQ (line.read (1), 5.0f);
+    EXPECT_EQ (line.read (5), 1.0f);
+    EXPECT_EQ (line.read (6), 0.0f); // never written
+    EXPECT_FLOAT_EQ (line.readInterpolated (1.25f), 0.75f * 5.0f + 0.25f * 4.0f);
+    line.clear();
+    EXPECT_EQ (line.read (1), 0.0f); // old contents are unreadable at once
+    line.write (9.0f);
+    EXPECT_EQ (line.read (1), 9.0f);
+    EXPECT_EQ (line.read (2), 0.0f);
+    for (int i = 0; i < 20; ++i)
+        line.write (float (i));
+    EXPECT_EQ (line.filled, 8u);
+    EXPECT_EQ (line.read (7), 13.0f); // wraps around the buffer
+}
+
+TEST (RoomModel, LineLengthsForCommonRates)
+{
+    struct Case { float rate; size_t late, early; };
+    for (auto c : { Case { 44100.0f, 9265, 9706 }, Case { 48000.0f, 10084, 10564 } })
+    {
+        EXPECT_EQ (RoomModel::lateLineLength (c.rate), c.late) << c.rate;
+        EXPECT_EQ (RoomModel::earlyLineLength (c.rate), c.early) << c.rate;
+        auto m = preparedModel (c.rate);
+        EXPECT_EQ (m->rooms[1].lines[3].length(), c.late);
+        EXPECT_EQ (m->erRight.length(), c.early);
+    }
+}
+
+TEST (RoomModel, KitchenDefaultTargetsAt48k)
+{
+    auto m = preparedModel (48000.0);
+    const auto& room = m->rooms[0];
+    EXPECT_NEAR (m->glide, 1.0f - std::exp (-1.0f / 1680.0f), 1e-9f);
+    const float H = 0.45f * 0.35f + 0.20f + 0.17f * 0.35f;
+    EXPECT_NEAR (H, 0.417f, 0.001f);
+    EXPECT_NEAR (13500.0f * std::exp (-2.55f * H), 4660.0f, 10.0f);
+    EXPECT_NEAR (room.dampCoefTarget, 0.457f, 0.001f);
+    EXPECT_NEAR (room.delayTarget[0], 697.0f, 1.0f);
+    EXPECT_NEAR (room.delayTarget[0] / 48.0f, 14.5f, 0.05f);
+    EXPECT_NEAR (room.delayTarget[3] / 48.0f, 36.7f, 0.05f);
+    EXPECT_NEAR (room.feedbackTarget[0], 0.916f, 0.001f);
+    EXPECT_NEAR (room.feedbackTarget[3], 0.802f, 0.001f);
+    EXPECT_FLOAT_EQ (room.sendTarget, 0.9f);
+    // Prepare starts settled.
+    EXPECT_EQ (room.delay, room.delayTarget);
+    EXPECT_EQ (room.feedback, room.feedbackTarget);
+    EXPECT_EQ (m->directGain, m->directGainTarget);
+}
+
+TEST (RoomModel, DecayAndDarknessLimits)
+{
+    RoomSnapshot porch;
+    porch.room = 5;
+    porch.decay = 0.15f;
+    auto m = preparedModel (48000.0, porch);
+    const float t0 = m->rooms[0].delayTarget[0] / 48000.0f;
+    EXPECT_NEAR (m->rooms[0].feedbackTarget[0], std::exp (-6.9077554f * t0 / 0.07f), 1e-6f);
+
+    RoomSnapshot parlor;
+    parlor.room = parlor.adjacent = 1;
+    parlor.damp = parlor.clutter = 1.0f;
+    m->update (parlor);
+    const float fc = 13500.0f * std::exp (-2.55f * 0.95f);
+    EXPECT_NEAR (fc, 1197.0f, 1.0f);
+    EXPECT_NEAR (m->rooms[0].dampCoefTarget, 1.0f - std::exp (-6.2831853f * fc / 48000.0f), 1e-6f);
+    EXPECT_EQ (m->rooms[0].dampCoefTarget, m->rooms[1].dampCoefTarget);
+}
+
+TEST (RoomModel, UpdateMovesTargetsButNotCurrentValues)
+{
+    auto m = preparedModel (48000.0);
+    const auto delayBefore = m->rooms[0].delay;
+    RoomSnapshot s;
+    s.size = 2.0f;
+    s.listenerX = 0.1f;
+    m->update (s);
+    EXPECT_EQ (m->rooms[0].delay, delayBefore);
+    EXPECT_NE (m->rooms[0].delayTarget, delayBefore);
+    m->processSample (0.0f, 0.0f);
+    const float g = m->glide;
+    EXPECT_FLOAT_EQ (m->rooms[0].delay[0], delayBefore[0] + (m->rooms[0].delayTarget[0] - delayBefore[0]) * g);
+}
+
+TEST (RoomModel, HadamardMixKeepsEnergyWhenHeld)
+{
+    auto m = preparedModel (48000.0);
+    auto& room = m->rooms[0];
+    const LineValues y { 0.3f, -0.7f, 0.2f, 0.5f };
+    m->writeLateRoom (room, y, 0.0f, 0.0f, 1.0f); // held: gain 0.99999, no input
+    double in = 0.0, out = 0.0;
+    for (size_t j = 0; j < 4; ++j)
+    {
+        in += double (y[j]) * y[j];
+        const float v = room.lines[j].read (1);
+        out += double (v) * v;
+    }
+    EXPECT_NEAR (out / in, 0.99999 * 0.99999, 1e-6);
+}
+
+TEST (RoomModel, ClearGivesTheSameOutputAsAFreshModel)
+{
+    const unsigned seed = 20261215;
+    SCOPED_TRACE ("noise seed " + std::to_string (seed));
+    auto used = preparedModel (48000.0);
+    const auto n = noise (48000, seed);
+    render (*used, n, n);
+    used->clear();
+
+    auto fresh = preparedModel (48000.0);
+    std::vector<float> impulse (1, 1.0f);
+    const auto a = render (*used, impulse, impulse, 24000);
+    const auto b = render (*fresh, impulse, impulse, 24000);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+TEST (RoomModel, ClearLeavesNoBurstOfOldSound)
+{
+    auto m = preparedModel (48000.0);
+    const auto n = noise (24000, 7);
+    render (*m, n, n);
+    m->clear();
+    // The first reflection tap is several hundred samples away: silence until then.
+    const auto after = render (*m, {}, {}, 200);
+    for (float v : after.left)
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (RoomModel, ClosedDoorKeepsTheAdjacentRoomSilent)
+{
+    auto m = preparedModel (48000.0);
+    const auto n = noise (48000, 11);
+    const auto out = render (*m, n, n);
+    for (float v : out.adjacent)
+        ASSERT_EQ (v, 0.0f);
+    for (const auto& line : m->rooms[1].lines)
+        for (std::uint64_t d = 1; d < 2000; ++d)
+            ASSERT_EQ (line.read (d), 0.0f);
+
+    RoomSnapshot open;
+    open.door = 1.0f;
+    m->update (open);
+    const auto opened = render (*m, n, n);
+    EXPECT_GT (*std::max_element (opened.adjacent.begin(), opened.adjacent.end()), 0.001f);
+}
+
+TEST (RoomModel, MonoInputWithZeroWidthGivesIdenticalChannels)
+{
+    RoomSnapshot s;
+    s.width = 0.0f;
+    s.door = 0.6f;
+    auto m = preparedModel (48000.0, s);
+    const auto n = noise (24000, 3);
+    const auto out = render (*m, n, n, 24000);
+    EXPECT_EQ (out.left, out.right);
+}
+
+TEST (RoomModel, ReflectionZeroSilencesEarlyPartOnly)
+{
+    RoomSnapshot s;
+    s.reflection = 0.0f;
+    auto m = preparedModel (48000.0, s);
+    // Before the shortest late line has come round, everything heard is early sound.
+    const size_t firstLate = size_t (m->rooms[0].delay[0]);
+    const auto out = render (*m, std::vector<float> (1, 1.0f), std::vector<float> (1, 1.0f), 2 * firstLate);
+    for (size_t i = 0; i < firstLate; ++i)
+        ASSERT_EQ (out.left[i], 0.0f);
+    EXPECT_GT (rms (out.left, firstLate, out.left.size()), 0.0);
+}
+
+TEST (RoomModel, DecayTimeMatchesTheRoom)
+{
+    // Kitchen at Decay 1.4 s: the late tail loses 60 dB in about 0.82 * 1.4 s.
+    // The damping filter takes the highs faster, so measure the low band's slope
+    // between -10 and -40 dB of its backward-integrated energy.
+    constexpr double rate = 48000.0;
+    RoomSnapshot s;
+    s.reflection = 0.0f;
+    auto m = preparedModel (rate, s);
+    const auto out = render (*m, std::vector<float> (1, 1.0f), std::vector<float> (1, 1.0f), size_t (3 * rate));
+
+    std::vector<double> low (out.left.size());
+    double state = 0.0;
+    const double coef = 1.0 - std::exp (-2.0 * M_PI * 500.0 / rate);
+    for (size_t i = 0; i < low.size(); ++i)
+        low[i] = state += (double (out.left[i]) + out.right[i] - state) * coef;
+
+    std::vector<double> energy (low.size() + 1, 0.0);
+    for (size_t i = low.size(); i-- > 0;)
+        energy[i] = energy[i + 1] + low[i] * low[i];
+    auto timeAt = [&] (double db) {
+        const double level = energy[0] * std::pow (10.0, db / 10.0);
+        size_t i = 0;
+        while (energy[i] > level)
+            ++i;
+        return double (i) / rate;
+    };
+    const double t60 = (timeAt (-40.0) - timeAt (-10.0)) * 2.0;
+    std::printf ("Kitchen low-band T60 %.3f s (target %.3f s)\n", t60, 0.82 * 1.4);
+    EXPECT_NEAR (t60, 0.82 * 1.4, 0.15 * 0.82 * 1.4);
+}
+
+TEST (RoomModel, FreezeHoldsTheTailAndReleasesIt)
+{
+    constexpr double rate = 48000.0;
+    auto m = preparedModel (rate);
+    const auto n = noise (size_t (rate / 2), 5);
+    render (*m, n, n);
+
+    RoomSnapshot frozen;
+    frozen.freeze = true;
+    m->update (frozen);
+    const auto held = render (*m, n, n, size_t (3 * rate)); // input keeps playing, but is faded out
+    EXPECT_EQ (m->freeze, 1.0f);
+    const double early = rms (held.left, size_t (1.0 * rate), size_t (1.5 * rate));
+    const double late = rms (held.left, size_t (3.0 * rate), size_t (3.5 * rate));
+    std::printf ("frozen level %.4f then %.4f\n", early, late);
+    EXPECT_GT (early, 0.01);
+    EXPECT_NEAR (late / early, 1.0, 0.05);
+
+    m->update (RoomSnapshot {});
+    const auto released = render (*m, {}, {}, size_t (2 * rate));
+    EXPECT_LT (rms (released.left, size_t (1.5 * rate), size_t (2 * rate)), early * 0.01);
+}
+
+TEST (RoomModel, ExtremesStayFiniteAndBoundedAtEveryRate)
+{
+    for (double rate : { 8000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0 })
+    {
+        RoomSnapshot s;
+        s.room = 2;
+        s.bloom = true;
+        s.decay = 8.0f;
+        s.door = 1.0f;
+        s.size = 2.0f;
+        s.crooked = 1.0f;
+        auto m = preparedModel (rate, s);
+        const auto n = noise (size_t (rate * 0.5), 9);
+        auto out = render (*m, n, n, size_t (rate * 2));
+        s.freeze = true;
+        m->update (s);
+        auto frozen = render (*m, n, n, size_t (rate * 2));
+        for (const auto* v : { &out.left, &out.right, &frozen.left, &frozen.right })
+            for (float x : *v)
+                ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 60.0f) << "rate " << rate;
+        for (const auto& room : m->rooms)
+            for (size_t j = 0; j < 4; ++j)
+            {
+                ASSERT_LE (std::abs (room.lines[j].read (1)), 3.0f);
+                ASSERT_LE (std::min (room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f, 0.997f), 0.997f);
+            }
+    }
+}
+
+TEST (RoomModel, UnpreparedModelIsSilent)
+{
+    RoomModel m;
+    const auto e = m.processSample (1.0f, 1.0f);
+    EXPECT_EQ (e.wetLeft, 0.0f);
+    EXPECT_EQ (e.wetRight, 0.0f);
+}

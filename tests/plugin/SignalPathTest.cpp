@@ -1,0 +1,305 @@
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace hearthvane;
+using namespace testing_support;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+std::unique_ptr<Processor> prepared (double sampleRate = rate, int channels = 2)
+{
+    auto p = std::make_unique<Processor>();
+    if (channels == 1)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        EXPECT_TRUE (p->setBusesLayout (mono));
+    }
+    p->prepareToPlay (sampleRate, block);
+    return p;
+}
+
+juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& b)
+{
+    juce::AudioBuffer<float> c;
+    c.makeCopyOf (b);
+    return c;
+}
+
+double rmsOf (const juce::AudioBuffer<float>& b, int channel, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += double (b.getSample (channel, i)) * b.getSample (channel, i);
+    return std::sqrt (sum / std::max (1, to - from));
+}
+} // namespace
+
+TEST (SignalPath, FormulaFigures)
+{
+    EXPECT_EQ (onePoleCoefficient (45.0, 48000.0), float (1.0 - std::exp (-2.0 * M_PI * 45.0 / 48000.0)));
+    EXPECT_EQ (onePoleCoefficient (14000.0, 48000.0), float (1.0 - std::exp (-2.0 * M_PI * 14000.0 / 48000.0)));
+    EXPECT_EQ (onePoleCoefficient (14000.0, 44100.0), float (1.0 - std::exp (-2.0 * M_PI * 14000.0 / 44100.0)));
+    EXPECT_EQ (onePoleCoefficient (20000.0, 44100.0), onePoleCoefficient (19845.0, 44100.0));
+    EXPECT_EQ (outputGainFor (-24.0f), std::pow (10.0f, -1.2f));
+    EXPECT_EQ (outputGainFor (12.0f), std::pow (10.0f, 0.6f));
+    EXPECT_EQ (outputGainFor (0.0f), 1.0f);
+    EXPECT_EQ (outputGainFor (-100.0f), 0.0f);
+}
+
+TEST (SignalPath, BypassReachesTheDryInputAfterTheRampAndResumesWithTheTail)
+{
+    const unsigned seed = 4242;
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    for (double sampleRate : { 44100.0, 48000.0 })
+    {
+        const int ramp = int (std::floor (0.025 * sampleRate));
+        auto bypassed = prepared (sampleRate);
+        auto reference = prepared (sampleRate);
+        const auto input = noiseBuffer (2, 40 * block, seed);
+
+        auto out = copyOf (input), ref = copyOf (input);
+        juce::AudioBuffer<float> a (out.getArrayOfWritePointers(), 2, 0, 10 * block);
+        juce::AudioBuffer<float> r (ref.getArrayOfWritePointers(), 2, 0, 10 * block);
+        processInBlocks (*bypassed, a, block);
+        processInBlocks (*reference, r, block);
+
+        set (*bypassed, Param::bypass, 1);
+        juce::AudioBuffer<float> a2 (out.getArrayOfWritePointers(), 2, 10 * block, 10 * block);
+        juce::AudioBuffer<float> r2 (ref.getArrayOfWritePointers(), 2, 10 * block, 10 * block);
+        processInBlocks (*bypassed, a2, block);
+        processInBlocks (*reference, r2, block);
+        const int start = 10 * block;
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_NE (out.getSample (c, start + ramp - 2), input.getSample (c, start + ramp - 2));
+            for (int i = start + ramp - 1; i < 20 * block; ++i)
+                ASSERT_EQ (out.getSample (c, i), input.getSample (c, i)) << "sample " << i - start;
+        }
+
+        // Off again: after the ramp back the output is the never-bypassed output, tail and all.
+        set (*bypassed, Param::bypass, 0);
+        juce::AudioBuffer<float> a3 (out.getArrayOfWritePointers(), 2, 20 * block, 20 * block);
+        juce::AudioBuffer<float> r3 (ref.getArrayOfWritePointers(), 2, 20 * block, 20 * block);
+        processInBlocks (*bypassed, a3, block);
+        processInBlocks (*reference, r3, block);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 20 * block + ramp; i < 40 * block; ++i)
+                ASSERT_EQ (out.getSample (c, i), ref.getSample (c, i));
+    }
+}
+
+TEST (SignalPath, HostBypassFadesToDryAndBack)
+{
+    auto p = prepared();
+    auto input = noiseBuffer (2, 20 * block, 99);
+    auto out = copyOf (input);
+    juce::AudioBuffer<float> first (out.getArrayOfWritePointers(), 2, 0, 4 * block);
+    processInBlocks (*p, first, block);
+    juce::AudioBuffer<float> bypassed (out.getArrayOfWritePointers(), 2, 4 * block, 4 * block);
+    processInBlocks (*p, bypassed, block, true);
+    for (int i = 4 * block + 1199; i < 8 * block; ++i)
+        ASSERT_EQ (out.getSample (0, i), input.getSample (0, i));
+    EXPECT_NE (out.getSample (0, 4 * block + 1197), input.getSample (0, 4 * block + 1197));
+
+    juce::AudioBuffer<float> back (out.getArrayOfWritePointers(), 2, 8 * block, 12 * block);
+    processInBlocks (*p, back, block);
+    EXPECT_NE (out.getSample (0, 8 * block + 10), input.getSample (0, 8 * block + 10));
+    EXPECT_FALSE (p->isOn (Param::bypass));
+}
+
+TEST (SignalPath, ZeroMixPassesTheInputTimesTheOutputGain)
+{
+    Processor p;
+    set (p, Param::mix, 0);
+    set (p, Param::output, -6);
+    set (p, Param::autoGain, 1);
+    p.prepareToPlay (rate, block);
+    auto input = noiseBuffer (2, 8 * block, 5);
+    auto out = copyOf (input);
+    processInBlocks (p, out, block);
+    const float o = outputGainFor (-6.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (c, i), input.getSample (c, i) * o);
+}
+
+TEST (SignalPath, NonFiniteInputIsRepaired)
+{
+    Processor p;
+    set (p, Param::mix, 0);
+    p.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, 4);
+    const float nan = std::nanf (""), inf = std::numeric_limits<float>::infinity();
+    const float left[] { 0.25f, nan, inf, 0.5f };
+    const float right[] { nan, 0.75f, -0.125f, -inf };
+    for (int i = 0; i < 4; ++i)
+    {
+        buffer.setSample (0, i, left[i]);
+        buffer.setSample (1, i, right[i]);
+    }
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    const float expectLeft[] { 0.25f, 0.0f, 0.0f, 0.5f };
+    const float expectRight[] { 0.25f, 0.75f, -0.125f, 0.5f };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (buffer.getSample (0, i), expectLeft[i]) << i;
+        EXPECT_EQ (buffer.getSample (1, i), expectRight[i]) << i;
+    }
+}
+
+TEST (SignalPath, ClearParameterClearsOncePerOffToOnChange)
+{
+    auto p = prepared();
+    auto tailLevelAfter = [&p] (bool feedNoise) {
+        auto b = feedNoise ? noiseBuffer (2, 8 * block, 1) : juce::AudioBuffer<float> (2, 8 * block);
+        if (! feedNoise)
+            b.clear();
+        processInBlocks (*p, b, block);
+        return rmsOf (b, 0, 7 * block, 8 * block);
+    };
+    set (*p, Param::mix, 100);
+    tailLevelAfter (true);
+    set (*p, Param::clear, 1);
+    EXPECT_EQ (tailLevelAfter (false), 0.0); // cleared on the first block
+    tailLevelAfter (true);
+    EXPECT_GT (tailLevelAfter (false), 1e-4); // still on: not cleared again
+
+    p->requestClear(); // the editor's Clear works even with the parameter on
+    EXPECT_EQ (tailLevelAfter (false), 0.0);
+
+    set (*p, Param::clear, 0);
+    tailLevelAfter (true);
+    set (*p, Param::clear, 1);
+    p->requestClear(); // both in the same block: one clear
+    EXPECT_EQ (tailLevelAfter (false), 0.0);
+    EXPECT_FALSE (p->clearRequested.load());
+}
+
+TEST (SignalPath, ClearSavedOnDoesNotFireAtPrepare)
+{
+    Processor p;
+    set (p, Param::mix, 100);
+    set (p, Param::clear, 1);
+    p.prepareToPlay (rate, block);
+    auto b = noiseBuffer (2, 4 * block, 3);
+    processInBlocks (p, b, block);
+    auto silence = juce::AudioBuffer<float> (2, block);
+    silence.clear();
+    processInBlocks (p, silence, block);
+    EXPECT_GT (rmsOf (silence, 0, 0, block), 1e-4);
+}
+
+TEST (SignalPath, WidthZeroWithMonoInputGivesIdenticalChannels)
+{
+    Processor p;
+    set (p, Param::width, 0);
+    set (p, Param::door, 70);
+    p.prepareToPlay (rate, block);
+    auto b = noiseBuffer (1, 20 * block, 8);
+    juce::AudioBuffer<float> stereo (2, b.getNumSamples());
+    stereo.copyFrom (0, 0, b, 0, 0, b.getNumSamples());
+    stereo.copyFrom (1, 0, b, 0, 0, b.getNumSamples());
+    processInBlocks (p, stereo, block);
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+        ASSERT_EQ (stereo.getSample (0, i), stereo.getSample (1, i));
+}
+
+TEST (SignalPath, MonoLayoutMeters)
+{
+    auto p = prepared (rate, 1);
+    auto b = noiseBuffer (1, 4 * block, 12);
+    processInBlocks (*p, b, block);
+    EXPECT_GT (p->meters.inputLeft.load(), 0.4f);
+    EXPECT_EQ (p->meters.inputRight.load(), p->meters.inputLeft.load());
+    EXPECT_EQ (p->meters.outputRight.load(), p->meters.outputLeft.load());
+    EXPECT_EQ (p->meters.adjacentLevel.load(), 0.0f);
+}
+
+TEST (SignalPath, MeterHoldFallsPerBlock)
+{
+    auto p = prepared();
+    juce::AudioBuffer<float> b (2, block);
+    b.clear();
+    b.setSample (0, 10, 0.8f);
+    b.setSample (1, 20, -0.4f);
+    juce::MidiBuffer midi;
+    p->processBlock (b, midi);
+    EXPECT_EQ (p->meters.inputLeft.load(), 0.8f);
+    EXPECT_EQ (p->meters.inputRight.load(), 0.4f);
+    b.clear();
+    p->processBlock (b, midi);
+    const float decay = std::exp (-512.0f / (0.19f * 48000.0f));
+    EXPECT_EQ (p->meters.inputLeft.load(), 0.8f * decay);
+
+    // An empty block leaves the meters alone.
+    juce::AudioBuffer<float> empty (2, 0);
+    const float held = p->meters.inputLeft.load();
+    p->processBlock (empty, midi);
+    EXPECT_EQ (p->meters.inputLeft.load(), held);
+}
+
+TEST (SignalPath, OpenDoorFeedsTheAdjacentMeter)
+{
+    Processor p;
+    set (p, Param::door, 100);
+    p.prepareToPlay (rate, block);
+    auto b = noiseBuffer (2, 40 * block, 21);
+    processInBlocks (p, b, block);
+    EXPECT_GT (p.meters.adjacentLevel.load(), 0.001f);
+}
+
+TEST (SignalPath, ResetEmptiesTheRooms)
+{
+    auto p = prepared();
+    set (*p, Param::mix, 100);
+    auto b = noiseBuffer (2, 8 * block, 2);
+    processInBlocks (*p, b, block);
+    p->reset();
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+    processInBlocks (*p, silence, block);
+    EXPECT_EQ (rmsOf (silence, 0, 0, block), 0.0);
+}
+
+// Renders a fixed input through the in-process processor and stores input,
+// parameter values and output for the host test, which renders the same through the
+// built module and must get the same samples.
+TEST (SignalPath, WriteReferenceRender)
+{
+    Processor p;
+    set (p, Param::room, 3);
+    set (p, Param::decay, 2.5f);
+    set (p, Param::mix, 40);
+    set (p, Param::door, 50);
+    set (p, Param::autoGain, 1);
+    set (p, Param::output, -3);
+    std::vector<float> normalised;
+    for (auto* param : p.getParameters())
+        normalised.push_back (param->getValue());
+    p.prepareToPlay (rate, block);
+    const auto input = noiseBuffer (2, 150 * block, 777);
+    auto output = copyOf (input);
+    processInBlocks (p, output, block);
+
+    std::ofstream file (HEARTHVANE_REFERENCE_RENDER, std::ios::binary);
+    const auto count = (std::uint32_t) normalised.size();
+    const auto samples = (std::uint32_t) input.getNumSamples();
+    file.write (reinterpret_cast<const char*> (&count), 4);
+    file.write (reinterpret_cast<const char*> (normalised.data()), std::streamsize (count * sizeof (float)));
+    file.write (reinterpret_cast<const char*> (&samples), 4);
+    const juce::AudioBuffer<float>* buffers[] { &input, &output };
+    for (const auto* b : buffers)
+        for (int c = 0; c < 2; ++c)
+            file.write (reinterpret_cast<const char*> (b->getReadPointer (c)), std::streamsize (samples * sizeof (float)));
+    ASSERT_TRUE (file.good());
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The offline renderer from the outside: good renders and every refusal.
+# usage: renderer-cli.sh RENDERER EXAMPLE_WAV WORK_DIR
+set -uo pipefail
+render=$1 example=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+failures=0 passed=0
+
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
+
+expect_refusal() { # name, pattern, args...
+  local name=$1 pattern=$2; shift 2
+  local err rc
+  err=$("$render" "$@" 2>&1 >/dev/null); rc=$?
+  if [ $rc -eq 0 ]; then bad "$name: exit 0"; return; fi
+  if [ "$(printf '%s\n' "$err" | wc -l)" -ne 1 ]; then bad "$name: not one line: $err"; return; fi
+  if ! printf '%s' "$err" | grep -q -- "$pattern"; then bad "$name: '$err' lacks '$pattern'"; return; fi
+  ok "$name ($err)"
+}
+
+# A good render, and its summary.
+out=$("$render" --set room=Basement --set decay=2.5 --set mix=40 "$example" "$work/basement.wav") \
+  && [ -s "$work/basement.wav" ] && printf '%s' "$out" | grep -q 'tail' && ok "render: $(echo "$out" | tail -1)" \
+  || bad "render failed: $out"
+
+out=$("$render" --impulse --set room=Stairwell --float "$work/ir.wav") && [ -s "$work/ir.wav" ] \
+  && ok "impulse: $(echo "$out" | tail -1)" || bad "impulse failed: $out"
+
+out=$("$render" --tail 0.5 --set freeze=on --rate 44100 --block 333 "$example" "$work/short.flac") \
+  && printf '%s' "$out" | grep -q 'tail 0.50 s' && ok "fixed tail, FLAC, resampled" || bad "fixed tail: $out"
+
+cp "$example" "$work/input.wav"
+before=$(md5sum < "$work/input.wav")
+expect_refusal "missing input" "not found" "$work/nothing.wav" "$work/o.wav"
+printf 'not audio' > "$work/text.wav"
+expect_refusal "unreadable input" "cannot read" "$work/text.wav" "$work/o.wav"
+expect_refusal "unknown parameter" "unknown parameter 'loudness'" --set loudness=3 "$example" "$work/o.wav"
+expect_refusal "unknown room" "Kitchen, Parlor, Stairwell, Basement, Attic, Porch" --set room=Garage "$example" "$work/o.wav"
+expect_refusal "not a number" "decay needs a number" --set decay=long "$example" "$work/o.wav"
+expect_refusal "out of range" "out of range" --set decay=9 "$example" "$work/o.wav"
+expect_refusal "not a switch value" "use on or off" --set freeze=maybe "$example" "$work/o.wav"
+expect_refusal "output is the input" "overwrite the input" "$work/input.wav" "$work/input.wav"
+ln -s "$work/input.wav" "$work/link.wav"
+expect_refusal "output links to the input" "overwrite the input" "$work/input.wav" "$work/link.wav"
+expect_refusal "unknown output type" ".wav or .flac" "$example" "$work/o.mp3"
+expect_refusal "bad tail" "--tail" --tail soon "$example" "$work/o.wav"
+python3 - "$work/quad.wav" <<'PY'
+import struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(4); w.setsampwidth(2); w.setframerate(48000)
+    w.writeframes(struct.pack("<4h", 1, 2, 3, 4) * 100)
+PY
+expect_refusal "four channels" "mono or stereo" "$work/quad.wav" "$work/o.wav"
+[ "$(md5sum < "$work/input.wav")" = "$before" ] && ok "input untouched" || bad "input changed"
+
+echo "$passed passed, $failures failed"
+[ $failures -eq 0 ]

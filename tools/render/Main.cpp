@@ -1,0 +1,120 @@
+#include "render/RenderJob.h"
+
+#include <cstdio>
+
+namespace
+{
+const char* usage =
+    "usage: hearthvane-render [options] INPUT OUTPUT\n"
+    "       hearthvane-render --impulse [options] OUTPUT\n"
+    "       hearthvane-render --info\n"
+    "Runs a WAV, FLAC or AIFF file (mono or stereo) through Hearthvane.\n"
+    "  --set ID=VALUE   a parameter in its own unit: --set room=Basement --set decay=2.5 --set mix=40\n"
+    "  --impulse        write the room's impulse response (wet only unless mix is set)\n"
+    "  --tail SECONDS   render this long after the input (default: until below -90 dBFS, at most 22 s)\n"
+    "  --rate HZ        sample rate to render at (the input is resampled if needed)\n"
+    "  --block N        block size (default 512)\n"
+    "  --float          write 32-bit float WAV instead of 24-bit\n"
+    "  --plugin PATH    the Hearthvane.vst3 bundle to load\n";
+
+double parseNumber (const juce::String& flag, const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+        throw RenderError { flag + " needs a number, not '" + text + "'" };
+    return t.getDoubleValue();
+}
+
+RenderOptions parse (int argc, char** argv)
+{
+    RenderOptions o;
+    o.plugin = juce::File (HEARTHVANE_BUILT_VST3);
+    if (! o.plugin.isDirectory())
+        o.plugin = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Hearthvane.vst3");
+
+    std::vector<juce::String> positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto next = [&]() -> juce::String {
+            if (i + 1 >= argc)
+                throw RenderError { arg + " needs a value" };
+            return juce::String (argv[++i]);
+        };
+        if (arg == "--set")
+        {
+            const auto pair = next();
+            if (! pair.containsChar ('='))
+                throw RenderError { "--set takes ID=VALUE, not '" + pair + "'" };
+            o.settings.emplace_back (pair.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                     pair.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (arg == "--impulse")  o.impulse = true;
+        else if (arg == "--float")    o.floatOutput = true;
+        else if (arg == "--info")     o.info = true;
+        else if (arg == "--tail")
+        {
+            const double t = parseNumber (arg, next());
+            if (t < 0.0 || t > 600.0)
+                throw RenderError { "--tail must be between 0 and 600 seconds" };
+            o.tailSeconds = t;
+        }
+        else if (arg == "--rate")
+        {
+            const double r = parseNumber (arg, next());
+            if (r < 8000.0 || r > 384000.0)
+                throw RenderError { "--rate must be between 8000 and 384000 Hz" };
+            o.rate = r;
+        }
+        else if (arg == "--block")
+        {
+            const double b = parseNumber (arg, next());
+            if (b < 1.0 || b > 65536.0 || b != std::floor (b))
+                throw RenderError { "--block must be a whole number from 1 to 65536" };
+            o.blockSize = (int) b;
+        }
+        else if (arg == "--plugin")
+            o.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::fputs (usage, stdout);
+            std::exit (0);
+        }
+        else if (arg.startsWith ("--"))
+            throw RenderError { "unknown option " + arg + " (see --help)" };
+        else
+            positional.push_back (arg);
+    }
+
+    if (o.info)
+        return o;
+    const size_t wanted = o.impulse ? 1 : 2;
+    if (positional.size() != wanted)
+        throw RenderError { o.impulse ? juce::String ("--impulse takes one OUTPUT file (see --help)")
+                                      : juce::String ("give an INPUT and an OUTPUT file (see --help)") };
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (! o.impulse)
+        o.input = cwd.getChildFile (positional[0]);
+    o.output = cwd.getChildFile (positional.back());
+    return o;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    try
+    {
+        const auto options = parse (argc, argv);
+        if (options.info)
+            printModuleInfo (options.plugin);
+        else
+            runRender (options);
+    }
+    catch (const RenderError& e)
+    {
+        std::fprintf (stderr, "hearthvane-render: %s\n", e.message.toRawUTF8());
+        return 1;
+    }
+    return 0;
+}
