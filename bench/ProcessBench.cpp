@@ -46,8 +46,8 @@ void runProcessBlock (benchmark::State& state, Processor& p)
     // Seconds of audio per second of processing: the realtime factor.
     state.counters["realtime_factor"] = benchmark::Counter (double (state.iterations()) * block / rate,
                                                             benchmark::Counter::kIsRate);
-    state.counters["cpu_percent_of_core"] = benchmark::Counter (double (state.iterations()) * block / rate,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["percent_of_core"] = benchmark::Counter (double (state.iterations()) * block / rate / 100.0,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ProcessBlockDefaults (benchmark::State& state)
@@ -56,13 +56,18 @@ void BM_ProcessBlockDefaults (benchmark::State& state)
     runProcessBlock (state, p);
 }
 
-void BM_ProcessBlockHeavy (benchmark::State& state)
+void makeHeavy (Processor& p)
 {
-    Processor p;
     set (p, Param::bloom, 1);
     set (p, Param::door, 100);
     set (p, Param::decay, 8);
     set (p, Param::autoGain, 1);
+}
+
+void BM_ProcessBlockHeavy (benchmark::State& state)
+{
+    Processor p;
+    makeHeavy (p);
     runProcessBlock (state, p);
 }
 
@@ -88,3 +93,21 @@ void BM_RoomModelProcessSample (benchmark::State& state)
 BENCHMARK (BM_ProcessBlockDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockHeavy)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_RoomModelProcessSample)->Unit (benchmark::kNanosecond);
+
+void profileBlocks (int blocks, bool heavy)
+{
+    Processor p;
+    if (heavy)
+        makeHeavy (p);
+    p.prepareToPlay (rate, block);
+    const auto source = noise (2, block * 64);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, (b % 64) * block, block);
+        p.processBlock (buffer, midi);
+    }
+    std::printf ("processed %d blocks of %d samples (%s)\n", blocks, block, heavy ? "heavy" : "defaults");
+}

@@ -15,6 +15,10 @@ struct DelayLine
     std::uint64_t writePos = 0;
     std::uint64_t filled = 0;
 
+    // Cached at prepare: the largest delays an interpolated and a whole-sample read may use.
+    float interpolatedLimit = 0.0f;
+    float wholeLimit = 0.0f;
+
     DelayLine() = default;
     DelayLine (const DelayLine&) = delete;
     DelayLine& operator= (const DelayLine&) = delete;
@@ -24,6 +28,8 @@ struct DelayLine
         buffer.assign (length, 0.0f);
         writePos = 0;
         filled = 0;
+        interpolatedLimit = static_cast<float> (length) - 2.0f;
+        wholeLimit = static_cast<float> (length) - 1.0f;
     }
 
     void clear() noexcept
@@ -49,16 +55,49 @@ struct DelayLine
     {
         if (m > filled)
             return 0.0f;
-        const auto index = writePos >= m ? writePos - m : writePos + length() - m;
+        return readWritten (m);
+    }
+
+    // Once the line is full every delay below its length has been written.
+    bool isFull() const noexcept { return filled == length(); }
+
+    // A read that the caller knows reaches only written samples.
+    float readWritten (std::uint64_t m) const noexcept
+    {
+        auto index = writePos - m;
+        if (m > writePos)
+            index += length();
         return buffer[index];
     }
 
-    float readInterpolated (float d) const noexcept
+    // A fractional delay split for linear interpolation. Worth keeping while
+    // the delay stands still.
+    struct Tap
     {
-        d = std::clamp (d, 1.0f, static_cast<float> (length() - 2));
-        const auto m = static_cast<std::uint64_t> (d);
-        const float f = d - static_cast<float> (m);
-        return (1.0f - f) * read (m) + f * read (m + 1);
+        std::uint64_t whole = 1;
+        float fraction = 0.0f;
+        float rest = 1.0f; // 1 - fraction
+    };
+
+    Tap tapAt (float d) const noexcept
+    {
+        d = std::clamp (d, 1.0f, interpolatedLimit);
+        // Delays are far below 2^31 samples, so a 32-bit truncation gives the
+        // same whole part as a 64-bit one, and is much cheaper.
+        const auto whole = static_cast<std::int32_t> (d);
+        const float f = d - static_cast<float> (whole);
+        return { static_cast<std::uint64_t> (whole), f, 1.0f - f };
+    }
+
+    float read (const Tap& t) const noexcept { return t.rest * read (t.whole) + t.fraction * read (t.whole + 1); }
+    float readWritten (const Tap& t) const noexcept { return t.rest * readWritten (t.whole) + t.fraction * readWritten (t.whole + 1); }
+
+    float readInterpolated (float d) const noexcept { return read (tapAt (d)); }
+
+    // The whole delay nearest to a fractional one.
+    std::uint64_t nearestWhole (float d) const noexcept
+    {
+        return static_cast<std::uint64_t> (static_cast<std::int32_t> (std::clamp (d + 0.5f, 1.0f, wholeLimit)));
     }
 };
 

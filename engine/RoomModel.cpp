@@ -57,12 +57,20 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
         room.send = room.sendTarget;
     }
     smoothed = target;
+    reflectionsGliding = true;
+    for (auto& room : rooms)
+        room.delaysGliding = room.gainsGliding = true;
 }
 
 void RoomModel::update (const RoomSnapshot& s) noexcept
 {
     target = s;
-    reflectionTargets = computeEarlyReflections (s);
+    const auto newReflections = computeEarlyReflections (s);
+    for (size_t i = 0; i < newReflections.size(); ++i)
+        if (newReflections[i].delay != reflectionTargets[i].delay || newReflections[i].gain != reflectionTargets[i].gain
+            || newReflections[i].pan != reflectionTargets[i].pan)
+            reflectionsGliding = true;
+    reflectionTargets = newReflections;
 
     directGainTarget = directGainFor (s);
     doorSideTarget = doorSideFor (s);
@@ -79,21 +87,30 @@ void RoomModel::update (const RoomSnapshot& s) noexcept
         const float darkness = std::clamp (0.45f * s.damp + q.absorption + 0.17f * s.clutter, 0.05f, 0.95f);
         const float decayTime = std::max (q.decayScale * s.decay, 0.07f);
         const float cutoff = 13500.0f * std::exp (-2.55f * darkness);
-        room.dampCoefTarget = 1.0f - std::exp (-twoPi * cutoff / sampleRate);
+        const float dampTarget = 1.0f - std::exp (-twoPi * cutoff / sampleRate);
+        room.gainsGliding = room.gainsGliding || dampTarget != room.dampCoefTarget || q.lateSend != room.sendTarget;
+        room.dampCoefTarget = dampTarget;
         room.sendTarget = q.lateSend;
 
         for (size_t j = 0; j < 4; ++j)
         {
             const float spread = 1.0f + 0.061f * (static_cast<float> (j) - 1.5f) * (s.crooked + q.irregularity);
             const float t = spread * q.lateDelayMs[j] * 0.001f * s.size;
-            room.delayTarget[j] = t * sampleRate;
-            room.feedbackTarget[j] = std::exp (lnOneThousandth * t / decayTime);
+            const float delayTarget = t * sampleRate;
+            if (delayTarget != room.delayTarget[j])
+                room.delaysGliding = true;
+            room.delayTarget[j] = delayTarget;
+            const float feedbackTarget = std::exp (lnOneThousandth * t / decayTime);
+            if (feedbackTarget != room.feedbackTarget[j])
+                room.gainsGliding = true;
+            room.feedbackTarget[j] = feedbackTarget;
         }
     }
 }
 
 void RoomModel::clear() noexcept
 {
+    adjacentSilent = true;
     erLeft.clear();
     erRight.clear();
     for (auto& room : rooms)
@@ -106,18 +123,38 @@ void RoomModel::clear() noexcept
 
 LineValues RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
 {
-    glideTo (room.dampCoef, room.dampCoefTarget, glide);
+    // Gains of a room settle together; the flag is cleared in writeLateRoom
+    // once none of them moves any more.
+    if (room.gainsGliding)
+    {
+        const float before = room.dampCoef;
+        glideTo (room.dampCoef, room.dampCoefTarget, glide);
+        room.dampMoved = room.dampCoef != before;
+    }
+
+    if (room.delaysGliding)
+    {
+        bool moved = false;
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const float before = room.delay[j];
+            glideTo (room.delay[j], room.delayTarget[j], glide);
+            moved = moved || room.delay[j] != before;
+            room.taps[j] = room.lines[j].tapAt (room.delay[j]);
+            room.nearest[j] = room.lines[j].nearestWhole (room.delay[j]);
+        }
+        room.delaysGliding = moved;
+    }
 
     LineValues out;
     for (size_t j = 0; j < 4; ++j)
     {
-        auto& line = room.lines[j];
-        glideTo (room.delay[j], room.delayTarget[j], glide);
-        const float x = line.readInterpolated (room.delay[j]);
+        const auto& line = room.lines[j];
+        const bool full = line.isFull();
+        const float x = full ? line.readWritten (room.taps[j]) : line.read (room.taps[j]);
         room.lowpass[j] += (x - room.lowpass[j]) * room.dampCoef;
         const float y = 0.85f * room.lowpass[j] + 0.15f * x;
-        const float nearest = std::clamp (room.delay[j] + 0.5f, 1.0f, static_cast<float> (line.length() - 1));
-        const float z = line.read (static_cast<std::uint64_t> (nearest));
+        const float z = full ? line.readWritten (room.nearest[j]) : line.read (room.nearest[j]);
         out[j] = hold * z + (1.0f - hold) * y;
     }
     return out;
@@ -130,20 +167,33 @@ void RoomModel::writeLateRoom (LateRoom& room, const LineValues& y, float mid, f
                          0.5f * (y[0] + y[1] - y[2] - y[3]),
                          0.5f * (y[0] - y[1] - y[2] + y[3]) };
 
-    glideTo (room.send, room.sendTarget, glide);
+    bool moved = false;
+    if (room.gainsGliding)
+    {
+        const float before = room.send;
+        glideTo (room.send, room.sendTarget, glide);
+        moved = room.send != before || room.dampMoved;
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const float previous = room.feedback[j];
+            glideTo (room.feedback[j], room.feedbackTarget[j], glide);
+            moved = moved || room.feedback[j] != previous;
+        }
+    }
     const float u = room.send * (0.19f + 0.07f * bloom);
     const float inLeft = (mid + side) * u;
     const float inRight = (mid - side) * u;
 
     for (size_t j = 0; j < 4; ++j)
     {
-        glideTo (room.feedback[j], room.feedbackTarget[j], glide);
         float g = std::min (room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom, 0.997f);
         g = g + hold * (0.99999f - g);
         float v = h[j] * g + ((j & 1) == 0 ? inLeft : inRight);
         v = std::isfinite (v) ? std::clamp (v, -3.0f, 3.0f) : 0.0f;
         room.lines[j].write (v);
     }
+    if (room.gainsGliding && ! moved)
+        room.gainsGliding = false;
 }
 
 EngineOutput RoomModel::processSample (float left, float right) noexcept
@@ -171,27 +221,55 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     const float mid = 0.5f * (left + right);
     const float side = 0.5f * (left - right);
 
-    float eL = 0.0f, eR = 0.0f;
-    for (size_t i = 0; i < reflections.size(); ++i)
+    if (reflectionsGliding)
     {
-        auto& r = reflections[i];
-        const auto& t = reflectionTargets[i];
-        glideTo (r.delay, t.delay, g);
-        glideTo (r.gain, t.gain, g);
-        glideTo (r.pan, t.pan, g);
+        bool moved = false;
+        for (size_t i = 0; i < reflections.size(); ++i)
+        {
+            auto& r = reflections[i];
+            const auto before = r;
+            const auto& t = reflectionTargets[i];
+            glideTo (r.delay, t.delay, g);
+            glideTo (r.gain, t.gain, g);
+            glideTo (r.pan, t.pan, g);
+            moved = moved || r.delay != before.delay || r.gain != before.gain || r.pan != before.pan;
 
-        const float tapA = r.delay * sampleRate;
-        const float tapB = tapA + 0.0017f * sampleRate * static_cast<float> (i + 1);
-        const float p = r.pan * width;
-        eL += r.gain * (0.5f - 0.4f * p) * (erLeft.readInterpolated (tapA) + 0.28f * clutter * erLeft.readInterpolated (tapB));
-        eR += r.gain * (0.5f + 0.4f * p) * (erRight.readInterpolated (tapA) + 0.28f * clutter * erRight.readInterpolated (tapB));
+            const float tapA = r.delay * sampleRate;
+            const float tapB = tapA + 0.0017f * sampleRate * static_cast<float> (i + 1);
+            erTaps[2 * i] = erLeft.tapAt (tapA);
+            erTaps[2 * i + 1] = erLeft.tapAt (tapB);
+        }
+        reflectionsGliding = moved;
     }
+
+    float eL = 0.0f, eR = 0.0f;
+    const float clutterTap = 0.28f * clutter;
+    // Both input lines are written and cleared together, so they fill together.
+    auto sumReflections = [&] (auto readTap) {
+        for (size_t i = 0; i < reflections.size(); ++i)
+        {
+            const auto& r = reflections[i];
+            const auto& a = erTaps[2 * i];
+            const auto& b = erTaps[2 * i + 1];
+            const float p = r.pan * width;
+            eL += r.gain * (0.5f - 0.4f * p) * (readTap (erLeft, a) + clutterTap * readTap (erLeft, b));
+            eR += r.gain * (0.5f + 0.4f * p) * (readTap (erRight, a) + clutterTap * readTap (erRight, b));
+        }
+    };
+    if (erLeft.isFull())
+        sumReflections ([] (const DelayLine& line, const DelayLine::Tap& t) { return line.readWritten (t); });
+    else
+        sumReflections ([] (const DelayLine& line, const DelayLine::Tap& t) { return line.read (t); });
 
     erLeft.write (left * keep);
     erRight.write (right * keep);
 
+    auto& adjacentRoom = rooms[1];
+    const bool adjacentIdle = adjacentSilent && door == 0.0f && target.door == 0.0f
+                              && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding;
+
     const LineValues a = readLateRoom (rooms[0], hold);
-    const LineValues b = readLateRoom (rooms[1], hold);
+    const LineValues b = adjacentIdle ? LineValues {} : readLateRoom (adjacentRoom, hold);
 
     glideTo (directGain, directGainTarget, g);
     glideTo (doorSide, doorSideTarget, g);
@@ -207,7 +285,16 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     }
 
     writeLateRoom (rooms[0], a2, mid * keep, side * keep, hold);
-    writeLateRoom (rooms[1], b2, 0.0f, 0.0f, hold);
+    if (adjacentIdle)
+    {
+        for (auto& line : adjacentRoom.lines)
+            line.write (0.0f);
+    }
+    else
+    {
+        writeLateRoom (adjacentRoom, b2, 0.0f, 0.0f, hold);
+        adjacentSilent = adjacentSilent && b2[0] == 0.0f && b2[1] == 0.0f && b2[2] == 0.0f && b2[3] == 0.0f;
+    }
 
     const float dg = directGain;
     const float aM = 0.5f * (a2[0] + a2[1] - a2[2] - a2[3]);

@@ -31,6 +31,14 @@ struct LateRoom
     float dampCoefTarget = 1.0f;
     float send = 0.0f;
     float sendTarget = 0.0f;
+
+    // Read positions derived from delay, recomputed only while it glides;
+    // feedback, send and damping likewise glide only until they stand still.
+    bool delaysGliding = true;
+    bool gainsGliding = true;
+    bool dampMoved = true;
+    std::array<DelayLine::Tap, 4> taps {};
+    std::array<std::uint64_t, 4> nearest {};
 };
 
 // The whole room engine: targets from the last update, values gliding towards
@@ -58,6 +66,16 @@ struct RoomModel
     DelayLine erLeft;
     DelayLine erRight;
     std::array<LateRoom, 2> rooms;
+
+    // Read positions of the two taps of each reflection, recomputed only while
+    // the reflections glide. A glide step that changes nothing is a fixed point,
+    // so skipping it gives exactly the same samples.
+    bool reflectionsGliding = true;
+    // True while nothing but zeros has entered the adjacent room since the last
+    // clear. With the door shut and its glides at rest, that room then reads and
+    // writes only zeros, which is done without running it.
+    bool adjacentSilent = true;
+    std::array<DelayLine::Tap, 2 * numReflections> erTaps {};
 
     RoomModel() = default;
     RoomModel (const RoomModel&) = delete;

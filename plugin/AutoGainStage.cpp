@@ -50,9 +50,11 @@ float AutoGainStage::process (const float (&dry)[2], const float (&processed)[2]
         ew += y * y;
         ec += x * y;
     }
-    ed /= c;
-    ew /= c;
-    ec /= c;
+    // Halving is exact, so this equals dividing by the channel count.
+    const double perChannel = c == 2 ? 0.5 : 1.0;
+    ed *= perChannel;
+    ew *= perChannel;
+    ec *= perChannel;
 
     heldDryEnergy = std::max (heldDryEnergy * holdDecay, ed);
 

@@ -121,6 +121,8 @@ TEST (Parameters, StoredValuesMustBeFiniteNumbers)
         double v = -1.0;
         EXPECT_EQ (readFiniteValue (c.value, v), c.accepted) << c.value.toString();
         if (c.accepted)
+        {
             EXPECT_DOUBLE_EQ (v, c.expected);
+        }
     }
 }

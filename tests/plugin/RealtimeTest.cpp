@@ -42,7 +42,10 @@ TEST (Realtime, RenderingAllocatesNothing)
     for (int blockIndex = 0; blockIndex < 400; ++blockIndex)
     {
         if (blockIndex % 20 == 0)
-            set (p, moves[(blockIndex / 20) % std::size (moves)].id, moves[(blockIndex / 20) % std::size (moves)].value);
+        {
+            const auto& move = moves[size_t (blockIndex / 20) % std::size (moves)];
+            set (p, move.id, move.value);
+        }
         if (blockIndex % 37 == 0)
             p.requestClear();
         buffer.makeCopyOf (source, true);

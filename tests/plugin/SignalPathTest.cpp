@@ -303,3 +303,27 @@ TEST (SignalPath, WriteReferenceRender)
             file.write (reinterpret_cast<const char*> (b->getReadPointer (c)), std::streamsize (samples * sizeof (float)));
     ASSERT_TRUE (file.good());
 }
+
+TEST (SignalPath, LevelChangesRampOverExactly35Milliseconds)
+{
+    // With Mix at 0 the output is the input times the output gain, so the
+    // gain ramp can be read straight off the samples.
+    for (double sampleRate : { 44100.0, 48000.0 })
+    {
+        const int ramp = int (std::floor (0.035 * sampleRate)); // 1543 and 1680
+        Processor p;
+        set (p, Param::mix, 0);
+        p.prepareToPlay (sampleRate, block);
+        auto warm = noiseBuffer (2, block, 1);
+        processInBlocks (p, warm, block);
+
+        set (p, Param::output, -6);
+        const auto input = noiseBuffer (2, 8 * block, 2);
+        auto out = copyOf (input);
+        processInBlocks (p, out, block);
+        const float target = outputGainFor (-6.0f);
+        EXPECT_NE (out.getSample (0, ramp - 2), input.getSample (0, ramp - 2) * target) << sampleRate;
+        for (int i = ramp - 1; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (0, i), input.getSample (0, i) * target) << sampleRate << " sample " << i;
+    }
+}
