@@ -325,3 +325,57 @@ TEST (RoomModel, UnpreparedModelIsSilent)
     EXPECT_EQ (e.wetLeft, 0.0f);
     EXPECT_EQ (e.wetRight, 0.0f);
 }
+
+TEST (RoomModel, ShortcutsAtRestChangeNoSample)
+{
+    // The model skips glides that stand still and runs a shut, silent adjacent
+    // room as zeros. A twin that is denied every shortcut must match it exactly.
+    // Each phase is long enough for every glide to come to rest.
+    auto fast = preparedModel (44100.0);
+    auto full = preparedModel (44100.0);
+    const auto input = noise (44100, 17);
+
+    struct Phase { int room; float size, door; bool freeze, bloom, clearFirst; };
+    const Phase phases[] = {
+        { 0, 1.0f, 0.0f, false, false, false }, // the defaults: adjacent room idle
+        { 3, 1.5f, 0.0f, false, false, false }, // glides to a new room, then rests
+        { 3, 1.5f, 0.7f, false, false, false }, // door opens
+        { 3, 1.5f, 0.0f, false, false, false }, // door shut, adjacent room still ringing
+        { 5, 0.6f, 0.0f, false, false, true },  // cleared: idle again
+        { 2, 2.0f, 0.3f, true, true, false },   // frozen and bloomed with the door ajar
+    };
+    size_t sample = 0;
+    for (const auto& phase : phases)
+    {
+        RoomSnapshot s;
+        s.room = phase.room;
+        s.size = phase.size;
+        s.door = phase.door;
+        s.freeze = phase.freeze;
+        s.bloom = phase.bloom;
+        if (phase.clearFirst)
+        {
+            fast->clear();
+            full->clear();
+        }
+        for (int blockIndex = 0; blockIndex < 480; ++blockIndex)
+        {
+            fast->update (s);
+            full->update (s);
+            for (int i = 0; i < 128; ++i, ++sample)
+            {
+                full->reflectionsGliding = true;
+                full->adjacentSilent = false;
+                for (auto& room : full->rooms)
+                    room.delaysGliding = room.gainsGliding = true;
+                const float x = input[sample % input.size()];
+                const auto a = fast->processSample (x, 0.3f * x);
+                const auto b = full->processSample (x, 0.3f * x);
+                ASSERT_EQ (a.wetLeft, b.wetLeft) << "sample " << sample;
+                ASSERT_EQ (a.wetRight, b.wetRight) << "sample " << sample;
+                ASSERT_EQ (a.adjacentLevel, b.adjacentLevel) << "sample " << sample;
+            }
+        }
+    }
+    EXPECT_FALSE (fast->reflectionsGliding); // the shortcuts were taken
+}
