@@ -2,7 +2,8 @@
 """Synthesises the dry example sound: four hand claps and two plucked notes.
 
 Deterministic (fixed seed), standard library only. Writes a 48 kHz, 16-bit
-mono WAV, by default examples/claps-and-pluck.wav.
+stereo WAV (claps a little left, the string a little right), by default
+examples/claps-and-pluck.wav.
 """
 import math
 import random
@@ -50,19 +51,24 @@ def pluck(out, start, freq, seconds, rng):
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else "examples/claps-and-pluck.wav"
     rng = random.Random(20261215)
-    out = [0.0] * int(LENGTH * RATE)
+    claps = [0.0] * int(LENGTH * RATE)
+    strings = [0.0] * int(LENGTH * RATE)
     for t in (0.10, 0.60, 1.10, 1.35):
-        clap(out, int(t * RATE), rng)
-    pluck(out, int(2.0 * RATE), 196.0, 1.0, rng)
-    pluck(out, int(2.6 * RATE), 293.66, 1.3, rng)
-    peak = max(abs(x) for x in out)
+        clap(claps, int(t * RATE), rng)
+    pluck(strings, int(2.0 * RATE), 196.0, 1.0, rng)
+    pluck(strings, int(2.6 * RATE), 293.66, 1.3, rng)
+    left = [0.8 * c + 0.55 * s for c, s in zip(claps, strings)]
+    right = [0.55 * c + 0.8 * s for c, s in zip(claps, strings)]
+    peak = max(max(abs(x) for x in left), max(abs(x) for x in right))
     scale = 0.89 / peak  # about -1 dBFS
+    frames = b"".join(struct.pack("<hh", int(round(l * scale * 32767)), int(round(r * scale * 32767)))
+                      for l, r in zip(left, right))
     with wave.open(path, "wb") as w:
-        w.setnchannels(1)
+        w.setnchannels(2)
         w.setsampwidth(2)
         w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", int(round(x * scale * 32767))) for x in out))
-    print(f"wrote {path}: {LENGTH:.1f} s, 48 kHz mono")
+        w.writeframes(frames)
+    print(f"wrote {path}: {LENGTH:.1f} s, 48 kHz stereo")
 
 
 if __name__ == "__main__":
