@@ -1,5 +1,7 @@
 #include "plugin/Processor.h"
 
+#include "editor/Editor.h"
+
 #include <cmath>
 
 namespace hearthvane
@@ -79,7 +81,7 @@ void Processor::reset()
 
 juce::AudioProcessorParameter* Processor::getBypassParameter() const { return &parameter (Param::bypass); }
 
-juce::AudioProcessorEditor* Processor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this); }
 bool Processor::hasEditor() const { return true; }
 
 int Processor::getNumPrograms() { return 1; }

@@ -1,0 +1,56 @@
+#include "editor/Editor.h"
+
+namespace hearthvane
+{
+
+bool doorPassageVisible (float door) { return door > 0.001f; }
+
+void Editor::paintDoorPanel (juce::Graphics& g)
+{
+    const auto& c = face.colours;
+    const auto P = doorPanelBounds.toFloat();
+    const float door = processorRef.value (Param::door) * 0.01f;
+    const float glow = juce::jlimit (0.0f, 1.0f, 9.0f * processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
+
+    g.setColour (c.text);
+    g.setFont (juce::Font (juce::FontOptions (13.0f)));
+    g.drawText ("OPEN DOOR", juce::Rectangle<int> (doorPanelBounds.getX(), doorPanelBounds.getY(), doorPanelBounds.getWidth(), 25),
+                juce::Justification::centredLeft, true);
+
+    g.setFont (juce::Font (juce::FontOptions (11.0f)));
+    const auto captionAbove = [&g] (const juce::Component& box) {
+        return juce::Rectangle<int> (box.getX(), box.getY() - 18, box.getWidth(), 17);
+    };
+    g.drawText ("MAIN ROOM", captionAbove (roomBox), juce::Justification::centredLeft, false);
+    g.setColour (c.secondary);
+    g.drawText ("ADJACENT ROOM", captionAbove (adjacentBox), juce::Justification::centredLeft, false);
+
+    const float bandTop = P.getY() + 65.0f;
+    const float band = juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f);
+    const float side = juce::jmin (0.4f * P.getWidth(), 0.66f * band);
+    const float half = side / 2.0f;
+    const float top = bandTop + band / 2.0f - half;
+    const juce::Rectangle<float> main (P.getX() + 0.27f * P.getWidth() - half, top, side, side);
+    const juce::Rectangle<float> next (P.getX() + 0.73f * P.getWidth() - half, top, side, side);
+
+    g.setColour (c.panel);
+    g.fillRoundedRectangle (main, 5.0f);
+    g.setColour (c.panel.interpolatedWith (c.accent, 0.68f * glow));
+    g.fillRoundedRectangle (next, 5.0f);
+    g.setColour (c.secondary);
+    g.drawRoundedRectangle (main, 5.0f, 1.4f);
+    g.drawRoundedRectangle (next, 5.0f, 1.4f);
+
+    if (doorPassageVisible (door))
+    {
+        g.setColour (c.accent.withAlpha (0.65f * glow + 0.3f));
+        g.fillRect (juce::Rectangle<float> (main.getRight(), top + half - 0.2f * side * door, next.getX() - main.getRight(),
+                                            0.4f * side * door));
+    }
+
+    g.setColour (c.text);
+    g.setFont (juce::Font (juce::FontOptions (12.0f)));
+    g.drawText ("Main", main.toNearestInt(), juce::Justification::centred, false);
+    g.drawText ("Next", next.toNearestInt(), juce::Justification::centred, false);
+}
+} // namespace hearthvane

@@ -1,0 +1,366 @@
+#include "editor/Editor.h"
+
+#include "plugin/MakerLinks.h"
+
+#include <cmath>
+
+namespace hearthvane
+{
+namespace
+{
+const char* const sliderTooltips[12] {
+    "Sets the size of the room and the time it takes for reflections to arrive.",
+    "Adds scattered bounces and softens the strongest reflections.",
+    "Varies reflection and delay timing to give the room an irregular shape.",
+    "Raises the early bounces independently of the reverb tail.",
+    "Softens high frequencies as sound travels around the room.",
+    "Sets how long the reverb lingers after the source stops.",
+    "Sets how wide the room reflections and tail sound in stereo.",
+    "Blends the original recording with the room sound.",
+    "Controls how much sound travels between the main and adjacent rooms.",
+    "Cuts low frequencies from the room sound.",
+    "Cuts high frequencies from the room sound.",
+    "Adjusts the final output level.",
+};
+
+// The distance between the default source and listener in the default room.
+const double defaultDistance = std::sqrt (2.303 * 2.303 + 0.874 * 0.874);
+} // namespace
+
+void Editor::PresetMenu::showPopup()
+{
+    if (onBeforePopup)
+        onBeforePopup();
+    juce::ComboBox::showPopup();
+}
+
+juce::Slider& Editor::sliderFor (Param p)
+{
+    for (size_t i = 0; i < sliderParameters.size(); ++i)
+        if (sliderParameters[i] == p)
+            return parameterSliders[i];
+    jassertfalse;
+    return parameterSliders[0];
+}
+
+Editor::Editor (Processor& p)
+    : juce::AudioProcessorEditor (p), processorRef (p), parametersRef (p.parameters)
+{
+    setLookAndFeel (&face);
+
+    for (auto* box : { &roomBox, &adjacentBox })
+    {
+        int id = 1;
+        for (auto* name : roomNames)
+            box->addItem (name, id++);
+        addAndMakeVisible (*box);
+    }
+    roomAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parametersRef, idOf (Param::room), roomBox);
+    adjacentAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parametersRef, idOf (Param::adjacent), adjacentBox);
+
+    for (size_t i = 0; i < parameterSliders.size(); ++i)
+    {
+        auto& slider = parameterSliders[i];
+        auto& parameter = processorRef.parameter (sliderParameters[i]);
+        if (sliderParameters[i] == Param::door)
+        {
+            slider.setSliderStyle (juce::Slider::LinearHorizontal);
+            slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 65, 20);
+        }
+        else
+        {
+            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+        }
+        slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()),
+                                          juce::ModifierKeys::altModifier);
+        slider.setName (parameter.getName (64));
+        slider.setTextValueSuffix (" " + parameter.getLabel());
+        addAndMakeVisible (slider);
+        sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            parametersRef, idOf (sliderParameters[i]), slider);
+    }
+
+    distanceSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    distanceSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+    distanceSlider.setTextValueSuffix (" m");
+    distanceSlider.setRange (0.0, 12.0, 0.01);
+    distanceSlider.setDoubleClickReturnValue (true, defaultDistance, juce::ModifierKeys::altModifier);
+    distanceSlider.setName ("Distance");
+    distanceSlider.onDragStart = [this] {
+        distanceDragging = true;
+        beginHandleGesture (false);
+    };
+    distanceSlider.onDragEnd = [this] {
+        distanceDragging = false;
+        endHandleGesture (false);
+        syncDistance();
+    };
+    distanceSlider.onValueChange = [this] {
+        const auto s = processorRef.makeRoomSnapshot();
+        const auto v = static_cast<float> (distanceSlider.getValue());
+        if (! distanceDragging)
+            beginHandleGesture (false);
+        setHandlePosition (false, s.sourceX + v * distanceStep[0], s.sourceY + v * distanceStep[1]);
+        if (! distanceDragging)
+        {
+            endHandleGesture (false);
+            syncDistance();
+        }
+    };
+    addAndMakeVisible (distanceSlider);
+
+    const std::pair<juce::TextButton*, Param> toggles[] {
+        { &freezeButton, Param::freeze }, { &autoGainButton, Param::autoGain }, { &bypassButton, Param::bypass },
+        { &lockMixButton, Param::lockMix }, { &lockOutputButton, Param::lockOutput },
+    };
+    for (size_t i = 0; i < std::size (toggles); ++i)
+    {
+        toggles[i].first->setClickingTogglesState (true);
+        addAndMakeVisible (*toggles[i].first);
+        buttonAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+            parametersRef, idOf (toggles[i].second), *toggles[i].first);
+    }
+
+    bloomButton.onStateChange = [this] { bloomStateChanged(); };
+    clearButton.onClick = [this] { clearClicked(); };
+    shuffleButton.onClick = [this] { shuffleColours(); };
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Hearthvane";
+    options.filenameSuffix = "settings";
+    options.folderName = "Glasswing Studios";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    settingsStore.setStorageParameters (options);
+    if (auto* settings = settingsStore.getUserSettings())
+    {
+        palette = clampPaletteIndex (settings->getIntValue ("palette", 0));
+        previousPalette = clampPaletteIndex (settings->getIntValue ("previousPalette", 0));
+        reducedMotion = settings->getBoolValue ("reducedMotion", false);
+    }
+
+    presetMenu.setTextWhenNothingSelected ("Presets");
+
+    undoButton.onClick = [this] { processorRef.undoManager.undo(); };
+    redoButton.onClick = [this] { processorRef.undoManager.redo(); };
+    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &loadButton, &undoButton, &redoButton,
+                     &slotAButton, &slotBButton, &copyAToBButton })
+        addAndMakeVisible (*b);
+    addAndMakeVisible (presetMenu);
+
+    viewBox.addItem ("Room View", roomViewId);
+    viewBox.addItem ("Reflection View", reflectionViewId);
+    viewBox.addItem ("Decay View", decayViewId);
+    viewBox.setSelectedId (roomViewId, juce::dontSendNotification);
+    viewBox.onChange = [this] { repaint (stageBounds); };
+    addAndMakeVisible (viewBox);
+
+    slots[0] = parametersRef.copyState();
+    slots[1] = slots[0].createCopy();
+    slotAButton.setToggleState (true, juce::dontSendNotification);
+
+    for (auto* b : { &bloomButton, &clearButton, &shuffleButton, &settingsButton, &aboutButton })
+        addAndMakeVisible (*b);
+
+    for (auto* b : { &freezeButton, &bloomButton, &clearButton, &autoGainButton, &lockMixButton, &lockOutputButton })
+        b->setComponentID ("flat-control");
+
+    makerLink.setButtonText ("Glasswing Studios");
+    makerLink.setURL (juce::URL (makerWebsiteUrl));
+    makerLink.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    makerLink.setFont (juce::Font (juce::FontOptions (14.0f)), false, juce::Justification::centredLeft);
+    addAndMakeVisible (makerLink);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setSize (defaultWidth, defaultHeight);
+
+    applyPalette();
+
+    for (size_t i = 0; i < parameterSliders.size(); ++i)
+        parameterSliders[i].setTooltip (sliderTooltips[i]);
+    distanceSlider.setTooltip ("Moves the listener closer to or farther from the source and changes the balance of direct and room sound.");
+    roomBox.setTooltip ("Chooses the room containing the source and listener.");
+    adjacentBox.setTooltip ("Chooses the room on the other side of the door.");
+    viewBox.setTooltip ("Switches between the room drawing, early reflection map, and decay target.");
+    presetMenu.setTooltip ("Loads a factory or saved user preset.");
+    previousPresetButton.setTooltip ("Loads the previous preset.");
+    nextPresetButton.setTooltip ("Loads the next preset.");
+    saveButton.setTooltip ("Saves the current settings and adds them to User Presets.");
+    loadButton.setTooltip ("Opens a Hearthvane preset file.");
+    undoButton.setTooltip ("Undoes the last edit.");
+    redoButton.setTooltip ("Redoes the last undone edit.");
+    slotAButton.setTooltip ("Switches to settings slot A.");
+    slotBButton.setTooltip ("Switches to settings slot B.");
+    copyAToBButton.setTooltip ("Copies the settings from A into B.");
+    freezeButton.setTooltip ("Holds the current tail and stops sending new sound into the rooms.");
+    bloomButton.setTooltip ("Hold to swell and extend the reverb tail.");
+    clearButton.setTooltip ("Empties both rooms and releases Freeze.");
+    autoGainButton.setTooltip ("Compensates for level changes when blending the recording with the room.");
+    lockMixButton.setTooltip ("Keeps your Mix setting when you load a preset.");
+    lockOutputButton.setTooltip ("Keeps your Output setting when you load a preset.");
+    bypassButton.setTooltip ("Switches the effect in or out for comparison.");
+    settingsButton.setTooltip ("Opens palette, motion, and preset-folder options.");
+    shuffleButton.setTooltip ("Changes the color palette.");
+    aboutButton.setTooltip ("Opens information about Hearthvane and Glasswing Studios.");
+    makerLink.setTooltip ("Opens the Glasswing Studios website.");
+
+    syncDistance();
+    startTimer (1000 / 30);
+}
+
+Editor::~Editor()
+{
+    if (bloomHeld)
+    {
+        auto& bloom = processorRef.parameter (Param::bloom);
+        bloom.setValueNotifyingHost (0.0f);
+        bloom.endChangeGesture();
+    }
+    setLookAndFeel (nullptr);
+}
+
+void Editor::applyPalette()
+{
+    palette = clampPaletteIndex (palette);
+    previousPalette = clampPaletteIndex (previousPalette);
+    face.colours = palettes[(size_t) palette];
+    const auto& c = face.colours;
+
+    face.setColour (juce::TextButton::buttonColourId, c.panel);
+    face.setColour (juce::TextButton::buttonOnColourId, c.accent);
+    face.setColour (juce::TextButton::textColourOffId, c.text);
+    face.setColour (juce::TextButton::textColourOnId, c.background);
+    face.setColour (juce::Slider::textBoxTextColourId, c.text);
+    face.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+    face.setColour (juce::Slider::textBoxBackgroundColourId, c.background);
+    face.setColour (juce::Slider::trackColourId, c.accent);
+    face.setColour (juce::Slider::thumbColourId, c.accent);
+    face.setColour (juce::ComboBox::backgroundColourId, c.panel);
+    face.setColour (juce::ComboBox::textColourId, c.text);
+    face.setColour (juce::ComboBox::outlineColourId, c.secondary.withAlpha (0.35f));
+    makerLink.setColour (juce::HyperlinkButton::textColourId, c.secondary);
+
+    if (auto* settings = settingsStore.getUserSettings())
+    {
+        settings->setValue ("palette", palette);
+        settings->setValue ("previousPalette", previousPalette);
+        settings->setValue ("reducedMotion", reducedMotion);
+    }
+
+    // Controls copy framework colours when their look changes, so tell them.
+    sendLookAndFeelChange();
+    repaint();
+    for (auto* child : getChildren())
+        child->repaint();
+}
+
+void Editor::shuffleColours()
+{
+    previousPalette = palette;
+    palette = (palette + 1 + juce::Random::getSystemRandom().nextInt (3)) % numPalettes;
+    applyPalette();
+}
+
+void Editor::bloomStateChanged()
+{
+    const bool down = bloomButton.isDown();
+    if (down == bloomHeld)
+        return;
+    bloomHeld = down;
+    auto& bloom = processorRef.parameter (Param::bloom);
+    if (down)
+    {
+        bloom.beginChangeGesture();
+        bloom.setValueNotifyingHost (1.0f);
+    }
+    else
+    {
+        bloom.setValueNotifyingHost (0.0f);
+        bloom.endChangeGesture();
+    }
+}
+
+void Editor::clearClicked()
+{
+    processorRef.releaseFreeze();
+    processorRef.requestClear();
+    clearFlashUntil = juce::Time::getMillisecondCounter() + 160;
+    clearButton.getProperties().set ("flash", true);
+    clearButton.repaint();
+}
+
+void Editor::timerCallback()
+{
+    if (static_cast<bool> (clearButton.getProperties().getWithDefault ("flash", false))
+        && static_cast<juce::int32> (juce::Time::getMillisecondCounter() - clearFlashUntil) >= 0)
+    {
+        clearButton.getProperties().set ("flash", false);
+        clearButton.repaint();
+    }
+
+    if (! distanceDragging && ! distanceSlider.isMouseButtonDown())
+        syncDistance();
+
+    bypassButton.setButtonText (processorRef.isOn (Param::bypass) ? "Bypassed" : "Bypass");
+    undoButton.setEnabled (processorRef.undoManager.canUndo());
+    redoButton.setEnabled (processorRef.undoManager.canRedo());
+
+    if (! reducedMotion)
+        motionPhase = std::fmod (motionPhase + 0.028f, 0.999f);
+
+    repaint();
+}
+
+void Editor::mouseDown (const juce::MouseEvent& e)
+{
+    if (! stageBounds.contains (e.getPosition()) || selectedView() != roomViewId)
+        return;
+    const auto s = processorRef.makeRoomSnapshot();
+    const auto at = e.position;
+    const float toSource = at.getDistanceFrom (handlePoint (s.sourceX, s.sourceY));
+    const float toListener = at.getDistanceFrom (handlePoint (s.listenerX, s.listenerY));
+    draggingHandle = true;
+    draggingSource = toSource <= toListener;
+    beginHandleGesture (draggingSource);
+    const auto target = floorPlanPosition (at);
+    setHandlePosition (draggingSource, target.x, target.y);
+}
+
+void Editor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! draggingHandle)
+        return;
+    const auto target = floorPlanPosition (e.position);
+    setHandlePosition (draggingSource, target.x, target.y);
+}
+
+void Editor::mouseUp (const juce::MouseEvent&)
+{
+    if (! draggingHandle)
+        return;
+    endHandleGesture (draggingSource);
+    draggingHandle = false;
+}
+
+juce::String Editor::getTooltip() { return tooltipAt (getMouseXYRelative()); }
+
+juce::String Editor::tooltipAt (juce::Point<int> mouse)
+{
+    if (! stageBounds.contains (mouse) || selectedView() != roomViewId)
+        return {};
+    const auto s = processorRef.makeRoomSnapshot();
+    const auto at = mouse.toFloat();
+    if (at.getDistanceFrom (handlePoint (s.sourceX, s.sourceY)) <= 14.0f)
+        return "Source. Drag to move where the sound starts in the main room.";
+    if (at.getDistanceFrom (handlePoint (s.listenerX, s.listenerY)) <= 14.0f)
+        return "Listener. Drag to move where you hear the room from.";
+    return {};
+}
+
+} // namespace hearthvane

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "editor/Palette.h"
+#include "plugin/Processor.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hearthvane
+{
+
+// The plug-in window. Every sound setting lives in the processor's parameters;
+// the editor keeps only what belongs to an open window.
+class Editor : public juce::AudioProcessorEditor,
+               public juce::Timer,
+               public juce::TooltipClient
+{
+public:
+    // The window's look: flat buttons and rotary knobs drawn here, the rest
+    // by the framework with the palette's colour ids.
+    class Face : public juce::LookAndFeel_V4
+    {
+    public:
+        ~Face() override = default;
+
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                                   bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                             bool shouldDrawButtonAsDown) override;
+        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+        static bool isLit (const juce::Button&, bool shouldDrawButtonAsDown);
+
+        Palette colours = palettes[0];
+    };
+
+    // The preset selector; runs a hook before its list opens.
+    class PresetMenu : public juce::ComboBox
+    {
+    public:
+        void showPopup() override;
+        std::function<void()> onBeforePopup;
+    };
+
+    static constexpr int minimumWidth = 830, minimumHeight = 610;
+    static constexpr int maximumWidth = 1700, maximumHeight = 1140;
+    static constexpr int defaultWidth = 1060, defaultHeight = 690;
+    static constexpr int roomViewId = 1, reflectionViewId = 2, decayViewId = 3;
+
+    explicit Editor (Processor&);
+    ~Editor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    juce::String getTooltip() override;
+    juce::String tooltipAt (juce::Point<int> positionInEditor);
+
+    void applyPalette();
+    void shuffleColours();
+
+    // Listener and source positions, and the Distance knob that follows them.
+    void setHandlePosition (bool source, float x, float y);
+    void beginHandleGesture (bool source);
+    void endHandleGesture (bool source);
+    void syncDistance();
+    static float rayExitDistance (juce::Point<float> p, juce::Point<float> v, float width, float depth);
+
+    // Painted areas.
+    void paintStage (juce::Graphics&, const RoomSnapshot&);
+    void paintRoomView (juce::Graphics&, const RoomSnapshot&);
+    void paintAlternativeView (juce::Graphics&, const RoomSnapshot&);
+    void paintDoorPanel (juce::Graphics&);
+    void paintMeters (juce::Graphics&);
+
+    // Where a floor-plan position is drawn on the stage, and back.
+    juce::Point<float> handlePoint (float nx, float ny) const;
+    juce::Point<float> floorPlanPosition (juce::Point<float> pixel) const;
+    int selectedView() const { return viewBox.getSelectedId(); }
+
+    juce::Slider& sliderFor (Param p);
+
+    Processor& processorRef;
+    juce::AudioProcessorValueTreeState& parametersRef;
+    Face face;
+    std::array<juce::Slider, 12> parameterSliders;
+    juce::Slider distanceSlider;
+    std::array<float, 2> distanceDirection { 1.0f, 0.0f };
+    std::array<float, 2> distanceStep { 0.0f, 0.0f };
+    bool distanceDragging = false;
+    juce::ComboBox roomBox, adjacentBox, viewBox;
+    PresetMenu presetMenu;
+    std::vector<juce::File> userPresetFiles;
+    juce::String currentPresetName;
+    std::array<float, numParameters> presetBaseline {};
+    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, saveButton { "Save" },
+        loadButton { "Load" }, undoButton { "Undo" }, redoButton { "Redo" }, slotAButton { "A" },
+        slotBButton { "B" }, copyAToBButton { "A > B" };
+    std::array<juce::ValueTree, 2> slots;
+    int activeSlot = 0;
+    juce::ApplicationProperties settingsStore;
+    std::unique_ptr<juce::FileChooser> presetChooser;
+    juce::TextButton freezeButton { "Freeze" }, bloomButton { "Bloom" }, clearButton { "Clear" },
+        autoGainButton { "Auto Gain" }, bypassButton { "Bypass" }, lockMixButton { "Lock Mix" },
+        lockOutputButton { "Lock Output" }, settingsButton { "Settings" }, shuffleButton { "Shuffle Colors" },
+        aboutButton { "About" };
+    juce::HyperlinkButton makerLink;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 12> sliderAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 5> buttonAttachments;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> roomAttachment, adjacentAttachment;
+    juce::Rectangle<int> stageBounds, doorPanelBounds, meterBounds;
+    int dividerY = 0;
+    juce::uint32 clearFlashUntil = 0;
+    int palette = 0, previousPalette = 0;
+    float motionPhase = 0.0f;
+    bool reducedMotion = false;
+    bool bloomHeld = false;
+    bool draggingHandle = false, draggingSource = false;
+    juce::TooltipWindow tooltipWindow { this, 600 };
+
+private:
+    void bloomStateChanged();
+    void clearClicked();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+// The parameters of the twelve sliders, in member order.
+inline constexpr std::array<Param, 12> sliderParameters {
+    Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay,
+    Param::width, Param::mix, Param::door, Param::highPass, Param::lowPass, Param::output
+};
+
+// Helpers of the painted views, kept apart so that they can be checked.
+int clutterBoxCount (float clutter);
+bool doorPassageVisible (float door);
+std::array<juce::String, 5> alternativeViewLabels (const RoomSnapshot&, int viewId);
+float alternativeViewSpan (const RoomSnapshot&, int viewId);
+
+} // namespace hearthvane

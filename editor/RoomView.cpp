@@ -1,0 +1,239 @@
+#include "editor/Editor.h"
+
+#include <cmath>
+
+namespace hearthvane
+{
+namespace
+{
+// Sketch primitives in stage fractions.
+struct Sketch
+{
+    juce::Graphics& g;
+    juce::Rectangle<float> stage;
+
+    juce::Point<float> at (float fx, float fy) const { return { stage.getX() + fx * stage.getWidth(), stage.getY() + fy * stage.getHeight() }; }
+
+    void line (float x1, float y1, float x2, float y2, float thickness = 1.0f) const
+    {
+        g.drawLine ({ at (x1, y1), at (x2, y2) }, thickness);
+    }
+
+    void box (float x, float y, float w, float h) const
+    {
+        const auto p = at (x, y);
+        g.drawRect (juce::Rectangle<float> (p.x, p.y, w * stage.getWidth(), h * stage.getHeight()), 1.0f);
+    }
+
+    void ellipse (float x, float y, float w, float h) const
+    {
+        const auto p = at (x, y);
+        g.drawEllipse (p.x, p.y, w * stage.getWidth(), h * stage.getHeight(), 1.3f);
+    }
+};
+
+void drawFurniture (const Sketch& k, int room, juce::Colour ink, juce::Colour accent)
+{
+    auto& g = k.g;
+    g.setColour (ink);
+    switch (room)
+    {
+        case 0: // Kitchen
+            k.box (0.23f, 0.34f, 0.21f, 0.16f);
+            k.box (0.43f, 0.34f, 0.13f, 0.16f);
+            k.box (0.23f, 0.56f, 0.22f, 0.16f);
+            k.line (0.31f, 0.56f, 0.31f, 0.72f);
+            k.line (0.37f, 0.56f, 0.37f, 0.72f);
+            k.ellipse (0.45f, 0.61f, 0.24f, 0.08f);
+            k.line (0.47f, 0.65f, 0.46f, 0.81f);
+            k.line (0.67f, 0.65f, 0.68f, 0.81f);
+            k.box (0.39f, 0.66f, 0.05f, 0.10f);
+            k.box (0.70f, 0.62f, 0.038f, 0.10f);
+            g.setColour (accent);
+            k.line (0.58f, 0.10f, 0.58f, 0.34f);
+            k.line (0.58f, 0.34f, 0.54f, 0.42f);
+            k.line (0.58f, 0.34f, 0.62f, 0.42f);
+            k.line (0.54f, 0.42f, 0.62f, 0.42f, 2.0f);
+            break;
+        case 1: // Parlor
+            k.ellipse (0.29f, 0.71f, 0.44f, 0.13f);
+            k.box (0.35f, 0.49f, 0.29f, 0.21f);
+            k.box (0.32f, 0.56f, 0.045f, 0.145f);
+            k.box (0.64f, 0.56f, 0.045f, 0.145f);
+            k.line (0.365f, 0.62f, 0.64f, 0.62f);
+            k.line (0.50f, 0.49f, 0.50f, 0.62f);
+            k.box (0.44f, 0.35f, 0.10f, 0.09f);
+            k.line (0.73f, 0.46f, 0.73f, 0.72f);
+            k.line (0.70f, 0.72f, 0.76f, 0.72f);
+            g.setColour (accent);
+            k.line (0.705f, 0.40f, 0.752f, 0.40f);
+            k.line (0.694f, 0.46f, 0.764f, 0.46f);
+            k.line (0.705f, 0.40f, 0.694f, 0.46f);
+            k.line (0.752f, 0.40f, 0.764f, 0.46f);
+            break;
+        case 2: // Stairwell
+            k.box (0.30f, 0.32f, 0.105f, 0.27f);
+            k.line (0.35f, 0.32f, 0.35f, 0.59f);
+            k.line (0.30f, 0.44f, 0.405f, 0.44f);
+            for (int i = 0; i < 8; ++i)
+            {
+                const float a = 0.35f + 0.058f * (float) i, y = 0.78f - 0.051f * (float) i;
+                k.line (a, y, a + 0.058f, y);
+                k.line (a + 0.058f, y, a + 0.058f, y - 0.051f);
+                k.line (a, y, a, y - 0.15f);
+            }
+            k.line (0.35f, 0.63f, 0.814f, 0.222f, 2.5f);
+            k.line (0.36f, 0.80f, 0.81f, 0.413f);
+            break;
+        case 3: // Basement
+            for (int j = 0; j < 6; ++j)
+                k.line (0.10f + 0.14f * (float) j, 0.15f, 0.22f + 0.10f * (float) j, 0.29f, 3.0f);
+            k.line (0.26f, 0.31f, 0.61f, 0.31f, 4.0f);
+            k.line (0.26f, 0.31f, 0.26f, 0.56f, 4.0f);
+            k.ellipse (0.21f, 0.55f, 0.10f, 0.05f);
+            k.box (0.21f, 0.575f, 0.10f, 0.17f);
+            k.box (0.43f, 0.55f, 0.13f, 0.19f);
+            k.ellipse (0.46f, 0.60f, 0.532f - 0.46f, 0.695f - 0.60f);
+            k.box (0.67f, 0.43f, 0.748f - 0.67f, 0.74f - 0.43f);
+            k.line (0.67f, 0.56f, 0.748f, 0.56f);
+            k.line (0.67f, 0.65f, 0.748f, 0.65f);
+            break;
+        case 4: // Attic
+            k.line (0.07f, 0.67f, 0.48f, 0.095f, 3.0f);
+            k.line (0.48f, 0.095f, 0.92f, 0.66f, 3.0f);
+            k.line (0.17f, 0.72f, 0.48f, 0.19f, 2.0f);
+            k.line (0.48f, 0.19f, 0.81f, 0.72f, 2.0f);
+            k.line (0.35f, 0.37f, 0.63f, 0.37f);
+            k.box (0.44f, 0.44f, 0.092f, 0.14f);
+            k.box (0.28f, 0.64f, 0.12f, 0.105f);
+            k.box (0.31f, 0.56f, 0.091f, 0.08f);
+            k.box (0.58f, 0.66f, 0.15f, 0.104f);
+            k.line (0.58f, 0.70f, 0.73f, 0.70f);
+            break;
+        default: // Porch
+            k.line (0.15f, 0.53f, 0.89f, 0.53f, 3.0f);
+            k.line (0.15f, 0.72f, 0.89f, 0.72f, 2.0f);
+            for (int l = 1; l <= 13; ++l)
+                k.line (0.15f + 0.052f * (float) l, 0.53f, 0.15f + 0.052f * (float) l, 0.72f);
+            k.line (0.15f, 0.15f, 0.15f, 0.83f, 4.0f);
+            k.line (0.88f, 0.15f, 0.88f, 0.83f, 4.0f);
+            k.line (0.29f, 0.50f, 0.35f, 0.70f, 3.0f);
+            k.line (0.35f, 0.70f, 0.45f, 0.70f, 3.0f);
+            k.line (0.35f, 0.70f, 0.34f, 0.80f);
+            k.line (0.45f, 0.70f, 0.47f, 0.80f);
+            k.ellipse (0.31f, 0.78f, 0.20f, 0.026f);
+            break;
+    }
+}
+} // namespace
+
+int clutterBoxCount (float clutter) { return juce::jlimit (0, 5, (int) (5.0f * clutter)); }
+
+juce::Point<float> Editor::handlePoint (float nx, float ny) const
+{
+    const auto st = stageBounds;
+    return { (float) st.getX() + 58.0f + nx * (float) juce::jmax (st.getWidth() - 116, 0),
+             (float) st.getY() + 65.0f + ny * (float) juce::jmax (st.getHeight() - 130, 0) };
+}
+
+juce::Point<float> Editor::floorPlanPosition (juce::Point<float> pixel) const
+{
+    const auto st = stageBounds;
+    return { (pixel.x - (float) (st.getX() + 58)) / (float) juce::jmax (st.getWidth() - 116, 0),
+             (pixel.y - (float) (st.getY() + 65)) / (float) juce::jmax (st.getHeight() - 130, 0) };
+}
+
+void Editor::paintStage (juce::Graphics& g, const RoomSnapshot& s)
+{
+    const auto& c = face.colours;
+    const auto st = stageBounds.toFloat();
+    g.setGradientFill (juce::ColourGradient (c.panel, st.getCentreX(), st.getCentreY(), c.background, st.getX(),
+                                             st.getBottom(), true));
+    g.fillRoundedRectangle (st, 10.0f);
+    g.setColour (c.secondary.withAlpha (0.38f));
+    g.drawRoundedRectangle (st, 10.0f, 1.0f);
+
+    if (selectedView() != roomViewId)
+        paintAlternativeView (g, s);
+    else
+        paintRoomView (g, s);
+}
+
+void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
+{
+    const auto& c = face.colours;
+    const auto X = stageBounds.getX(), Y = stageBounds.getY(), H = stageBounds.getHeight();
+    const Sketch k { g, stageBounds.toFloat() };
+    const float level = juce::jlimit (0.0f, 1.0f, 3.0f * processorRef.meters.inputLeft.load (std::memory_order_relaxed));
+
+    g.setColour (c.text);
+    g.setFont (juce::Font (juce::FontOptions (18.0f)));
+    g.drawText (roomBox.getText(), juce::Rectangle<int> (X + 15, Y + 8, 220, 28), juce::Justification::centredLeft, true);
+
+    const float bl = 0.21f + 0.035f * (s.size - 1.0f), br = 0.77f - 0.035f * (s.size - 1.0f);
+    const float tl = 0.27f + 0.028f * s.crooked, tr = 0.27f - 0.028f * s.crooked;
+    g.setColour (c.secondary.withAlpha (0.55f));
+    k.line (0.045f, 0.13f, bl, tl);
+    k.line (0.95f, 0.13f, br, tr);
+    k.line (0.045f, 0.89f, bl, 0.72f);
+    k.line (0.95f, 0.89f, br, 0.72f);
+    k.line (bl, tl, br, tr);
+    k.line (bl, 0.72f, bl, tl);
+    k.line (br, 0.72f, br, tr);
+    k.line (bl, 0.72f, br, 0.72f);
+    for (int i = 1; i <= 7; ++i)
+        k.line (0.045f + 0.11f * (float) i, 0.89f, bl + 0.067f * (float) i, 0.72f);
+    k.line (0.045f, 0.89f, 0.95f, 0.89f);
+
+    drawFurniture (k, roomIndex (s.room), c.text.withAlpha (0.68f), c.accent);
+
+    g.setColour (c.text.withAlpha (0.35f));
+    for (int i = 0; i < clutterBoxCount (s.clutter); ++i)
+        k.box (0.23f + 0.07f * (float) i, 0.74f + 0.018f * (float) (i % 2), 0.04f, 0.06f);
+
+    const auto source = handlePoint (s.sourceX, s.sourceY);
+    const auto listener = handlePoint (s.listenerX, s.listenerY);
+    const juce::Point<float> bounces[numReflections] { k.at (bl, 0.5f), k.at (br, 0.5f), k.at (0.52f, 0.3f),
+                                                       k.at (0.55f, 0.82f), k.at (0.61f, 0.74f), k.at (0.49f, 0.22f) };
+    const auto reflections = computeEarlyReflections (s);
+    for (int i = 0; i < numReflections; ++i)
+    {
+        const auto& r = reflections[(size_t) i];
+        if (! (r.gain > 0.0f))
+            continue;
+        g.setColour (c.accent.withAlpha (juce::jlimit (0.0f, 1.0f, (0.22f + 0.52f * level) * r.gain)));
+        g.drawLine ({ source, bounces[i] }, 1.0f);
+        g.drawLine ({ bounces[i], listener }, 1.0f);
+        if (! reducedMotion && level > 0.025f)
+        {
+            const float p = std::fmod (16.0f * r.delay + motionPhase, 1.0f);
+            const auto dot = p < 0.5f ? source + (bounces[i] - source) * (2.0f * p)
+                                      : bounces[i] + (listener - bounces[i]) * (2.0f * (p - 0.5f));
+            g.fillEllipse (dot.x - 2.5f, dot.y - 2.5f, 5.0f, 5.0f);
+        }
+    }
+
+    const std::pair<juce::Point<float>, juce::Colour> handles[] { { source, c.accent }, { listener, c.secondary } };
+    for (const auto& [centre, colour] : handles)
+    {
+        g.setColour (colour.withAlpha (0.45f));
+        g.drawEllipse (juce::Rectangle<float> (34.0f, 34.0f).withCentre (centre), 1.0f);
+        if (! reducedMotion)
+        {
+            g.setColour (colour.withAlpha ((1.0f - motionPhase) * level * 0.52f));
+            const float d = 36.0f + 30.0f * motionPhase;
+            g.drawEllipse (juce::Rectangle<float> (d, d).withCentre (centre), 1.0f);
+        }
+        g.setColour (colour);
+        g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (centre));
+    }
+
+    const int h = juce::jmin (H, 24);
+    g.setFont (juce::Font (juce::FontOptions (12.0f)));
+    g.setColour (c.accent);
+    g.drawText ("Source", juce::Rectangle<int> (X + 15, Y + H - h, 66, h), juce::Justification::centredLeft, true);
+    g.setColour (c.secondary);
+    g.drawText ("Listener", juce::Rectangle<int> (X + 81, Y + H - h, 68, h), juce::Justification::centredLeft, true);
+}
+
+} // namespace hearthvane

@@ -1,0 +1,464 @@
+#include "editor/Editor.h"
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+
+using namespace hearthvane;
+using namespace testing_support;
+
+namespace
+{
+struct GestureLog : juce::AudioProcessorListener
+{
+    std::map<int, int> begins, ends;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { ++begins[i]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { ++ends[i]; }
+};
+
+juce::MouseEvent mouseAt (Editor& editor, juce::Point<float> at, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &editor, &editor, now, at, now, 1, dragged);
+}
+
+juce::Image paintOf (Editor& editor)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+    return image;
+}
+
+struct EditorFixture : ::testing::Test
+{
+    Processor processor;
+    std::unique_ptr<Editor> editor { std::make_unique<Editor> (processor) };
+};
+} // namespace
+
+TEST_F (EditorFixture, LayoutAtTheDefaultSize)
+{
+    using R = juce::Rectangle<int>;
+    auto& e = *editor;
+    const std::pair<juce::Component*, R> table[] = {
+        { &e.bypassButton, R (941, 30, 94, 40) }, { &e.shuffleButton, R (809, 30, 126, 40) },
+        { &e.settingsButton, R (721, 30, 82, 40) }, { &e.lockOutputButton, R (940, 87, 95, 30) },
+        { &e.lockMixButton, R (845, 87, 89, 30) }, { &e.previousPresetButton, R (24, 87, 23, 30) },
+        { &e.nextPresetButton, R (51, 87, 23, 30) }, { &e.presetMenu, R (79, 87, 304, 30) },
+        { &e.saveButton, R (389, 87, 45, 30) }, { &e.loadButton, R (440, 87, 45, 30) },
+        { &e.undoButton, R (491, 87, 45, 30) }, { &e.redoButton, R (542, 87, 45, 30) },
+        { &e.slotAButton, R (593, 87, 31, 30) }, { &e.slotBButton, R (630, 87, 31, 30) },
+        { &e.copyAToBButton, R (667, 87, 31, 30) }, { &e.viewBox, R (713, 136, 126, 25) },
+        { &e.sliderFor (Param::door), R (866, 160, 168, 28) }, { &e.roomBox, R (866, 326, 168, 26) },
+        { &e.adjacentBox, R (866, 370, 168, 26) }, { &e.freezeButton, R (25, 587, 85, 34) },
+        { &e.bloomButton, R (116, 587, 85, 34) }, { &e.clearButton, R (207, 587, 85, 34) },
+        { &e.sliderFor (Param::highPass), R (314, 573, 130, 63) }, { &e.sliderFor (Param::lowPass), R (454, 573, 131, 63) },
+        { &e.sliderFor (Param::output), R (595, 573, 131, 63) }, { &e.autoGainButton, R (735, 587, 87, 34) },
+        { &e.makerLink, R (22, 649, 198, 26) }, { &e.aboutButton, R (972, 649, 66, 26) },
+    };
+    EXPECT_EQ (e.getWidth(), 1060);
+    EXPECT_EQ (e.getHeight(), 690);
+    for (const auto& [component, bounds] : table)
+        EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getComponentID();
+    EXPECT_EQ (e.stageBounds, R (22, 127, 828, 270));
+    EXPECT_EQ (e.doorPanelBounds, R (866, 128, 168, 268));
+    EXPECT_EQ (e.meterBounds, R (834, 564, 196, 81));
+    EXPECT_EQ (e.dividerY, 540);
+    juce::Component* knobs[] { &e.sliderFor (Param::size), &e.sliderFor (Param::clutter), &e.sliderFor (Param::crooked),
+                               &e.sliderFor (Param::reflection), &e.sliderFor (Param::damp), &e.sliderFor (Param::decay),
+                               &e.distanceSlider, &e.sliderFor (Param::width), &e.sliderFor (Param::mix) };
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ (knobs[k]->getBounds(), R (25 + 112 * k, 442, 106, 87)) << k;
+}
+
+TEST_F (EditorFixture, LayoutAtTheSizeLimits)
+{
+    auto& e = *editor;
+    e.setSize (Editor::minimumWidth, Editor::minimumHeight);
+    EXPECT_EQ (e.presetMenu.getBounds(), juce::Rectangle<int> (79, 87, 206, 30));
+    EXPECT_EQ (e.stageBounds, juce::Rectangle<int> (22, 127, 616, 190));
+    EXPECT_EQ (e.doorPanelBounds, juce::Rectangle<int> (654, 128, 150, 188));
+    EXPECT_EQ (e.meterBounds, juce::Rectangle<int> (650, 484, 150, 81));
+    EXPECT_EQ (e.sliderFor (Param::size).getBounds(), juce::Rectangle<int> (25, 362, 81, 87));
+    EXPECT_EQ (e.sliderFor (Param::mix).getX(), 25 + 87 * 8);
+
+    e.setSize (Editor::maximumWidth, Editor::maximumHeight);
+    EXPECT_EQ (e.presetMenu.getWidth(), 304);
+    EXPECT_EQ (e.sliderFor (Param::size).getWidth(), 178);
+    EXPECT_EQ (e.doorPanelBounds.getWidth() + 8, Editor::maximumWidth / 6);
+    EXPECT_EQ (e.meterBounds.getWidth(), 230);
+    for (auto p : { Param::highPass, Param::lowPass, Param::output })
+    {
+        EXPECT_GE (e.sliderFor (p).getWidth(), 332);
+        EXPECT_LE (e.sliderFor (p).getWidth(), 333);
+    }
+
+    // Out-of-range requests are held to the limits.
+    e.setBoundsConstrained ({ 0, 0, 400, 3000 });
+    EXPECT_EQ (e.getWidth(), Editor::minimumWidth);
+    EXPECT_EQ (e.getHeight(), Editor::maximumHeight);
+}
+
+TEST_F (EditorFixture, PaletteReachesTheFrameworkColours)
+{
+    auto& e = *editor;
+    for (int p = 0; p < numPalettes; ++p)
+    {
+        e.palette = p;
+        e.applyPalette();
+        const auto& c = palettes[(size_t) p];
+        EXPECT_EQ (e.face.findColour (juce::TextButton::buttonColourId), c.panel);
+        EXPECT_EQ (e.face.findColour (juce::TextButton::buttonOnColourId), c.accent);
+        EXPECT_EQ (e.face.findColour (juce::TextButton::textColourOffId), c.text);
+        EXPECT_EQ (e.face.findColour (juce::TextButton::textColourOnId), c.background);
+        EXPECT_EQ (e.face.findColour (juce::Slider::textBoxTextColourId), c.text);
+        EXPECT_EQ (e.face.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
+        EXPECT_EQ (e.face.findColour (juce::Slider::textBoxBackgroundColourId), c.background);
+        EXPECT_EQ (e.face.findColour (juce::Slider::trackColourId), c.accent);
+        EXPECT_EQ (e.face.findColour (juce::Slider::thumbColourId), c.accent);
+        EXPECT_EQ (e.face.findColour (juce::ComboBox::backgroundColourId), c.panel);
+        EXPECT_EQ (e.face.findColour (juce::ComboBox::textColourId), c.text);
+        EXPECT_EQ (e.face.findColour (juce::ComboBox::outlineColourId), c.secondary.withAlpha (0.35f));
+        EXPECT_EQ (e.makerLink.findColour (juce::HyperlinkButton::textColourId), c.secondary);
+        // The window background is the palette's.
+        EXPECT_EQ (paintOf (e).getPixelAt (5, 5), c.background);
+    }
+    for (int from = 0; from < numPalettes; ++from)
+        for (int i = 0; i < 20; ++i)
+        {
+            e.palette = from;
+            e.shuffleColours();
+            EXPECT_NE (e.palette, from);
+            EXPECT_EQ (e.previousPalette, from);
+        }
+}
+
+TEST_F (EditorFixture, FlatButtonsAndTheirMarkers)
+{
+    auto& e = *editor;
+    for (auto* b : { &e.freezeButton, &e.bloomButton, &e.clearButton, &e.autoGainButton, &e.lockMixButton, &e.lockOutputButton })
+        EXPECT_EQ (b->getComponentID(), "flat-control") << b->getButtonText();
+    for (auto* b : { &e.bypassButton, &e.settingsButton, &e.shuffleButton, &e.aboutButton, &e.undoButton, &e.slotAButton })
+        EXPECT_NE (b->getComponentID(), "flat-control") << b->getButtonText();
+
+    // A lit flat button: fill 18 % of the way from panel to accent.
+    set (processor, Param::freeze, 1);
+    const auto image = paintOf (e);
+    const auto fill = image.getPixelAt (e.freezeButton.getX() + 10, e.freezeButton.getY() + 5);
+    const auto& c = palettes[0];
+    EXPECT_EQ (fill, c.panel.interpolatedWith (c.accent, 0.18f));
+    EXPECT_EQ (image.getPixelAt (e.bloomButton.getX() + 10, e.bloomButton.getY() + 5), c.panel);
+}
+
+TEST_F (EditorFixture, DistanceKnobFollowsThePositions)
+{
+    auto& e = *editor;
+    EXPECT_NEAR (e.distanceSlider.getMaximum(), 3.82, 0.01);
+    EXPECT_NEAR (e.distanceSlider.getValue(), 2.46, 0.01);
+    EXPECT_NEAR (e.distanceStep[0], 0.199f, 0.001f);
+    EXPECT_NEAR (e.distanceStep[1], 0.09f, 0.005f);
+
+    GestureLog log;
+    processor.addListener (&log);
+    const float sourceX = processor.value (Param::sourceX), sourceY = processor.value (Param::sourceY);
+    const float directionBefore = std::atan2 ((processor.value (Param::listenerY) - sourceY) * 3.8f,
+                                              (processor.value (Param::listenerX) - sourceX) * 4.7f);
+    e.distanceSlider.setValue (1.0, juce::sendNotificationSync); // a typed value: one gesture of its own
+    processor.removeListener (&log);
+
+    EXPECT_EQ (processor.value (Param::sourceX), sourceX);
+    EXPECT_EQ (processor.value (Param::sourceY), sourceY);
+    const float dx = (processor.value (Param::listenerX) - sourceX) * 4.7f * 0.01f;
+    const float dy = (processor.value (Param::listenerY) - sourceY) * 3.8f * 0.01f;
+    EXPECT_NEAR (std::sqrt (dx * dx + dy * dy), 1.0f, 0.01f);
+    EXPECT_NEAR (std::atan2 (dy, dx), directionBefore, 0.01f);
+    EXPECT_EQ (log.begins[(int) Param::listenerX], 1);
+    EXPECT_EQ (log.ends[(int) Param::listenerY], 1);
+    EXPECT_EQ (log.begins.count ((int) Param::sourceX), 0u);
+
+    // A room of another size changes range and value without moving anyone.
+    set (processor, Param::size, 200);
+    e.timerCallback();
+    EXPECT_NEAR (e.distanceSlider.getValue(), 2.0, 0.02);
+    EXPECT_NEAR (e.distanceSlider.getMaximum(), 2.0 * 3.82, 0.05);
+}
+
+TEST_F (EditorFixture, DistanceTurnsInwardsFromTheEdge)
+{
+    auto& e = *editor;
+    set (processor, Param::sourceX, 100);
+    set (processor, Param::sourceY, 50);
+    set (processor, Param::listenerX, 100);
+    set (processor, Param::listenerY, 50);
+    e.distanceDirection = { 1.0f, 0.0f }; // remembered: pointing out through the wall x = 1
+    e.syncDistance();
+    EXPECT_EQ (e.distanceSlider.getValue(), 0.0);
+    EXPECT_NEAR (e.distanceDirection[0], -1.0f, 1e-5f); // towards the centre
+    EXPECT_NEAR (e.distanceSlider.getMaximum(), 4.7, 0.01); // through the centre to the opposite wall
+
+    EXPECT_NEAR (Editor::rayExitDistance ({ 0.24f, 0.42f }, { 0.199f, 0.09f }, 4.7f, 3.8f), (1.0f - 0.24f) / 0.199f, 1e-4f);
+    EXPECT_NEAR (Editor::rayExitDistance ({ 0.5f, 0.5f }, { 0.0f, 0.0f }, 3.0f, 4.0f), 5.0f, 1e-6f);
+}
+
+TEST_F (EditorFixture, HandlePlaneMapsBothWays)
+{
+    auto& e = *editor;
+    const auto st = e.stageBounds;
+    EXPECT_EQ (e.handlePoint (0.0f, 0.0f), juce::Point<float> (float (st.getX() + 58), float (st.getY() + 65)));
+    EXPECT_EQ (e.handlePoint (1.0f, 1.0f), juce::Point<float> (float (st.getRight() - 58), float (st.getBottom() - 65)));
+    for (float x : { 0.0f, 0.24f, 0.73f, 1.0f })
+        for (float y : { 0.0f, 0.42f, 1.0f })
+        {
+            const auto back = e.floorPlanPosition (e.handlePoint (x, y));
+            EXPECT_NEAR (back.x, x, 1e-5f);
+            EXPECT_NEAR (back.y, y, 1e-5f);
+        }
+}
+
+TEST_F (EditorFixture, DraggingAHandleIsOneGesturePerParameter)
+{
+    auto& e = *editor;
+    GestureLog log;
+    processor.addListener (&log);
+    const auto listener = e.handlePoint (0.73f, 0.65f);
+    e.mouseDown (mouseAt (e, listener + juce::Point<float> (3.0f, 2.0f))); // nearer the listener
+    EXPECT_TRUE (e.draggingHandle);
+    EXPECT_FALSE (e.draggingSource);
+    e.mouseDrag (mouseAt (e, e.handlePoint (0.5f, 0.25f), true));
+    e.mouseDrag (mouseAt (e, { -500.0f, 2000.0f }, true)); // far outside: clamped to the plan
+    e.mouseUp (mouseAt (e, { -500.0f, 2000.0f }, true));
+    processor.removeListener (&log);
+
+    EXPECT_FLOAT_EQ (processor.value (Param::listenerX), 0.0f);
+    EXPECT_FLOAT_EQ (processor.value (Param::listenerY), 100.0f);
+    EXPECT_FLOAT_EQ (processor.value (Param::sourceX), 24.0f);
+    for (auto p : { Param::listenerX, Param::listenerY })
+    {
+        EXPECT_EQ (log.begins[(int) p], 1);
+        EXPECT_EQ (log.ends[(int) p], 1);
+    }
+    EXPECT_FALSE (e.draggingHandle);
+
+    // The nearer handle wins, the source on a tie.
+    set (processor, Param::listenerX, 24);
+    set (processor, Param::listenerY, 42);
+    e.mouseDown (mouseAt (e, e.handlePoint (0.9f, 0.9f)));
+    EXPECT_TRUE (e.draggingSource);
+    e.mouseUp (mouseAt (e, e.handlePoint (0.9f, 0.9f)));
+    EXPECT_NEAR (processor.value (Param::sourceX), 90.0f, 0.06f);
+}
+
+TEST_F (EditorFixture, PressesOutsideTheStageOrInOtherViewsDoNothing)
+{
+    auto& e = *editor;
+    GestureLog log;
+    processor.addListener (&log);
+    const auto before = allValues (processor);
+    e.mouseDown (mouseAt (e, { 5.0f, 5.0f }));
+    e.mouseUp (mouseAt (e, { 5.0f, 5.0f }));
+    e.mouseDown (mouseAt (e, { float (e.stageBounds.getRight()), float (e.stageBounds.getCentreY()) }));
+    e.mouseUp (mouseAt (e, { 0.0f, 0.0f }));
+    for (int view : { Editor::reflectionViewId, Editor::decayViewId })
+    {
+        e.viewBox.setSelectedId (view, juce::sendNotificationSync);
+        e.mouseDown (mouseAt (e, e.stageBounds.getCentre().toFloat()));
+        e.mouseDrag (mouseAt (e, e.stageBounds.getCentre().toFloat() + juce::Point<float> (40.0f, 0.0f), true));
+        e.mouseUp (mouseAt (e, e.stageBounds.getCentre().toFloat()));
+    }
+    processor.removeListener (&log);
+    EXPECT_EQ (allValues (processor), before);
+    EXPECT_TRUE (log.begins.empty());
+}
+
+TEST_F (EditorFixture, ReducedMotionFreezesThePhase)
+{
+    auto& e = *editor;
+    e.timerCallback();
+    const float moving = e.motionPhase;
+    EXPECT_NEAR (moving, 0.028f, 1e-6f);
+    for (int i = 0; i < 40; ++i)
+        e.timerCallback();
+    EXPECT_LT (e.motionPhase, 0.999f);
+    e.reducedMotion = true;
+    const float held = e.motionPhase;
+    for (int i = 0; i < 10; ++i)
+        e.timerCallback();
+    EXPECT_EQ (e.motionPhase, held);
+}
+
+TEST_F (EditorFixture, ReducedMotionDrawsNoDotsOrRings)
+{
+    auto& e = *editor;
+    processor.meters.inputLeft.store (0.5f);
+    auto stageOf = [&e] (float phase) {
+        e.motionPhase = phase;
+        return paintOf (e).getClippedImage (e.stageBounds);
+    };
+    auto differs = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (differs (stageOf (0.1f), stageOf (0.6f)));
+    e.reducedMotion = true;
+    EXPECT_FALSE (differs (stageOf (0.1f), stageOf (0.6f)));
+}
+
+TEST_F (EditorFixture, BypassTextUndoRedoFollowTheProcessor)
+{
+    auto& e = *editor;
+    e.timerCallback();
+    EXPECT_EQ (e.bypassButton.getButtonText(), "Bypass");
+    EXPECT_FALSE (e.undoButton.isEnabled());
+    EXPECT_FALSE (e.redoButton.isEnabled());
+
+    processor.parameter (Param::bypass).setValueNotifyingHost (1.0f); // as the host's own switch does
+    e.timerCallback();
+    EXPECT_EQ (e.bypassButton.getButtonText(), "Bypassed");
+    EXPECT_TRUE (e.bypassButton.getToggleState());
+
+    processor.undoManager.beginNewTransaction();
+    set (processor, Param::mix, 70);
+    processor.parameters.copyState();
+    e.timerCallback();
+    EXPECT_TRUE (e.undoButton.isEnabled());
+    EXPECT_FALSE (e.redoButton.isEnabled());
+    e.undoButton.onClick();
+    e.timerCallback();
+    EXPECT_TRUE (e.redoButton.isEnabled());
+}
+
+TEST_F (EditorFixture, BloomIsHeldForExactlyThePress)
+{
+    auto& e = *editor;
+    GestureLog log;
+    processor.addListener (&log);
+    e.bloomButton.setState (juce::Button::buttonOver);
+    e.bloomButton.setState (juce::Button::buttonNormal);
+    EXPECT_FALSE (processor.isOn (Param::bloom));
+    e.bloomButton.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (processor.isOn (Param::bloom));
+    e.bloomButton.setState (juce::Button::buttonNormal);
+    EXPECT_FALSE (processor.isOn (Param::bloom));
+    EXPECT_EQ (log.begins[(int) Param::bloom], 1);
+    EXPECT_EQ (log.ends[(int) Param::bloom], 1);
+
+    e.bloomButton.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (processor.isOn (Param::bloom));
+    editor.reset(); // the window closes mid-hold
+    processor.removeListener (&log);
+    EXPECT_FALSE (processor.isOn (Param::bloom));
+    EXPECT_EQ (log.ends[(int) Param::bloom], 2);
+}
+
+TEST_F (EditorFixture, ClearReleasesFreezeAndFlashes)
+{
+    auto& e = *editor;
+    set (processor, Param::freeze, 1);
+    e.clearButton.onClick();
+    EXPECT_FALSE (processor.isOn (Param::freeze));
+    EXPECT_TRUE (processor.clearRequested.load());
+    EXPECT_TRUE ((bool) e.clearButton.getProperties()["flash"]);
+    EXPECT_FALSE (processor.isOn (Param::clear));
+    juce::Thread::sleep (200);
+    e.timerCallback();
+    EXPECT_FALSE ((bool) e.clearButton.getProperties()["flash"]);
+}
+
+TEST_F (EditorFixture, HandleTooltips)
+{
+    auto& e = *editor;
+    auto tipAt = [&e] (juce::Point<float> p) { return e.tooltipAt (p.roundToInt()); };
+    const auto source = e.handlePoint (0.24f, 0.42f), listener = e.handlePoint (0.73f, 0.65f);
+    EXPECT_EQ (tipAt (source + juce::Point<float> (13.0f, 0.0f)), "Source. Drag to move where the sound starts in the main room.");
+    EXPECT_EQ (tipAt (listener), "Listener. Drag to move where you hear the room from.");
+    EXPECT_EQ (tipAt (listener + juce::Point<float> (0.0f, 16.0f)), "");
+    e.viewBox.setSelectedId (Editor::decayViewId, juce::sendNotificationSync);
+    EXPECT_EQ (tipAt (source), "");
+}
+
+TEST (EditorViews, AlternativeViewLabels)
+{
+    using Labels = std::array<juce::String, 5>;
+    RoomSnapshot kitchen;
+    // The longest reflection of the defaults (about 14.1 ms) is shorter than the
+    // 35 ms floor of the time axis, which therefore spans 35 ms.
+    EXPECT_NEAR (alternativeViewSpan (kitchen, Editor::reflectionViewId), 0.035f, 1e-7f);
+    EXPECT_EQ (alternativeViewLabels (kitchen, Editor::reflectionViewId), (Labels { "0 ms", "9 ms", "18 ms", "26 ms", "35 ms" }));
+    EXPECT_EQ (alternativeViewLabels (kitchen, Editor::decayViewId), (Labels { "0.0 s", "0.3 s", "0.7 s", "1.0 s", "1.4 s" }));
+
+    RoomSnapshot porch;
+    porch.room = 5;
+    porch.decay = 0.15f;
+    EXPECT_FLOAT_EQ (alternativeViewSpan (porch, Editor::decayViewId), 0.25f);
+
+    RoomSnapshot stairwell;
+    stairwell.room = 2;
+    stairwell.size = 0.5f;
+    stairwell.sourceX = stairwell.sourceY = stairwell.listenerX = stairwell.listenerY = 0.0f;
+    float longest = 0.0f;
+    for (const auto& r : computeEarlyReflections (stairwell))
+        longest = std::max (longest, r.delay);
+    EXPECT_NEAR (longest * 1000.0f, 15.2f, 0.1f);
+    EXPECT_FLOAT_EQ (alternativeViewSpan (stairwell, Editor::reflectionViewId), 0.035f);
+
+    RoomSnapshot far;
+    far.room = 5;
+    far.size = 2.0f;
+    far.sourceX = far.listenerX = 0.0f;
+    EXPECT_GT (alternativeViewSpan (far, Editor::reflectionViewId), 0.035f); // long rooms stretch the axis
+}
+
+TEST (EditorViews, ClutterBoxesAndDoorPassage)
+{
+    EXPECT_EQ (clutterBoxCount (0.0f), 0);
+    EXPECT_EQ (clutterBoxCount (0.35f), 1);
+    EXPECT_EQ (clutterBoxCount (0.999f), 4);
+    EXPECT_EQ (clutterBoxCount (1.0f), 5);
+    EXPECT_FALSE (doorPassageVisible (0.0f));
+    EXPECT_FALSE (doorPassageVisible (0.001f));
+    EXPECT_TRUE (doorPassageVisible (0.0011f));
+}
+
+TEST_F (EditorFixture, MetersShowTheClipDot)
+{
+    auto& e = *editor;
+    const juce::Colour clip (0xFFFF857C);
+    auto clipDotShown = [&] {
+        const auto image = paintOf (e).getClippedImage (e.meterBounds.expanded (2));
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) == clip)
+                    return true;
+        return false;
+    };
+    processor.meters.outputLeft.store (0.99f);
+    EXPECT_FALSE (clipDotShown());
+    processor.meters.outputLeft.store (1.0f);
+    EXPECT_TRUE (clipDotShown());
+}
+
+// Run under a leak checker by the test suite: every editor opened on a
+// processor must give back everything when it closes.
+TEST (EditorLifecycle, OpeningAndClosingManyTimes)
+{
+    Processor processor;
+    for (int i = 0; i < 25; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        processor.editorBeingDeleted (editor.get());
+    }
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+}
