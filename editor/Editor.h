@@ -128,6 +128,12 @@ public:
 
 private:
     void bloomStateChanged();
+    const juce::Image& cardImage();
+
+    // The stage's gradient card, drawn once per size and palette: a radial
+    // gradient costs more than the rest of the window put together.
+    juce::Image cachedCard;
+    int cachedCardPalette = -1;
     void clearClicked();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)

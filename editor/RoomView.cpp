@@ -143,15 +143,28 @@ juce::Point<float> Editor::floorPlanPosition (juce::Point<float> pixel) const
              (pixel.y - (float) (st.getY() + 65)) / (float) juce::jmax (st.getHeight() - 130, 0) };
 }
 
+const juce::Image& Editor::cardImage()
+{
+    if (cachedCard.getBounds() != stageBounds.withZeroOrigin() || cachedCardPalette != palette)
+    {
+        const auto& c = face.colours;
+        cachedCardPalette = palette;
+        cachedCard = juce::Image (juce::Image::ARGB, juce::jmax (1, stageBounds.getWidth()),
+                                  juce::jmax (1, stageBounds.getHeight()), true);
+        juce::Graphics g (cachedCard);
+        const auto st = stageBounds.withZeroOrigin().toFloat();
+        g.setGradientFill (juce::ColourGradient (c.panel, st.getCentreX(), st.getCentreY(), c.background, st.getX(),
+                                                 st.getBottom(), true));
+        g.fillRoundedRectangle (st, 10.0f);
+        g.setColour (c.secondary.withAlpha (0.38f));
+        g.drawRoundedRectangle (st, 10.0f, 1.0f);
+    }
+    return cachedCard;
+}
+
 void Editor::paintStage (juce::Graphics& g, const RoomSnapshot& s)
 {
-    const auto& c = face.colours;
-    const auto st = stageBounds.toFloat();
-    g.setGradientFill (juce::ColourGradient (c.panel, st.getCentreX(), st.getCentreY(), c.background, st.getX(),
-                                             st.getBottom(), true));
-    g.fillRoundedRectangle (st, 10.0f);
-    g.setColour (c.secondary.withAlpha (0.38f));
-    g.drawRoundedRectangle (st, 10.0f, 1.0f);
+    g.drawImageAt (cardImage(), stageBounds.getX(), stageBounds.getY());
 
     if (selectedView() != roomViewId)
         paintAlternativeView (g, s);
