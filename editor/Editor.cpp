@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 
 #include "plugin/MakerLinks.h"
+#include "presets/FactoryPresets.h"
 
 #include <cmath>
 
@@ -29,7 +30,9 @@ const double defaultDistance = std::sqrt (2.303 * 2.303 + 0.874 * 0.874);
 
 void Editor::PresetMenu::showPopup()
 {
-    if (onBeforePopup)
+    // Mouse and keyboard open the list through the framework's path, which
+    // marks it active first; only a direct request refreshes it here.
+    if (! isPopupActive() && onBeforePopup)
         onBeforePopup();
     juce::ComboBox::showPopup();
 }
@@ -125,6 +128,7 @@ Editor::Editor (Processor& p)
     bloomButton.onStateChange = [this] { bloomStateChanged(); };
     clearButton.onClick = [this] { clearClicked(); };
     shuffleButton.onClick = [this] { shuffleColours(); };
+    settingsButton.onClick = [this] { showSettingsMenu(); };
 
     juce::PropertiesFile::Options options;
     options.applicationName = "Hearthvane";
@@ -145,9 +149,25 @@ Editor::Editor (Processor& p)
     }
 
     presetMenu.setTextWhenNothingSelected ("Presets");
+    refreshPresetMenu ({});
 
+    if (processorRef.freshInstance.exchange (false))
+    {
+        presetMenu.setSelectedItemIndex (0, juce::dontSendNotification);
+        setCurrentPresetName (factoryPresets[0].name);
+    }
+
+    presetMenu.onBeforePopup = [this] { refreshPresetMenuKeepingSelection(); };
+    presetMenu.onChange = [this] { presetChosen(); };
+    previousPresetButton.onClick = [this] { selectPreviousPreset(); };
+    nextPresetButton.onClick = [this] { selectNextPreset(); };
+    saveButton.onClick = [this] { openPresetChooser (true); };
+    loadButton.onClick = [this] { openPresetChooser (false); };
     undoButton.onClick = [this] { processorRef.undoManager.undo(); };
     redoButton.onClick = [this] { processorRef.undoManager.redo(); };
+    slotAButton.onClick = [this] { selectSlot (0); };
+    slotBButton.onClick = [this] { selectSlot (1); };
+    copyAToBButton.onClick = [this] { copyAToB(); };
     for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &loadButton, &undoButton, &redoButton,
                      &slotAButton, &slotBButton, &copyAToBButton })
         addAndMakeVisible (*b);
@@ -163,6 +183,8 @@ Editor::Editor (Processor& p)
     slots[0] = parametersRef.copyState();
     slots[1] = slots[0].createCopy();
     slotAButton.setToggleState (true, juce::dontSendNotification);
+
+    aboutButton.onClick = [this] { showAboutPanel(); };
 
     for (auto* b : { &bloomButton, &clearButton, &shuffleButton, &settingsButton, &aboutButton })
         addAndMakeVisible (*b);
@@ -303,6 +325,8 @@ void Editor::timerCallback()
         clearButton.getProperties().set ("flash", false);
         clearButton.repaint();
     }
+
+    updatePresetNameDisplay();
 
     if (! distanceDragging && ! distanceSlider.isMouseButtonDown())
         syncDistance();

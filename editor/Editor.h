@@ -43,8 +43,24 @@ public:
     class PresetMenu : public juce::ComboBox
     {
     public:
+        ~PresetMenu() override = default;
         void showPopup() override;
         std::function<void()> onBeforePopup;
+    };
+
+    // The About dialog's content, in the palette of the moment it opened.
+    class AboutPanel : public juce::Component
+    {
+    public:
+        explicit AboutPanel (const Palette&);
+        ~AboutPanel() override = default;
+        void paint (juce::Graphics&) override;
+
+        Palette colours;
+        juce::Image logoImage;
+        juce::HyperlinkButton logoLink;
+        juce::HyperlinkButton tipLink;
+        juce::TextButton closeButton;
     };
 
     static constexpr int minimumWidth = 830, minimumHeight = 610;
@@ -66,6 +82,29 @@ public:
 
     void applyPalette();
     void shuffleColours();
+
+    // Presets, slots and the menus.
+    void applyFactoryPreset (int index);
+    void setCurrentPresetName (const juce::String& name);
+    void updatePresetNameDisplay();
+    void selectSlot (int slot);
+    void copyAToB();
+    void refreshPresetMenu (const juce::File& current);
+    void refreshPresetMenuKeepingSelection();
+    void presetChosen();
+    void selectPreviousPreset();
+    void selectNextPreset();
+    void collectUserPresetFiles();
+    bool loadPresetFile (const juce::File&);
+    void openPresetChooser (bool forSaving);
+    void presetChooserFinished (const juce::File& result, bool forSaving);
+    void showSettingsMenu();
+    void settingsMenuItemChosen (int result);
+    void showAboutPanel();
+    void showPresetAlert (const juce::String& message);
+
+    // Where preset failures are reported; the framework's warning alert unless replaced.
+    std::function<void (const juce::String&)> alertHook;
 
     // Listener and source positions, and the Distance knob that follows them.
     void setHandlePosition (bool source, float x, float y);
@@ -144,6 +183,14 @@ inline constexpr std::array<Param, 12> sliderParameters {
     Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay,
     Param::width, Param::mix, Param::door, Param::highPass, Param::lowPass, Param::output
 };
+
+// The maker's logo from the embedded JPEG as a white mask cropped to its dark
+// strokes; empty when the picture cannot be decoded or has nothing dark.
+juce::Image makeLogoImage();
+juce::Image makeLogoImage (const void* jpegData, size_t size);
+
+// The tip page as a QR code: 37 rows of 37 modules, '1' dark, with a quiet zone.
+extern const std::array<const char*, 37> tipQrRows;
 
 // Helpers of the painted views, kept apart so that they can be checked.
 int clutterBoxCount (float clutter);

@@ -164,6 +164,42 @@ void Processor::releaseFreeze()
     p.endChangeGesture();
 }
 
+void Processor::applyPreset (const juce::ValueTree& tree, bool honourLocks)
+{
+    if (! tree.hasType (parameters.state.getType()))
+        return;
+
+    undoManager.beginNewTransaction ("Change preset");
+
+    bool keepMix = false, keepOutput = false;
+    if (honourLocks)
+    {
+        releaseFreeze();
+        keepMix = isOn (Param::lockMix);
+        keepOutput = isOn (Param::lockOutput);
+    }
+
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        if (id == idOf (Param::lockMix) || id == idOf (Param::lockOutput) || id == idOf (Param::bypass)
+            || id == idOf (Param::clear) || id == idOf (Param::bloom) || id == idOf (Param::freeze)
+            || (keepMix && id == idOf (Param::mix)) || (keepOutput && id == idOf (Param::output)))
+            continue;
+        auto* p = parameters.getParameter (id);
+        double value = 0.0;
+        // A value that is not a finite number never reaches a parameter.
+        if (p == nullptr || ! child.hasProperty ("value") || ! readFiniteValue (child.getProperty ("value"), value))
+            continue;
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (static_cast<float> (value)));
+        p->endChangeGesture();
+    }
+
+    // Copying the state writes the new values into the tree, inside the transaction.
+    parameters.copyState();
+}
+
 void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;

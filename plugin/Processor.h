@@ -63,6 +63,11 @@ public:
     void requestClear() noexcept;
     void releaseFreeze();
 
+    // Applies a stored settings tree as one undoable step. Momentary switches,
+    // Bypass and the locks are never applied; with honourLocks, Freeze is
+    // released first and locked Mix and Output stay where they are.
+    void applyPreset (const juce::ValueTree& tree, bool honourLocks);
+
     float value (Param p) const noexcept { return parameterValues[(size_t) p]->load (std::memory_order_relaxed); }
     bool isOn (Param p) const noexcept { return value (p) > 0.5f; }
     juce::RangedAudioParameter& parameter (Param p) const { return *parameters.getParameter (idOf (p)); }

@@ -1,0 +1,264 @@
+// The editor's preset row, A/B slots and Settings menu.
+#include "editor/Editor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
+
+namespace hearthvane
+{
+namespace
+{
+constexpr int firstUserItemIndex = numFactoryPresets;
+
+bool isComparedParameter (size_t i)
+{
+    const auto p = static_cast<Param> (i);
+    return p != Param::freeze && p != Param::bloom && p != Param::clear && p != Param::bypass
+           && p != Param::lockMix && p != Param::lockOutput;
+}
+} // namespace
+
+void Editor::applyFactoryPreset (int index)
+{
+    const auto tree = makeFactoryPresetTree (parametersRef, index);
+    if (tree.isValid())
+        processorRef.applyPreset (tree, true);
+}
+
+void Editor::setCurrentPresetName (const juce::String& name)
+{
+    currentPresetName = name;
+    for (size_t i = 0; i < presetBaseline.size(); ++i)
+        presetBaseline[i] = processorRef.parameterValues[i]->load();
+    updatePresetNameDisplay();
+}
+
+void Editor::updatePresetNameDisplay()
+{
+    if (currentPresetName.isEmpty())
+        return;
+    bool modified = false;
+    for (size_t i = 0; i < presetBaseline.size(); ++i)
+        if (isComparedParameter (i) && std::abs (processorRef.parameterValues[i]->load() - presetBaseline[i]) > 0.0001f)
+            modified = true;
+    const auto display = currentPresetName + (modified ? " *" : "");
+    if (presetMenu.getText() == display)
+        return;
+    const int selected = presetMenu.getSelectedId();
+    if (selected != 0)
+    {
+        presetMenu.changeItemText (selected, display);
+        presetMenu.setSelectedId (selected, juce::dontSendNotification);
+    }
+    else
+    {
+        presetMenu.setText (display, juce::dontSendNotification);
+    }
+}
+
+void Editor::selectSlot (int slot)
+{
+    if (slot == activeSlot || slot < 0 || slot > 1)
+        return;
+    slots[(size_t) activeSlot] = parametersRef.copyState();
+    activeSlot = slot;
+    processorRef.applyPreset (slots[(size_t) slot], false);
+    slotAButton.setToggleState (slot == 0, juce::dontSendNotification);
+    slotBButton.setToggleState (slot == 1, juce::dontSendNotification);
+    currentPresetName.clear();
+    refreshPresetMenu ({});
+}
+
+void Editor::copyAToB()
+{
+    slots[1] = activeSlot == 0 ? parametersRef.copyState() : slots[0].createCopy();
+    if (activeSlot == 1)
+        processorRef.applyPreset (slots[1], false);
+}
+
+void Editor::collectUserPresetFiles()
+{
+    juce::StringArray external;
+    if (auto* settings = settingsStore.getUserSettings())
+        external.addLines (settings->getValue ("externalUserPresets"));
+    userPresetFiles = collectPresetFiles (getUserPresetsFolder(), external);
+}
+
+void Editor::refreshPresetMenu (const juce::File& current)
+{
+    collectUserPresetFiles();
+    presetMenu.clear (juce::dontSendNotification);
+    presetMenu.addSectionHeading ("Factory Presets");
+    for (int k = 0; k < numFactoryPresets; ++k)
+        presetMenu.addItem (factoryPresets[(size_t) k].name, k + 1);
+    if (! userPresetFiles.empty())
+    {
+        presetMenu.addSectionHeading ("User Presets");
+        for (size_t j = 0; j < userPresetFiles.size(); ++j)
+        {
+            const int id = firstUserItemIndex + 1 + (int) j;
+            presetMenu.addItem (presetDisplayName (userPresetFiles[j]), id);
+            if (userPresetFiles[j] == current)
+                presetMenu.setSelectedId (id, juce::dontSendNotification);
+        }
+    }
+}
+
+void Editor::refreshPresetMenuKeepingSelection()
+{
+    const int index = presetMenu.getSelectedItemIndex();
+    const auto shown = presetMenu.getText();
+    juce::File current;
+    if (index >= firstUserItemIndex && index - firstUserItemIndex < (int) userPresetFiles.size())
+        current = userPresetFiles[(size_t) (index - firstUserItemIndex)];
+    refreshPresetMenu (current);
+    if (index >= 0 && index < firstUserItemIndex)
+        presetMenu.setSelectedItemIndex (index, juce::dontSendNotification);
+    else if (presetMenu.getSelectedId() == 0)
+        presetMenu.setText (shown, juce::dontSendNotification);
+    updatePresetNameDisplay();
+}
+
+void Editor::presetChosen()
+{
+    const int index = presetMenu.getSelectedItemIndex();
+    if (index < 0)
+        return;
+    if (index >= firstUserItemIndex)
+    {
+        const auto j = (size_t) (index - firstUserItemIndex);
+        const auto file = j < userPresetFiles.size() ? userPresetFiles[j] : juce::File();
+        if (loadPresetFile (file))
+        {
+            refreshPresetMenu (file);
+            setCurrentPresetName (presetDisplayName (file));
+        }
+        else
+        {
+            presetMenu.setSelectedId (0, juce::dontSendNotification);
+            currentPresetName.clear();
+            showPresetAlert ("The preset could not be loaded.");
+        }
+        return;
+    }
+    applyFactoryPreset (index);
+    refreshPresetMenu ({});
+    presetMenu.setSelectedItemIndex (index, juce::dontSendNotification);
+    setCurrentPresetName (factoryPresets[(size_t) index].name);
+}
+
+void Editor::selectPreviousPreset()
+{
+    const int n = presetMenu.getNumItems();
+    const int i = presetMenu.getSelectedItemIndex();
+    if (n > 0)
+        presetMenu.setSelectedItemIndex (i < 0 ? n - 1 : (i + n - 1) % n, juce::sendNotificationSync);
+}
+
+void Editor::selectNextPreset()
+{
+    const int n = presetMenu.getNumItems();
+    const int i = presetMenu.getSelectedItemIndex();
+    if (n > 0)
+        presetMenu.setSelectedItemIndex (i < 0 ? 0 : (i + n + 1) % n, juce::sendNotificationSync);
+}
+
+bool Editor::loadPresetFile (const juce::File& file)
+{
+    const auto tree = readPresetFile (file);
+    if (! tree.isValid())
+        return false;
+    // The framework's tag test ignores letter case; the tree takes the state's own type.
+    auto state = juce::ValueTree (parametersRef.state.getType());
+    for (const auto& child : tree)
+        state.appendChild (child.createCopy(), nullptr);
+    processorRef.applyPreset (state, true);
+    return true;
+}
+
+void Editor::openPresetChooser (bool forSaving)
+{
+    const auto folder = getUserPresetsFolder();
+    presetChooser = std::make_unique<juce::FileChooser> (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset",
+                                                         folder, presetFilePattern, true, false, nullptr);
+    const int chooserFlags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                      | juce::FileBrowserComponent::warnAboutOverwriting
+                                : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<Editor> safe (this);
+    presetChooser->launchAsync (chooserFlags, [safe, forSaving] (const juce::FileChooser& chooser) {
+        if (safe != nullptr)
+            safe->presetChooserFinished (chooser.getResult(), forSaving);
+    });
+}
+
+void Editor::presetChooserFinished (const juce::File& result, bool forSaving)
+{
+    if (result == juce::File())
+        return;
+
+    if (forSaving)
+    {
+        const auto target = result.withFileExtension (presetFileExtension);
+        if (! writePresetFile (parametersRef.copyState(), target))
+        {
+            showPresetAlert ("The preset could not be saved.");
+            return;
+        }
+        if (target.getParentDirectory() != getUserPresetsFolder())
+            if (auto* settings = settingsStore.getUserSettings())
+            {
+                settings->setValue ("externalUserPresets",
+                                    withExternalPreset (settings->getValue ("externalUserPresets"), target.getFullPathName()));
+                settings->saveIfNeeded();
+            }
+        refreshPresetMenu (target);
+        setCurrentPresetName (presetDisplayName (target));
+        return;
+    }
+
+    if (! loadPresetFile (result))
+    {
+        showPresetAlert ("The preset could not be loaded.");
+        return;
+    }
+    refreshPresetMenu (result);
+    if (presetMenu.getSelectedId() == 0)
+        presetMenu.setText (presetDisplayName (result), juce::dontSendNotification);
+    setCurrentPresetName (presetDisplayName (result));
+}
+
+void Editor::showPresetAlert (const juce::String& message)
+{
+    if (alertHook)
+        alertHook (message);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Hearthvane Preset", message);
+}
+
+void Editor::showSettingsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Previous Palette");
+    menu.addItem (2, "Default Palette");
+    menu.addItem (3, "Reduced Motion", true, reducedMotion);
+    menu.addItem (4, "Open User Presets Folder");
+    juce::Component::SafePointer<Editor> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton), [safe] (int result) {
+        if (safe != nullptr)
+            safe->settingsMenuItemChosen (result);
+    });
+}
+
+void Editor::settingsMenuItemChosen (int result)
+{
+    switch (result)
+    {
+        case 1: std::swap (palette, previousPalette); break;
+        case 2: previousPalette = palette; palette = 0; break;
+        case 3: reducedMotion = ! reducedMotion; break;
+        case 4: getUserPresetsFolder().revealToUser(); break;
+        default: return;
+    }
+    applyPalette();
+}
+
+} // namespace hearthvane

@@ -1,0 +1,87 @@
+#include "presets/PresetFiles.h"
+
+#include "plugin/Parameters.h"
+#include "presets/FactoryPresets.h"
+
+namespace hearthvane
+{
+
+juce::File getUserPresetsFolder()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Glasswing Studios")
+                            .getChildFile ("Hearthvane")
+                            .getChildFile ("Presets");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::String presetDisplayName (const juce::File& file) { return file.getFileNameWithoutExtension(); }
+
+juce::ValueTree readPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("HearthvaneState"))
+        return {};
+    return juce::ValueTree::fromXml (*xml);
+}
+
+bool writePresetFile (const juce::ValueTree& state, const juce::File& target)
+{
+    const auto xml = state.createXml();
+    return xml != nullptr && xml->writeTo (target);
+}
+
+std::vector<juce::File> collectPresetFiles (const juce::File& folder, const juce::StringArray& externalPaths)
+{
+    std::vector<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, presetFilePattern, juce::File::findFiles))
+        files.push_back (entry.getFile());
+    for (const auto& line : externalPaths)
+    {
+        if (line.isEmpty() || ! juce::File::isAbsolutePath (line))
+            continue;
+        const juce::File file (line);
+        if (file.existsAsFile() && std::find (files.begin(), files.end(), file) == files.end())
+            files.push_back (file);
+    }
+    std::sort (files.begin(), files.end());
+    return files;
+}
+
+juce::String withExternalPreset (const juce::String& list, const juce::String& path)
+{
+    juce::StringArray lines;
+    lines.addLines (list);
+    lines.removeEmptyStrings (true);
+    if (! lines.contains (path))
+        lines.add (path);
+    return lines.joinIntoString ("\n");
+}
+
+juce::ValueTree makeFactoryPresetTree (juce::AudioProcessorValueTreeState& parameters, int index)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return {};
+    auto tree = parameters.copyState();
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        for (auto* known : parameterIds)
+            if (id == known)
+            {
+                auto* p = parameters.getParameter (known);
+                child.setProperty ("value", static_cast<double> (p->convertFrom0to1 (p->getDefaultValue())), nullptr);
+                break;
+            }
+    }
+    for (const auto& pair : storedValuesOf (factoryPresets[(size_t) index]))
+        for (auto child : tree)
+            if (child.getProperty ("id").toString() == pair.id)
+                child.setProperty ("value", static_cast<double> (pair.value), nullptr);
+    return tree;
+}
+
+} // namespace hearthvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace hearthvane
+{
+
+inline const juce::String presetFileExtension = ".hearthvane";
+inline const juce::String presetFilePattern = "*.hearthvane";
+
+// "Presets" inside "Hearthvane" inside "Glasswing Studios" in the user's
+// application data folder; asks for it to be created on every call.
+juce::File getUserPresetsFolder();
+
+// A preset's display name: its file name without the extension.
+juce::String presetDisplayName (const juce::File&);
+
+// The state tree of a preset file, or an invalid tree when the file cannot be
+// read, is not XML, or has a root other than "HearthvaneState" (any letter case).
+juce::ValueTree readPresetFile (const juce::File&);
+
+// Writes the tree as XML through a temporary file moved over the target, so a
+// failed save leaves an existing file as it was.
+bool writePresetFile (const juce::ValueTree& state, const juce::File& target);
+
+// The files directly inside the folder, plus the existing external files,
+// without repeats, sorted by full path.
+std::vector<juce::File> collectPresetFiles (const juce::File& folder, const juce::StringArray& externalPaths);
+
+// Appends a path to the newline-separated external list unless it is there.
+juce::String withExternalPreset (const juce::String& list, const juce::String& path);
+
+// The factory preset's complete state: current tree, every parameter at its
+// default, then the row's values. Invalid for an index outside the table.
+juce::ValueTree makeFactoryPresetTree (juce::AudioProcessorValueTreeState& parameters, int index);
+
+} // namespace hearthvane
