@@ -1,0 +1,516 @@
+#include "editor/Editor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace hearthvane;
+using namespace testing_support;
+
+namespace
+{
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "Hearthvane";
+    o.filenameSuffix = "settings";
+    o.folderName = "Glasswing Studios";
+    o.osxLibrarySubFolder = "Application Support";
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    return o;
+}
+
+juce::File scratch() { return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("hearthvane-preset-tests"); }
+
+// Each test starts with no presets folder, no settings file and a fresh scratch folder.
+struct PresetFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        getUserPresetsFolder().deleteRecursively();
+        settingsOptions().getDefaultFile().deleteFile();
+        scratch().deleteRecursively();
+        scratch().createDirectory();
+        processor = std::make_unique<Processor>();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        getUserPresetsFolder().deleteRecursively();
+        scratch().deleteRecursively();
+    }
+
+    Editor& open()
+    {
+        editor = std::make_unique<Editor> (*processor);
+        editor->alertHook = [this] (const juce::String& m) { alerts.add (m); };
+        return *editor;
+    }
+
+    juce::File writeFile (const juce::File& f, const juce::String& text)
+    {
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (text);
+        return f;
+    }
+
+    static juce::String stateXml (const juce::String& children, const juce::String& tag = "HearthvaneState")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + ">" + children + "</" + tag + ">";
+    }
+
+    std::unique_ptr<Processor> processor;
+    std::unique_ptr<Editor> editor;
+    juce::StringArray alerts;
+};
+
+float defaultOf (Processor& p, Param id)
+{
+    auto& param = p.parameter (id);
+    return param.convertFrom0to1 (param.getDefaultValue());
+}
+} // namespace
+
+TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
+{
+    auto& e = open();
+    for (int i = 0; i < numFactoryPresets; ++i)
+    {
+        const auto& row = factoryPresets[(size_t) i];
+        SCOPED_TRACE (row.name);
+        // Disturb everything a preset resets and everything it must leave alone.
+        set (*processor, Param::sourceX, 90);
+        set (*processor, Param::listenerY, 5);
+        set (*processor, Param::highPass, 600);
+        set (*processor, Param::lowPass, 2000);
+        set (*processor, Param::output, -9);
+        set (*processor, Param::autoGain, 1);
+        set (*processor, Param::freeze, 1);
+        set (*processor, Param::bloom, 1);
+        set (*processor, Param::clear, 1);
+        set (*processor, Param::bypass, 1);
+
+        e.presetMenu.setSelectedId (0, juce::dontSendNotification); // choosing the selected entry applies nothing
+        e.presetMenu.setSelectedItemIndex (i, juce::sendNotificationSync);
+
+        const std::pair<Param, float> stored[] {
+            { Param::room, float (row.room) }, { Param::adjacent, float (row.adjacent) }, { Param::size, row.size },
+            { Param::clutter, row.clutter }, { Param::crooked, row.crooked }, { Param::reflection, row.reflection },
+            { Param::damp, row.damp }, { Param::decay, row.decay }, { Param::door, row.door }, { Param::mix, row.mix },
+            { Param::width, row.width },
+        };
+        for (const auto& [id, value] : stored)
+            EXPECT_NEAR (processor->value (id), value, 1e-4f) << idOf (id);
+        for (auto id : { Param::sourceX, Param::sourceY, Param::listenerX, Param::listenerY, Param::highPass,
+                         Param::lowPass, Param::output, Param::autoGain })
+            EXPECT_EQ (processor->value (id), defaultOf (*processor, id)) << idOf (id);
+        EXPECT_FALSE (processor->isOn (Param::freeze));
+        EXPECT_TRUE (processor->isOn (Param::bloom));
+        EXPECT_TRUE (processor->isOn (Param::clear));
+        EXPECT_TRUE (processor->isOn (Param::bypass));
+        EXPECT_EQ (e.currentPresetName, row.name);
+        EXPECT_EQ (e.presetMenu.getText(), row.name);
+        set (*processor, Param::bloom, 0);
+        set (*processor, Param::clear, 0);
+        set (*processor, Param::bypass, 0);
+    }
+}
+
+TEST_F (PresetFixture, LocksKeepMixAndOutput)
+{
+    auto& e = open();
+    set (*processor, Param::mix, 77);
+    set (*processor, Param::output, -5);
+    set (*processor, Param::lockMix, 1);
+    e.applyFactoryPreset (1);
+    EXPECT_FLOAT_EQ (processor->value (Param::mix), 77.0f);
+    EXPECT_FLOAT_EQ (processor->value (Param::output), 0.0f);
+    EXPECT_TRUE (processor->isOn (Param::lockMix));
+
+    set (*processor, Param::lockMix, 0);
+    set (*processor, Param::lockOutput, 1);
+    set (*processor, Param::output, -5);
+    e.applyFactoryPreset (2);
+    EXPECT_FLOAT_EQ (processor->value (Param::mix), 39.0f);
+    EXPECT_FLOAT_EQ (processor->value (Param::output), -5.0f);
+    EXPECT_TRUE (processor->isOn (Param::lockOutput));
+}
+
+TEST_F (PresetFixture, OutOfRangeIndexesDoNothing)
+{
+    auto& e = open();
+    set (*processor, Param::size, 150);
+    set (*processor, Param::freeze, 1);
+    const auto before = allValues (*processor);
+    const bool couldUndo = processor->undoManager.canUndo();
+    for (int index : { -1, 10, 99 })
+        e.applyFactoryPreset (index);
+    EXPECT_EQ (allValues (*processor), before);
+    EXPECT_EQ (processor->undoManager.canUndo(), couldUndo);
+}
+
+TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
+{
+    auto& e = open();
+    EXPECT_EQ (e.presetMenu.getText(), "Kitchen at Night");
+    EXPECT_EQ (e.presetMenu.getSelectedItemIndex(), 0);
+    editor.reset();
+    auto& second = open();
+    EXPECT_EQ (second.presetMenu.getText(), "");
+    EXPECT_EQ (second.presetMenu.getSelectedId(), 0);
+    EXPECT_TRUE (second.currentPresetName.isEmpty());
+}
+
+TEST_F (PresetFixture, ModifiedMarkFollowsTheValues)
+{
+    auto& e = open();
+    e.presetMenu.setSelectedItemIndex (1, juce::sendNotificationSync); // Empty House
+    e.timerCallback();
+    EXPECT_EQ (e.presetMenu.getText(), "Empty House");
+    set (*processor, Param::size, 120);
+    e.timerCallback();
+    EXPECT_EQ (e.presetMenu.getText(), "Empty House *");
+    set (*processor, Param::size, 148);
+    e.timerCallback();
+    EXPECT_EQ (e.presetMenu.getText(), "Empty House");
+
+    for (auto id : { Param::bypass, Param::freeze, Param::bloom, Param::clear, Param::lockMix, Param::lockOutput })
+        set (*processor, id, 1);
+    e.timerCallback();
+    EXPECT_EQ (e.presetMenu.getText(), "Empty House"); // switches never mark
+    set (*processor, Param::mix, 10);
+    e.timerCallback();
+    EXPECT_EQ (e.presetMenu.getText(), "Empty House *"); // Mix does, even while locked
+}
+
+TEST_F (PresetFixture, OnePresetIsOneUndoStep)
+{
+    auto& e = open();
+    const auto before = allValues (*processor);
+    e.applyFactoryPreset (8);
+    const auto after = allValues (*processor);
+    ASSERT_NE (after, before);
+    auto expectNear = [] (const std::vector<float>& a, const std::vector<float>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR (a[i], b[i], 1e-4f + 1e-6f * std::abs (b[i])) << parameterIds[i]; // the tree round trip rounds
+    };
+    processor->undoManager.undo();
+    expectNear (allValues (*processor), before);
+    processor->undoManager.redo();
+    expectNear (allValues (*processor), after);
+}
+
+TEST_F (PresetFixture, SlotsStoreBeforeSwitching)
+{
+    auto& e = open();
+    set (*processor, Param::freeze, 1);
+    e.selectSlot (1);
+    EXPECT_TRUE (processor->isOn (Param::freeze)); // slots never release Freeze
+    EXPECT_TRUE (e.slotBButton.getToggleState());
+    EXPECT_FALSE (e.slotAButton.getToggleState());
+    EXPECT_TRUE (e.currentPresetName.isEmpty());
+    EXPECT_EQ (e.presetMenu.getSelectedId(), 0);
+
+    set (*processor, Param::size, 180);
+    e.selectSlot (0);
+    EXPECT_FLOAT_EQ (processor->value (Param::size), 100.0f);
+    e.selectSlot (1);
+    EXPECT_FLOAT_EQ (processor->value (Param::size), 180.0f);
+
+    // A slot change is one undo step.
+    processor->undoManager.undo();
+    EXPECT_FLOAT_EQ (processor->value (Param::size), 100.0f);
+
+    // Pressing the active slot does nothing.
+    const bool couldUndo = processor->undoManager.canUndo();
+    processor->undoManager.clearUndoHistory();
+    e.selectSlot (e.activeSlot);
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    juce::ignoreUnused (couldUndo);
+}
+
+TEST_F (PresetFixture, CopyAToBInBothStates)
+{
+    auto& e = open();
+    set (*processor, Param::decay, 3.0f);
+    e.copyAToB(); // A active: B stores the live state, nothing audible changes
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 3.0f);
+    e.selectSlot (1);
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 3.0f);
+
+    set (*processor, Param::decay, 6.0f);
+    e.selectSlot (0); // A stored decay 3.0 when it was left
+    e.selectSlot (1);
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 6.0f);
+    e.copyAToB(); // B active: B becomes A and sounds at once
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 3.0f);
+    EXPECT_TRUE (e.slotBButton.getToggleState());
+}
+
+TEST_F (PresetFixture, MenuStructureAndStepping)
+{
+    auto& e = open();
+    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
+    for (int k = 0; k < 10; ++k)
+    {
+        EXPECT_EQ (e.presetMenu.getItemId (k), k + 1);
+        EXPECT_EQ (e.presetMenu.getItemText (k), factoryPresets[(size_t) k].name);
+    }
+
+    e.presetMenu.setSelectedId (0, juce::dontSendNotification);
+    e.selectPreviousPreset();
+    EXPECT_EQ (e.currentPresetName, "The House Is Asleep");
+    e.selectNextPreset();
+    EXPECT_EQ (e.currentPresetName, "Kitchen at Night"); // wraps
+    e.presetMenu.setSelectedId (0, juce::dontSendNotification);
+    e.selectNextPreset();
+    EXPECT_EQ (e.currentPresetName, "Kitchen at Night");
+
+    // With user presets, stepping crosses into them and wraps back.
+    const auto folder = getUserPresetsFolder();
+    for (auto* name : { "b-second", "a-first", "c-third" })
+        writeFile (folder.getChildFile (juce::String (name) + ".hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>"));
+    e.refreshPresetMenu ({});
+    EXPECT_EQ (e.presetMenu.getNumItems(), 13);
+    EXPECT_EQ (e.presetMenu.getItemId (10), 11);
+    EXPECT_EQ (e.presetMenu.getItemText (10), "a-first");
+    EXPECT_EQ (e.presetMenu.getItemText (12), "c-third");
+    e.presetMenu.setSelectedItemIndex (9, juce::dontSendNotification);
+    e.selectNextPreset();
+    EXPECT_EQ (e.currentPresetName, "a-first");
+    EXPECT_FLOAT_EQ (processor->value (Param::size), 60.0f);
+    e.presetMenu.setSelectedItemIndex (12, juce::dontSendNotification);
+    e.selectNextPreset();
+    EXPECT_EQ (e.currentPresetName, "Kitchen at Night");
+    e.selectPreviousPreset();
+    EXPECT_EQ (e.currentPresetName, "c-third");
+}
+
+TEST_F (PresetFixture, SaveAndLoadRoundTrips)
+{
+    auto& e = open();
+    set (*processor, Param::room, 4);
+    set (*processor, Param::decay, 5.55f);
+    const auto folder = getUserPresetsFolder();
+    e.presetChooserFinished (folder.getChildFile ("Night Kitchen"), true);
+    const auto saved = folder.getChildFile ("Night Kitchen.hearthvane");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (e.currentPresetName, "Night Kitchen");
+    EXPECT_EQ (e.presetMenu.getText(), "Night Kitchen");
+    EXPECT_EQ (e.presetMenu.getSelectedItemIndex(), 10);
+    EXPECT_EQ (settingsOptions().getDefaultFile().loadFileAsString().contains ("externalUserPresets"), false);
+
+    // The file is the state tree as XML, all 25 parameters.
+    auto xml = juce::XmlDocument::parse (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "HearthvaneState");
+    EXPECT_EQ (xml->getNumChildElements(), numParameters);
+
+    // The extension is forced, and an existing file replaced.
+    e.presetChooserFinished (folder.getChildFile ("take2.txt"), true);
+    EXPECT_TRUE (folder.getChildFile ("take2.hearthvane").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("take2.txt").exists());
+
+    set (*processor, Param::room, 0);
+    set (*processor, Param::decay, 1.0f);
+    e.presetChooserFinished (saved, false);
+    EXPECT_FLOAT_EQ (processor->value (Param::room), 4.0f);
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 5.55f);
+    EXPECT_TRUE (alerts.isEmpty());
+}
+
+TEST_F (PresetFixture, PresetsSavedElsewhereAreRememberedOnce)
+{
+    auto& e = open();
+    const auto outside = scratch().getChildFile ("elsewhere/Hall.hearthvane");
+    outside.getParentDirectory().createDirectory();
+    e.presetChooserFinished (outside, true);
+    e.presetChooserFinished (outside, true);
+    ASSERT_TRUE (outside.existsAsFile());
+    // Written to disk at once, one line only.
+    juce::PropertiesFile onDisk (settingsOptions());
+    EXPECT_EQ (onDisk.getValue ("externalUserPresets"), outside.getFullPathName());
+    EXPECT_EQ (e.presetMenu.getText(), "Hall");
+    ASSERT_EQ (e.userPresetFiles.size(), 1u);
+
+    // A vanished file leaves the menu but stays in the settings.
+    outside.deleteFile();
+    e.refreshPresetMenu ({});
+    EXPECT_TRUE (e.userPresetFiles.empty());
+    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
+}
+
+TEST_F (PresetFixture, LoadingFromOutsideShowsTheNameWithoutListingIt)
+{
+    auto& e = open();
+    const auto file = writeFile (scratch().getChildFile ("Loose.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"170\"/>"));
+    set (*processor, Param::freeze, 1);
+    set (*processor, Param::lockMix, 1);
+    e.presetChooserFinished (file, false);
+    EXPECT_FLOAT_EQ (processor->value (Param::size), 170.0f);
+    EXPECT_FALSE (processor->isOn (Param::freeze)); // released
+    EXPECT_TRUE (processor->isOn (Param::lockMix));
+    EXPECT_EQ (e.presetMenu.getSelectedId(), 0);
+    EXPECT_EQ (e.presetMenu.getText(), "Loose");
+    EXPECT_TRUE (e.userPresetFiles.empty());
+}
+
+TEST_F (PresetFixture, DamagedOrForeignFilesChangeNothing)
+{
+    auto& e = open();
+    set (*processor, Param::size, 123);
+    const auto before = allValues (*processor);
+    const auto dir = scratch();
+    juce::MemoryBlock junk;
+    for (int i = 0; i < 3000; ++i)
+        junk.append (&i, 1);
+    dir.getChildFile ("junk.hearthvane").replaceWithData (junk.getData(), junk.getSize());
+    const juce::File cases[] {
+        writeFile (dir.getChildFile ("truncated.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>").dropLastCharacters (20)),
+        writeFile (dir.getChildFile ("foreign.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>", "OtherPlugin")),
+        writeFile (dir.getChildFile ("empty.hearthvane"), ""),
+        dir.getChildFile ("junk.hearthvane"),
+        dir.getChildFile ("missing.hearthvane"),
+        dir, // a folder
+    };
+    for (const auto& f : cases)
+    {
+        alerts.clear();
+        e.presetChooserFinished (f, false);
+        EXPECT_EQ (allValues (*processor), before) << f.getFileName();
+        EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded.")) << f.getFileName();
+    }
+}
+
+TEST_F (PresetFixture, OddValuesAreClampedOrIgnored)
+{
+    auto& e = open();
+    set (*processor, Param::size, 123);
+    set (*processor, Param::decay, 2.0f);
+    set (*processor, Param::bypass, 1);
+    const auto file = writeFile (scratch().getChildFile ("odd.hearthvane"),
+                                 stateXml ("<PARAM id=\"size\" value=\"1e30\"/>"
+                                           "<PARAM id=\"decay\" value=\"nan\"/>"
+                                           "<PARAM id=\"damp\" value=\"-50\"/>"
+                                           "<PARAM id=\"width\" value=\"wide\"/>"
+                                           "<PARAM id=\"bypass\" value=\"0\"/>"
+                                           "<PARAM id=\"nothing\" value=\"3\"/>", "hearthvaneSTATE"));
+    e.presetChooserFinished (file, false);
+    EXPECT_TRUE (alerts.isEmpty()); // the root tag test ignores letter case
+    EXPECT_FLOAT_EQ (processor->value (Param::size), 200.0f);
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 2.0f);
+    EXPECT_FLOAT_EQ (processor->value (Param::damp), 0.0f);
+    EXPECT_FLOAT_EQ (processor->value (Param::width), 80.0f);
+    EXPECT_TRUE (processor->isOn (Param::bypass));
+}
+
+TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
+{
+    auto& e = open();
+    // A folder where the file should go cannot be replaced by it.
+    const auto blocked = scratch().getChildFile ("blocked.hearthvane");
+    blocked.createDirectory();
+    blocked.getChildFile ("inside").replaceWithText ("keep");
+    e.presetChooserFinished (blocked, true);
+    EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved."));
+    EXPECT_EQ (blocked.getChildFile ("inside").loadFileAsString(), "keep");
+
+    // A parent that is a file.
+    alerts.clear();
+    const auto notAFolder = writeFile (scratch().getChildFile ("plain"), "x");
+    e.presetChooserFinished (notAFolder.getChildFile ("x.hearthvane"), true);
+    EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved."));
+    EXPECT_EQ (notAFolder.loadFileAsString(), "x");
+}
+
+TEST_F (PresetFixture, FailedMenuLoadClearsTheName)
+{
+    auto& e = open();
+    const auto gone = writeFile (getUserPresetsFolder().getChildFile ("gone.hearthvane"), stateXml (""));
+    e.refreshPresetMenu ({});
+    gone.deleteFile();
+    e.presetMenu.setSelectedItemIndex (10, juce::sendNotificationSync);
+    EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded."));
+    EXPECT_EQ (e.presetMenu.getSelectedId(), 0);
+    EXPECT_TRUE (e.currentPresetName.isEmpty());
+}
+
+TEST_F (PresetFixture, SettingsAreClampedAndPaletteMenuWorks)
+{
+    {
+        juce::PropertiesFile file (settingsOptions());
+        file.setValue ("palette", 7);
+        file.setValue ("previousPalette", -2);
+        file.setValue ("reducedMotion", true);
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
+    auto& e = open();
+    EXPECT_EQ (e.palette, 3);
+    EXPECT_EQ (e.previousPalette, 0);
+    EXPECT_TRUE (e.reducedMotion);
+
+    e.settingsMenuItemChosen (1); // previous palette: swap
+    EXPECT_EQ (e.palette, 0);
+    EXPECT_EQ (e.previousPalette, 3);
+    e.settingsMenuItemChosen (1);
+    EXPECT_EQ (e.palette, 3);
+    e.settingsMenuItemChosen (2); // default palette
+    EXPECT_EQ (e.palette, 0);
+    EXPECT_EQ (e.previousPalette, 3);
+    e.settingsMenuItemChosen (2);
+    EXPECT_EQ (e.previousPalette, 0);
+    e.settingsMenuItemChosen (3);
+    EXPECT_FALSE (e.reducedMotion);
+    e.settingsMenuItemChosen (0); // dismissed: nothing
+    EXPECT_FALSE (e.reducedMotion);
+
+    e.palette = 2;
+    e.applyPalette();
+    editor.reset(); // the settings are saved when the editor closes
+    juce::PropertiesFile onDisk (settingsOptions());
+    EXPECT_EQ (onDisk.getIntValue ("palette"), 2);
+    EXPECT_FALSE (onDisk.getBoolValue ("reducedMotion"));
+}
+
+TEST_F (PresetFixture, AboutPanelQrCodeDecodesToTheTipPage)
+{
+    Editor::AboutPanel panel (palettes[2]);
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (5, 5), palettes[2].background);
+    for (int i = 0; i < 8; ++i) // the quiet zone is white
+        EXPECT_EQ (image.getPixelAt (526 + i, 377 + i), juce::Colours::white);
+
+    // Decode the code as drawn, enlarged so that every module is a clear block.
+    const auto qr = image.getClippedImage ({ 526, 377, 74, 74 }).rescaled (296, 296, juce::Graphics::lowResamplingQuality);
+    const auto png = scratch().getChildFile ("qr.png");
+    {
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (qr, out));
+    }
+    juce::ChildProcess zbar;
+    ASSERT_TRUE (zbar.start (juce::StringArray { "zbarimg", "--quiet", "--raw", png.getFullPathName() },
+                             juce::ChildProcess::wantStdOut))
+        << "zbarimg (zbar-tools) is needed";
+    const auto decoded = zbar.readAllProcessOutput().trim();
+    EXPECT_EQ (decoded, "https://glasswing.example/tip");
+}
+
+TEST (AboutLogo, MaskIsCroppedToTheDarkStrokes)
+{
+    const auto logo = makeLogoImage();
+    ASSERT_TRUE (logo.isValid());
+    EXPECT_LT (logo.getWidth(), 600);
+    EXPECT_GT (logo.getWidth(), 100);
+
+    const char garbage[] = "not a picture";
+    EXPECT_FALSE (makeLogoImage (garbage, sizeof (garbage)).isValid());
+
+    juce::Image white (juce::Image::RGB, 40, 40, true);
+    white.clear (white.getBounds(), juce::Colours::white);
+    juce::MemoryOutputStream jpeg;
+    juce::JPEGImageFormat().writeImageToStream (white, jpeg);
+    EXPECT_FALSE (makeLogoImage (jpeg.getData(), jpeg.getDataSize()).isValid());
+}
