@@ -21,7 +21,8 @@ juce::PropertiesFile::Options settingsOptions()
     return o;
 }
 
-juce::File scratch() { return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("hearthvane-preset-tests"); }
+// Each test process has a home of its own (see the test main), so this never collides.
+juce::File scratch() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scratch"); }
 
 // Each test starts with no presets folder, no settings file and a fresh scratch folder.
 struct PresetFixture : ::testing::Test
