@@ -1,9 +1,9 @@
 #include "plugin/Parameters.h"
 
 #include "engine/RoomGeometry.h"
+#include "presets/ValueText.h"
 
 #include <cmath>
-#include <charconv>
 
 namespace hearthvane
 {
@@ -75,25 +75,8 @@ bool readFiniteValue (const juce::var& value, double& result)
     if (! value.isString())
         return false;
 
-    const auto text = value.toString().trim();
-    if (text.isEmpty())
-        return false;
-    const auto utf8 = text.toStdString();
-    // Only plain decimal numbers: no "nan", "inf" or hexadecimal forms.
-    for (char c : utf8)
-        if (! ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    // from_chars ignores the host's locale, which may use a decimal comma.
-    const char* first = utf8.data();
-    const char* last = first + utf8.size();
-    if (*first == '+')
-        ++first;
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars (first, last, parsed);
-    if (error != std::errc() || end != last || ! std::isfinite (parsed))
-        return false;
-    result = parsed;
-    return true;
+    const auto utf8 = value.toString().toStdString();
+    return parseFiniteNumber (utf8, result);
 }
 
 void dropNonFiniteValues (juce::ValueTree& state)

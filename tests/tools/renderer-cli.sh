@@ -30,6 +30,21 @@ out=$("$render" --impulse --set room=Stairwell --float "$work/ir.wav") && [ -s "
 out=$("$render" --tail 0.5 --set freeze=on --rate 44100 --block 333 "$example" "$work/short.flac") \
   && printf '%s' "$out" | grep -q 'tail 0.50 s' && ok "fixed tail, FLAC, resampled" || bad "fixed tail: $out"
 
+out=$("$render" --preset "sunday afternoon" "$example" "$work/sunday.wav") && ok "factory preset render" || bad "preset render: $out"
+
+info=$("$render" --info --preset "Sunday Afternoon" --set lockMix=on)
+printf '%s\n' "$info" | grep -q 'Decay *2.15 s' && printf '%s\n' "$info" | grep -q 'Mix *32.0 %' \
+  && printf '%s\n' "$info" | grep -q 'Room *Parlor' && ok "preset with Lock Mix keeps Mix" || bad "preset locks: $info"
+
+cat > "$work/mine.hearthvane" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<HearthvaneState><PARAM id="size" value="150"/><PARAM id="decay" value="nan"/><PARAM id="bypass" value="1"/><PARAM id="room" value="3"/></HearthvaneState>
+XML
+info=$("$render" --info --preset-file "$work/mine.hearthvane")
+printf '%s\n' "$info" | grep -q 'Size *150.0 %' && printf '%s\n' "$info" | grep -q 'Decay *1.40 s' \
+  && printf '%s\n' "$info" | grep -q 'Bypass *Off' && printf '%s\n' "$info" | grep -q 'Room *Basement' \
+  && ok "preset file: values applied, NaN and Bypass ignored" || bad "preset file: $info"
+
 cp "$example" "$work/input.wav"
 before=$(md5sum < "$work/input.wav")
 expect_refusal "missing input" "not found" "$work/nothing.wav" "$work/o.wav"
@@ -45,6 +60,10 @@ ln -s "$work/input.wav" "$work/link.wav"
 expect_refusal "output links to the input" "overwrite the input" "$work/input.wav" "$work/link.wav"
 expect_refusal "unknown output type" ".wav or .flac" "$example" "$work/o.mp3"
 expect_refusal "bad tail" "--tail" --tail soon "$example" "$work/o.wav"
+expect_refusal "unknown preset" '"Kitchen at Night", "Empty House"' --preset Garage "$example" "$work/o.wav"
+expect_refusal "missing preset file" "preset file not found" --preset-file "$work/none.hearthvane" "$example" "$work/o.wav"
+printf '<OtherState/>' > "$work/foreign.hearthvane"
+expect_refusal "foreign preset file" "not a Hearthvane preset" --preset-file "$work/foreign.hearthvane" "$example" "$work/o.wav"
 python3 - "$work/quad.wav" <<'PY'
 import struct, sys, wave
 with wave.open(sys.argv[1], "wb") as w:

@@ -7,9 +7,11 @@ namespace
 const char* usage =
     "usage: hearthvane-render [options] INPUT OUTPUT\n"
     "       hearthvane-render --impulse [options] OUTPUT\n"
-    "       hearthvane-render --info\n"
+    "       hearthvane-render --info [--preset NAME] [--set ID=VALUE ...]\n"
     "Runs a WAV, FLAC or AIFF file (mono or stereo) through Hearthvane.\n"
     "  --set ID=VALUE   a parameter in its own unit: --set room=Basement --set decay=2.5 --set mix=40\n"
+    "  --preset NAME    start from a factory preset (Lock Mix and Lock Output are honoured)\n"
+    "  --preset-file F  start from a .hearthvane preset file\n"
     "  --impulse        write the room's impulse response (wet only unless mix is set)\n"
     "  --tail SECONDS   render this long after the input (default: until below -90 dBFS, at most 22 s)\n"
     "  --rate HZ        sample rate to render at (the input is resampled if needed)\n"
@@ -49,6 +51,10 @@ RenderOptions parse (int argc, char** argv)
             o.settings.emplace_back (pair.upToFirstOccurrenceOf ("=", false, false).trim(),
                                      pair.fromFirstOccurrenceOf ("=", false, false).trim());
         }
+        else if (arg == "--preset")
+            o.presetName = next();
+        else if (arg == "--preset-file")
+            o.presetFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
         else if (arg == "--impulse")  o.impulse = true;
         else if (arg == "--float")    o.floatOutput = true;
         else if (arg == "--info")     o.info = true;
@@ -86,6 +92,8 @@ RenderOptions parse (int argc, char** argv)
             positional.push_back (arg);
     }
 
+    if (o.presetName.isNotEmpty() && o.presetFile != juce::File())
+        throw RenderError { "give either --preset or --preset-file, not both" };
     if (o.info)
         return o;
     const size_t wanted = o.impulse ? 1 : 2;
@@ -107,7 +115,7 @@ int main (int argc, char** argv)
     {
         const auto options = parse (argc, argv);
         if (options.info)
-            printModuleInfo (options.plugin);
+            printModuleInfo (options);
         else
             runRender (options);
     }

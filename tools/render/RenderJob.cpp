@@ -1,5 +1,8 @@
 #include "render/RenderJob.h"
 
+#include "presets/FactoryPresets.h"
+#include "presets/ValueText.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +88,77 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const juce::String& 
         throw RenderError { id + "=" + text + " is out of range (" + juce::String (lowest) + " to "
                             + juce::String (highest) + " " + p.getLabel() + ")" };
     return p.getValueForText (text.trim());
+}
+
+// Sets a parameter to a plain value (a number in its unit, an item index, 0 or 1).
+float normalisedFromPlain (juce::AudioProcessorParameter& p, double plain)
+{
+    if (p.isBoolean() || p.isDiscrete())
+    {
+        const int steps = std::max (2, p.getNumSteps());
+        const double index = juce::jlimit (0.0, double (steps - 1), std::floor (plain));
+        return float (index / double (steps - 1));
+    }
+    const double lowest = p.getText (0.0f, 64).getDoubleValue();
+    const double highest = p.getText (1.0f, 64).getDoubleValue();
+    return p.getValueForText (juce::String (juce::jlimit (lowest, highest, plain)));
+}
+
+bool isNeverApplied (const juce::String& id)
+{
+    return id == "lockMix" || id == "lockOutput" || id == "bypass" || id == "clear" || id == "bloom" || id == "freeze";
+}
+
+// A chosen preset's values, with the rules of the plug-in's own preset loading:
+// the momentary switches, Bypass and the locks are never applied, and Mix and
+// Output stay where they are while their locks are on.
+std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce::AudioPluginInstance& plugin,
+                                                                             const RenderOptions& options,
+                                                                             bool lockMix, bool lockOutput)
+{
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
+    auto add = [&] (const juce::String& id, std::optional<double> plain) {
+        if (isNeverApplied (id) || (lockMix && id == "mix") || (lockOutput && id == "output"))
+            return;
+        if (auto* p = findParameter (plugin, id))
+            values.emplace_back (p, plain ? normalisedFromPlain (*p, *plain) : p->getDefaultValue());
+    };
+
+    if (options.presetName.isNotEmpty())
+    {
+        const hearthvane::FactoryPreset* row = nullptr;
+        juce::StringArray names;
+        for (const auto& preset : hearthvane::factoryPresets)
+        {
+            names.add (juce::String ("\"") + preset.name + "\"");
+            if (options.presetName.trim().equalsIgnoreCase (preset.name))
+                row = &preset;
+        }
+        if (row == nullptr)
+            throw RenderError { "unknown preset '" + options.presetName + "'; choose one of " + names.joinIntoString (", ") };
+        // Everything the row does not store returns to its default.
+        for (auto* id : { "sourceX", "sourceY", "listenerX", "listenerY", "highPass", "lowPass", "output", "autoGain" })
+            add (id, std::nullopt);
+        for (const auto& stored : hearthvane::storedValuesOf (*row))
+            add (stored.id, double (stored.value));
+    }
+    else if (options.presetFile != juce::File())
+    {
+        const auto& file = options.presetFile;
+        if (! file.existsAsFile())
+            throw RenderError { "preset file not found: " + file.getFullPathName() };
+        const auto xml = juce::XmlDocument::parse (file);
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("HearthvaneState"))
+            throw RenderError { file.getFileName() + " is not a Hearthvane preset" };
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            double plain = 0.0;
+            // A value that is not a finite number is ignored, as the plug-in does.
+            if (hearthvane::parseFiniteNumber (child->getStringAttribute ("value").toStdString(), plain))
+                add (child->getStringAttribute ("id"), plain);
+        }
+    }
+    return values;
 }
 
 struct Audio
@@ -211,18 +285,67 @@ private:
 };
 
 juce::String secondsText (double s) { return juce::String (s, 2) + " s"; }
+
+// Checks every value, then hands preset and settings to the plug-in and
+// prepares it so that it starts from them.
+void applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& options, int channels, double rate, int block)
+{
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
+    bool mixSet = false;
+    for (const auto& [id, text] : options.settings)
+    {
+        auto* p = findParameter (plugin, id);
+        if (p == nullptr)
+            throw RenderError { "unknown parameter '" + id + "'" };
+        values.emplace_back (p, normalisedValueFor (*p, id, text));
+        mixSet = mixSet || id == "mix";
+    }
+    if (options.impulse && ! mixSet)
+        if (auto* mix = findParameter (plugin, "mix"))
+            values.insert (values.begin(), { mix, 1.0f });
+
+    // A preset comes first, under the locks given on the command line; the
+    // settings then change it.
+    auto isSwitchedOn = [&values, &plugin] (const char* id) {
+        auto* p = findParameter (plugin, id);
+        bool on = p != nullptr && p->getValue() > 0.5f;
+        for (const auto& [q, v] : values)
+            if (q == p)
+                on = v > 0.5f;
+        return on;
+    };
+    auto fromPreset = presetValues (plugin, options, isSwitchedOn ("lockMix"), isSwitchedOn ("lockOutput"));
+    values.insert (values.begin(), fromPreset.begin(), fromPreset.end());
+
+    plugin.setPlayConfigDetails (channels, channels, rate, block);
+    plugin.prepareToPlay (rate, block);
+    for (auto& [p, v] : values)
+        p->setValueNotifyingHost (v);
+
+    // One silent block hands the values over; the fresh prepare then starts from them.
+    juce::AudioBuffer<float> silent (channels, block);
+    silent.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silent, midi);
+    plugin.releaseResources();
+    plugin.prepareToPlay (rate, block);
+}
 } // namespace
 
-void printModuleInfo (const juce::File& plugin)
+void printModuleInfo (const RenderOptions& options)
 {
+    const auto& plugin = options.plugin;
     auto loaded = loadPlugin (plugin, 48000.0, 512);
+    applySettings (*loaded.instance, options, 2, 48000.0, 512);
     const auto& d = loaded.description;
     std::printf ("%s %s by %s\n  format %s, category %s, %d in / %d out, tail %.0f s, latency %d samples\n  module %s\n",
                  d.name.toRawUTF8(), d.version.toRawUTF8(), d.manufacturerName.toRawUTF8(),
                  d.pluginFormatName.toRawUTF8(), d.category.toRawUTF8(), d.numInputChannels, d.numOutputChannels,
                  loaded.instance->getTailLengthSeconds(), loaded.instance->getLatencySamples(),
                  plugin.getFullPathName().toRawUTF8());
-    std::printf ("  %d parameters:\n", loaded.instance->getParameters().size());
+    std::printf ("  %d parameters%s:\n", loaded.instance->getParameters().size(),
+                 options.settings.empty() && options.presetName.isEmpty() && options.presetFile == juce::File()
+                     ? "" : ", as set");
     for (auto* p : loaded.instance->getParameters())
         std::printf ("    %-14s %s %s%s\n", p->getName (64).toRawUTF8(), p->getCurrentValueAsText().toRawUTF8(),
                      p->getLabel().toRawUTF8(), p->isAutomatable() ? "" : "  (not automatable)");
@@ -261,34 +384,7 @@ void runRender (const RenderOptions& options)
     if (! plugin.setBusesLayout (layout))
         throw RenderError { "the module refused a " + set.getDescription() + " layout" };
 
-    // Check every value before touching the plug-in.
-    std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
-    bool mixSet = false;
-    for (const auto& [id, text] : options.settings)
-    {
-        auto* p = findParameter (plugin, id);
-        if (p == nullptr)
-            throw RenderError { "unknown parameter '" + id + "'" };
-        values.emplace_back (p, normalisedValueFor (*p, id, text));
-        mixSet = mixSet || id == "mix";
-    }
-    if (options.impulse && ! mixSet)
-        if (auto* mix = findParameter (plugin, "mix"))
-            values.insert (values.begin(), { mix, 1.0f });
-
-    plugin.setPlayConfigDetails (channels, channels, rate, block);
-    plugin.prepareToPlay (rate, block);
-    for (auto& [p, v] : values)
-        p->setValueNotifyingHost (v);
-    {
-        // One silent block hands the values over; the fresh prepare then starts from them.
-        juce::AudioBuffer<float> silent (channels, block);
-        silent.clear();
-        juce::MidiBuffer midi;
-        plugin.processBlock (silent, midi);
-        plugin.releaseResources();
-        plugin.prepareToPlay (rate, block);
-    }
+    applySettings (plugin, options, channels, rate, block);
 
     const int inputLength = input.buffer.getNumSamples();
     const auto fixedTail = options.tailSeconds.has_value();

@@ -20,6 +20,8 @@ struct RenderOptions
     std::optional<double> rate;
     int blockSize = 512;
     std::vector<std::pair<juce::String, juce::String>> settings; // id, value in the parameter's own unit
+    juce::String presetName;   // a factory preset, applied before the settings
+    juce::File presetFile;     // a .hearthvane file, applied before the settings
 };
 
 // A failure the user can act on; its text is printed as one line.
@@ -30,4 +32,5 @@ struct RenderError
 
 // Loads the module, applies the settings, renders, writes; throws RenderError.
 void runRender (const RenderOptions& options);
-void printModuleInfo (const juce::File& plugin);
+// Prints the module as a host sees it, with any preset and settings applied.
+void printModuleInfo (const RenderOptions& options);
