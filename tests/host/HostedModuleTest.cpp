@@ -202,3 +202,18 @@ TEST_F (HostedModule, RendersExactlyAsTheProcessorInProcess)
     EXPECT_EQ (differing, 0);
     EXPECT_GT (output.getRMSLevel (0, 0, (int) samples), 0.01f);
 }
+
+TEST_F (HostedModule, OpensItsEditor)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->hasEditor());
+    for (int i = 0; i < 3; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1060);
+        EXPECT_EQ (editor->getHeight(), 690);
+        instance->editorBeingDeleted (editor.get());
+    }
+}

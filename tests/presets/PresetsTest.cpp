@@ -515,3 +515,22 @@ TEST (AboutLogo, MaskIsCroppedToTheDarkStrokes)
     juce::JPEGImageFormat().writeImageToStream (white, jpeg);
     EXPECT_FALSE (makeLogoImage (jpeg.getData(), jpeg.getDataSize()).isValid());
 }
+
+TEST_F (PresetFixture, UnwritableSettingsDegradeSilently)
+{
+    // The settings folder's place is taken by a plain file: nothing can be stored.
+    const auto settingsFile = settingsOptions().getDefaultFile();
+    settingsFile.getParentDirectory().deleteRecursively();
+    settingsFile.getParentDirectory().replaceWithText ("in the way");
+    auto& e = open();
+    EXPECT_EQ (e.palette, 0);
+    e.shuffleColours();
+    EXPECT_NE (e.palette, 0); // still changes on screen
+    const auto outside = scratch().getChildFile ("Elsewhere.hearthvane");
+    e.presetChooserFinished (outside, true);
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (alerts.isEmpty());
+    editor.reset();
+    EXPECT_EQ (settingsFile.getParentDirectory().loadFileAsString(), "in the way");
+    settingsFile.getParentDirectory().deleteFile();
+}

@@ -2,8 +2,10 @@
 // looking at: every size limit, every palette, every room and view, the door
 // with sound behind it and the meters clipping.
 #include "editor/Editor.h"
+#include "presets/PresetFiles.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 using namespace hearthvane;
@@ -43,6 +45,95 @@ struct Scene
     float inputLevel = 0.0f;
 };
 
+bool writePng (const juce::File& file, const juce::Image& image)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    const bool ok = out.openedOk() && png.writeImageToStream (image, out);
+    std::printf ("%s %s\n", ok ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
+    return ok;
+}
+
+// A popup menu as the window's look and feel draws it, entry by entry,
+// under the button or box it opens from.
+struct MenuEntry
+{
+    juce::String text;
+    bool heading = false, ticked = false, highlighted = false;
+};
+
+juce::Image drawMenuBelow (Editor& editor, juce::Component& anchor, const std::vector<MenuEntry>& entries)
+{
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    auto& face = editor.face;
+    int width = anchor.getWidth(), height = 4;
+    std::vector<int> heights;
+    for (const auto& e : entries)
+    {
+        int w = 0, h = 0;
+        face.getIdealPopupMenuItemSize (e.text, false, -1, w, h);
+        width = juce::jmax (width, w + 20);
+        heights.push_back (h);
+        height += h;
+    }
+    juce::Graphics g (image);
+    g.setOrigin (anchor.getBounds().getBottomLeft().translated (0, 2));
+    g.reduceClipRegion (0, 0, width, height);
+    face.drawPopupMenuBackground (g, width, height);
+    int y = 2;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const juce::Rectangle<int> area (0, y, width, heights[i]);
+        if (entries[i].heading)
+            face.drawPopupMenuSectionHeader (g, area, entries[i].text);
+        else
+            face.drawPopupMenuItem (g, area, false, true, entries[i].highlighted, entries[i].ticked, false,
+                                    entries[i].text, {}, nullptr, nullptr);
+        y += heights[i];
+    }
+    return image;
+}
+
+bool writeMenus (const juce::File& folder)
+{
+    // A few user presets, one of them saved outside the presets folder.
+    const auto presets = getUserPresetsFolder();
+    for (auto* name : { "Drum Room Ambience", "Late Night Vocal", "Porch Swing" })
+        presets.getChildFile (juce::String (name) + presetFileExtension)
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HearthvaneState/>");
+
+    Processor processor;
+    Editor editor (processor);
+    editor.refreshPresetMenu ({});
+    editor.presetMenu.setSelectedItemIndex (11, juce::dontSendNotification);
+
+    std::vector<MenuEntry> list;
+    list.push_back ({ "Factory Presets", true });
+    for (int i = 0; i < editor.presetMenu.getNumItems(); ++i)
+    {
+        if (i == 10)
+            list.push_back ({ "User Presets", true });
+        list.push_back ({ editor.presetMenu.getItemText (i), false, i == 11, i == 4 });
+    }
+    bool ok = writePng (folder.getChildFile ("menu-presets.png"), drawMenuBelow (editor, editor.presetMenu, list));
+
+    editor.reducedMotion = true;
+    const std::vector<MenuEntry> settings {
+        { "Previous Palette" }, { "Default Palette" }, { "Reduced Motion", false, editor.reducedMotion, true },
+        { "Open User Presets Folder" },
+    };
+    ok = writePng (folder.getChildFile ("menu-settings.png"), drawMenuBelow (editor, editor.settingsButton, settings)) && ok;
+    return ok;
+}
+
+bool writeAbout (const juce::File& folder, int palette)
+{
+    Editor::AboutPanel panel (palettes[(size_t) palette]);
+    return writePng (folder.getChildFile ("about-palette-" + juce::String (palette) + ".png"),
+                     panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f));
+}
+
 bool write (const juce::File& folder, const Scene& scene)
 {
     Processor processor;
@@ -59,22 +150,19 @@ bool write (const juce::File& folder, const Scene& scene)
     editor.setSize (scene.width, scene.height);
     editor.syncDistance();
 
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto file = folder.getChildFile (scene.name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    const bool ok = out.openedOk() && png.writeImageToStream (image, out);
-    std::printf ("%s %s\n", ok ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
-    return ok;
+    return writePng (folder.getChildFile (scene.name + ".png"),
+                     editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f));
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    // The editor's settings file goes to a scratch home, not the user's.
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "snapshots");
+    // Settings and presets go to a scratch home, never the user's own.
+    char home[] = "/tmp/hearthvane-snapshot-home-XXXXXX";
+    if (mkdtemp (home) != nullptr)
+        setenv ("HOME", home, 1);
+    juce::ScopedJuceInitialiser_GUI juce;
     folder.createDirectory();
 
     std::vector<Scene> scenes;
@@ -108,6 +196,9 @@ int main (int argc, char** argv)
     bool ok = true;
     for (const auto& s : scenes)
         ok = write (folder, s) && ok;
+    ok = writeMenus (folder) && ok;
+    ok = writeAbout (folder, 0) && writeAbout (folder, 2) && ok;
+    juce::File (home).deleteRecursively();
     juce::DeletedAtShutdown::deleteAll();
     return ok ? 0 : 1;
 }
