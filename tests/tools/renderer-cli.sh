@@ -27,6 +27,11 @@ out=$("$render" --set room=Basement --set decay=2.5 --set mix=40 "$example" "$wo
 out=$("$render" --impulse --set room=Stairwell --float "$work/ir.wav") && [ -s "$work/ir.wav" ] \
   && ok "impulse: $(echo "$out" | tail -1)" || bad "impulse failed: $out"
 
+# Rooms whose first sound arrives after a whole block still give their impulse response.
+out=$("$render" --impulse --set room=Porch --set size=200 "$work/porch-ir.wav") \
+  && printf '%s' "$out" | grep -q -v 'peak -inf' && printf '%s' "$out" | grep -q -v 'tail 0.00 s' \
+  && ok "late-arriving impulse response: $(echo "$out" | tail -1)" || bad "porch impulse: $out"
+
 out=$("$render" --tail 0.5 --set freeze=on --rate 44100 --block 333 "$example" "$work/short.flac") \
   && printf '%s' "$out" | grep -q 'tail 0.50 s' && ok "fixed tail, FLAC, resampled" || bad "fixed tail: $out"
 

@@ -13,6 +13,9 @@ namespace
 {
 constexpr double maxTailSeconds = 22.0;
 const float tailThreshold = std::pow (10.0f, -90.0f / 20.0f);
+// Longer than the room's longest path to the listener (early taps and late
+// lines stay under 0.25 s), so a quiet stretch this long means the tail is over.
+constexpr double quietToEnd = 0.3;
 
 struct LoadedPlugin
 {
@@ -397,15 +400,25 @@ void runRender (const RenderOptions& options)
     Progress progress (inputLength + (fixedTail ? maxTail : 0), rate);
     juce::MidiBuffer midi;
     int end = out.getNumSamples();
+    int quietFrom = -1; // where the output last fell below the threshold for good
     for (int start = 0; start < out.getNumSamples(); start += block)
     {
         const int n = std::min (block, out.getNumSamples() - start);
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), channels, start, n);
         plugin.processBlock (view, midi);
         progress.update (start + n);
-        if (! fixedTail && start + n > inputLength && view.getMagnitude (0, n) < tailThreshold)
+        if (fixedTail)
+            continue;
+        if (view.getMagnitude (0, n) >= tailThreshold)
         {
-            end = start + n;
+            quietFrom = -1;
+            continue;
+        }
+        if (quietFrom < 0)
+            quietFrom = start;
+        if (start + n >= inputLength && start + n - std::max (quietFrom, inputLength) >= (int) (quietToEnd * rate))
+        {
+            end = std::max (quietFrom, inputLength);
             break;
         }
     }
