@@ -9,9 +9,12 @@ namespace hearthvane
 
 // Circular delay line. Only prepare allocates; clear forgets in constant time
 // because a read never reaches past what was written since the last clear.
+// Every sample is stored twice, at writePos and writePos + N, so that a read
+// of any delay below N is one contiguous index with no wrap to test.
 struct DelayLine
 {
-    std::vector<float> buffer;
+    std::vector<float> buffer; // 2 N floats: the line and its mirror
+    std::uint64_t size = 0;    // N
     std::uint64_t writePos = 0;
     std::uint64_t filled = 0;
 
@@ -25,7 +28,8 @@ struct DelayLine
 
     void prepare (std::size_t length)
     {
-        buffer.assign (length, 0.0f);
+        buffer.assign (2 * length, 0.0f);
+        size = length;
         writePos = 0;
         filled = 0;
         interpolatedLimit = static_cast<float> (length) - 2.0f;
@@ -38,12 +42,13 @@ struct DelayLine
         filled = 0;
     }
 
-    std::uint64_t length() const noexcept { return buffer.size(); }
+    std::uint64_t length() const noexcept { return size; }
 
     void write (float v) noexcept
     {
         const auto n = length();
         buffer[writePos] = v;
+        buffer[writePos + n] = v;
         if (++writePos == n)
             writePos = 0;
         if (filled != n)
@@ -62,13 +67,10 @@ struct DelayLine
     bool isFull() const noexcept { return filled == length(); }
 
     // A read that the caller knows reaches only written samples.
-    float readWritten (std::uint64_t m) const noexcept
-    {
-        auto index = writePos - m;
-        if (m > writePos)
-            index += length();
-        return buffer[index];
-    }
+    float readWritten (std::uint64_t m) const noexcept { return buffer[writePos + size - m]; }
+
+    // Where delay 0 would be: newest()[-m] is the sample of delay m (1 <= m < N).
+    const float* newest() const noexcept { return buffer.data() + writePos + size; }
 
     // A fractional delay split for linear interpolation. Worth keeping while
     // the delay stands still.

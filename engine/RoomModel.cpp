@@ -147,15 +147,17 @@ LineValues RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
     }
 
     LineValues out;
+    const float dampCoef = room.dampCoef;
+    const float release = 1.0f - hold;
     for (size_t j = 0; j < 4; ++j)
     {
         const auto& line = room.lines[j];
         const bool full = line.isFull();
         const float x = full ? line.readWritten (room.taps[j]) : line.read (room.taps[j]);
-        room.lowpass[j] += (x - room.lowpass[j]) * room.dampCoef;
+        room.lowpass[j] += (x - room.lowpass[j]) * dampCoef;
         const float y = 0.85f * room.lowpass[j] + 0.15f * x;
         const float z = full ? line.readWritten (room.nearest[j]) : line.read (room.nearest[j]);
-        out[j] = hold * z + (1.0f - hold) * y;
+        out[j] = hold * z + release * y;
     }
     return out;
 }
@@ -184,14 +186,20 @@ void RoomModel::writeLateRoom (LateRoom& room, const LineValues& y, float mid, f
     const float inLeft = (mid + side) * u;
     const float inRight = (mid - side) * u;
 
+    const LineValues input { inLeft, inRight, inLeft, inRight };
+    LineValues v;
     for (size_t j = 0; j < 4; ++j)
     {
-        float g = std::min (room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom, 0.997f);
+        const float bloomed = room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom;
+        float g = bloomed < 0.997f ? bloomed : 0.997f;
         g = g + hold * (0.99999f - g);
-        float v = h[j] * g + ((j & 1) == 0 ? inLeft : inRight);
-        v = std::isfinite (v) ? std::clamp (v, -3.0f, 3.0f) : 0.0f;
-        room.lines[j].write (v);
+        const float value = h[j] * g + input[j];
+        // Only a finite value is kept, and that within +-3.
+        const bool finite = value - value == 0.0f;
+        v[j] = finite ? (value < -3.0f ? -3.0f : (value > 3.0f ? 3.0f : value)) : 0.0f;
     }
+    for (size_t j = 0; j < 4; ++j)
+        room.lines[j].write (v[j]);
     if (room.gainsGliding && ! moved)
         room.gainsGliding = false;
 }
@@ -244,22 +252,39 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
 
     float eL = 0.0f, eR = 0.0f;
     const float clutterTap = 0.28f * clutter;
-    // Both input lines are written and cleared together, so they fill together.
-    auto sumReflections = [&] (auto readTap) {
+    // Both input lines are written and cleared together, so they fill together
+    // and share their positions.
+    if (erLeft.isFull())
+    {
+        const float* l = erLeft.newest();
+        const float* r = erRight.newest();
         for (size_t i = 0; i < reflections.size(); ++i)
         {
-            const auto& r = reflections[i];
+            const auto& ref = reflections[i];
             const auto& a = erTaps[2 * i];
             const auto& b = erTaps[2 * i + 1];
-            const float p = r.pan * width;
-            eL += r.gain * (0.5f - 0.4f * p) * (readTap (erLeft, a) + clutterTap * readTap (erLeft, b));
-            eR += r.gain * (0.5f + 0.4f * p) * (readTap (erRight, a) + clutterTap * readTap (erRight, b));
+            const auto ma = (std::ptrdiff_t) a.whole, mb = (std::ptrdiff_t) b.whole;
+            const float leftA = a.rest * l[-ma] + a.fraction * l[-ma - 1];
+            const float leftB = b.rest * l[-mb] + b.fraction * l[-mb - 1];
+            const float rightA = a.rest * r[-ma] + a.fraction * r[-ma - 1];
+            const float rightB = b.rest * r[-mb] + b.fraction * r[-mb - 1];
+            const float p = ref.pan * width;
+            eL += ref.gain * (0.5f - 0.4f * p) * (leftA + clutterTap * leftB);
+            eR += ref.gain * (0.5f + 0.4f * p) * (rightA + clutterTap * rightB);
         }
-    };
-    if (erLeft.isFull())
-        sumReflections ([] (const DelayLine& line, const DelayLine::Tap& t) { return line.readWritten (t); });
+    }
     else
-        sumReflections ([] (const DelayLine& line, const DelayLine::Tap& t) { return line.read (t); });
+    {
+        for (size_t i = 0; i < reflections.size(); ++i)
+        {
+            const auto& ref = reflections[i];
+            const auto& a = erTaps[2 * i];
+            const auto& b = erTaps[2 * i + 1];
+            const float p = ref.pan * width;
+            eL += ref.gain * (0.5f - 0.4f * p) * (erLeft.read (a) + clutterTap * erLeft.read (b));
+            eR += ref.gain * (0.5f + 0.4f * p) * (erRight.read (a) + clutterTap * erRight.read (b));
+        }
+    }
 
     erLeft.write (left * keep);
     erRight.write (right * keep);
