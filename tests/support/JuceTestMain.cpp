@@ -11,6 +11,9 @@ int main (int argc, char** argv)
     char scratch[] = "/tmp/hearthvane-test-home-XXXXXX";
     if (mkdtemp (scratch) != nullptr)
         setenv ("HOME", scratch, 1);
+    // The framework also honours XDG_CONFIG_HOME for application data; without it,
+    // presets land under the scratch home too, never in the user's own folders.
+    unsetenv ("XDG_CONFIG_HOME");
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -162,6 +162,9 @@ int main (int argc, char** argv)
     char home[] = "/tmp/hearthvane-snapshot-home-XXXXXX";
     if (mkdtemp (home) != nullptr)
         setenv ("HOME", home, 1);
+    // The framework also honours XDG_CONFIG_HOME for application data; without it,
+    // presets land under the scratch home too, never in the user's own folders.
+    unsetenv ("XDG_CONFIG_HOME");
     juce::ScopedJuceInitialiser_GUI juce;
     folder.createDirectory();
 
