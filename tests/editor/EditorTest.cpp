@@ -462,3 +462,27 @@ TEST (EditorLifecycle, OpeningAndClosingManyTimes)
     }
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 }
+
+TEST_F (EditorFixture, DraggingTheDistanceKnobIsOneGesture)
+{
+    auto& e = *editor;
+    GestureLog log;
+    processor.addListener (&log);
+    e.distanceSlider.onDragStart();
+    const double range = e.distanceSlider.getMaximum();
+    for (double v : { 1.0, 1.5, 2.0, 3.0 })
+    {
+        e.distanceSlider.setValue (v, juce::sendNotificationSync);
+        e.timerCallback(); // no resync under the mouse: the range stays
+        EXPECT_EQ (e.distanceSlider.getMaximum(), range);
+    }
+    e.distanceSlider.onDragEnd();
+    processor.removeListener (&log);
+    for (auto p : { Param::listenerX, Param::listenerY })
+    {
+        EXPECT_EQ (log.begins[(int) p], 1);
+        EXPECT_EQ (log.ends[(int) p], 1);
+    }
+    EXPECT_NEAR (e.distanceSlider.getValue(), 3.0, 0.02);
+    EXPECT_FALSE (e.distanceDragging);
+}
