@@ -6,11 +6,8 @@ using namespace hearthvane;
 
 namespace
 {
-// A whole frame of the window at the default size, with the Room View
-// animating and sound playing (meters, paths, dots and rings all drawn).
-void BM_PaintEditorFrame (benchmark::State& state)
+void makeLively (Processor& processor)
 {
-    Processor processor;
     processor.meters.inputLeft.store (0.4f);
     processor.meters.inputRight.store (0.4f);
     processor.meters.outputLeft.store (0.7f);
@@ -18,7 +15,14 @@ void BM_PaintEditorFrame (benchmark::State& state)
     processor.meters.adjacentLevel.store (0.05f);
     auto& door = processor.parameter (Param::door);
     door.setValueNotifyingHost (0.5f);
+}
 
+// A whole frame of the window at the default size, with the Room View
+// animating and sound playing (meters, paths, dots and rings all drawn).
+void BM_PaintEditorFrame (benchmark::State& state)
+{
+    Processor processor;
+    makeLively (processor);
     Editor editor (processor);
     editor.viewBox.setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
@@ -48,3 +52,18 @@ void BM_OpenEditorToFirstFrame (benchmark::State& state)
 
 BENCHMARK (BM_PaintEditorFrame)->Arg (Editor::roomViewId)->Arg (Editor::reflectionViewId)->Arg (Editor::decayViewId)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenEditorToFirstFrame)->Unit (benchmark::kMillisecond);
+
+void profilePaints (int frames)
+{
+    Processor processor;
+    makeLively (processor);
+    Editor editor (processor);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    for (int i = 0; i < frames; ++i)
+    {
+        editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+    }
+    std::printf ("painted %d frames\n", frames);
+}
