@@ -15,6 +15,24 @@ inline void glideTo (float& value, float targetValue, float g) noexcept
     value += (targetValue - value) * g;
 }
 
+// A room's four lines are prepared, cleared and written together, so they
+// share one write position and fill level; one step serves all four.
+void writeLines (std::array<DelayLine, 4>& lines, const LineValues& v) noexcept
+{
+    const auto n = lines[0].size;
+    const auto pos = lines[0].writePos;
+    const auto next = pos + 1 == n ? std::uint64_t { 0 } : pos + 1;
+    const auto filled = lines[0].filled == n ? n : lines[0].filled + 1;
+    for (size_t j = 0; j < 4; ++j)
+    {
+        float* b = lines[j].buffer.data();
+        b[pos] = v[j];
+        b[pos + n] = v[j];
+        lines[j].writePos = next;
+        lines[j].filled = filled;
+    }
+}
+
 std::size_t linesFor (float seconds, float sampleRate) noexcept
 {
     const float samples = seconds * sampleRate;
@@ -182,7 +200,19 @@ void RoomModel::writeLateRoom (LateRoom& room, const LineValues& y, float mid, f
             moved = moved || room.feedback[j] != previous;
         }
     }
-    const float u = room.send * (0.19f + 0.07f * bloom);
+    if (room.gainsGliding || bloom != room.loopGainBloom || hold != room.loopGainHold)
+    {
+        room.loopGainBloom = bloom;
+        room.loopGainHold = hold;
+        room.inputScale = room.send * (0.19f + 0.07f * bloom);
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const float bloomed = room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom;
+            const float g = bloomed < 0.997f ? bloomed : 0.997f;
+            room.loopGain[j] = g + hold * (0.99999f - g);
+        }
+    }
+    const float u = room.inputScale;
     const float inLeft = (mid + side) * u;
     const float inRight = (mid - side) * u;
 
@@ -190,16 +220,12 @@ void RoomModel::writeLateRoom (LateRoom& room, const LineValues& y, float mid, f
     LineValues v;
     for (size_t j = 0; j < 4; ++j)
     {
-        const float bloomed = room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom;
-        float g = bloomed < 0.997f ? bloomed : 0.997f;
-        g = g + hold * (0.99999f - g);
-        const float value = h[j] * g + input[j];
+        const float value = h[j] * room.loopGain[j] + input[j];
         // Only a finite value is kept, and that within +-3.
         const bool finite = value - value == 0.0f;
         v[j] = finite ? (value < -3.0f ? -3.0f : (value > 3.0f ? 3.0f : value)) : 0.0f;
     }
-    for (size_t j = 0; j < 4; ++j)
-        room.lines[j].write (v[j]);
+    writeLines (room.lines, v);
     if (room.gainsGliding && ! moved)
         room.gainsGliding = false;
 }
@@ -229,6 +255,7 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     const float mid = 0.5f * (left + right);
     const float side = 0.5f * (left - right);
 
+    const bool weightsStale = reflectionsGliding || width != erWeightWidth;
     if (reflectionsGliding)
     {
         bool moved = false;
@@ -250,6 +277,17 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
         reflectionsGliding = moved;
     }
 
+    if (weightsStale)
+    {
+        erWeightWidth = width;
+        for (size_t i = 0; i < reflections.size(); ++i)
+        {
+            const float p = reflections[i].pan * width;
+            erWeightLeft[i] = reflections[i].gain * (0.5f - 0.4f * p);
+            erWeightRight[i] = reflections[i].gain * (0.5f + 0.4f * p);
+        }
+    }
+
     float eL = 0.0f, eR = 0.0f;
     const float clutterTap = 0.28f * clutter;
     // Both input lines are written and cleared together, so they fill together
@@ -260,7 +298,6 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
         const float* r = erRight.newest();
         for (size_t i = 0; i < reflections.size(); ++i)
         {
-            const auto& ref = reflections[i];
             const auto& a = erTaps[2 * i];
             const auto& b = erTaps[2 * i + 1];
             const auto ma = (std::ptrdiff_t) a.whole, mb = (std::ptrdiff_t) b.whole;
@@ -268,21 +305,18 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
             const float leftB = b.rest * l[-mb] + b.fraction * l[-mb - 1];
             const float rightA = a.rest * r[-ma] + a.fraction * r[-ma - 1];
             const float rightB = b.rest * r[-mb] + b.fraction * r[-mb - 1];
-            const float p = ref.pan * width;
-            eL += ref.gain * (0.5f - 0.4f * p) * (leftA + clutterTap * leftB);
-            eR += ref.gain * (0.5f + 0.4f * p) * (rightA + clutterTap * rightB);
+            eL += erWeightLeft[i] * (leftA + clutterTap * leftB);
+            eR += erWeightRight[i] * (rightA + clutterTap * rightB);
         }
     }
     else
     {
         for (size_t i = 0; i < reflections.size(); ++i)
         {
-            const auto& ref = reflections[i];
             const auto& a = erTaps[2 * i];
             const auto& b = erTaps[2 * i + 1];
-            const float p = ref.pan * width;
-            eL += ref.gain * (0.5f - 0.4f * p) * (erLeft.read (a) + clutterTap * erLeft.read (b));
-            eR += ref.gain * (0.5f + 0.4f * p) * (erRight.read (a) + clutterTap * erRight.read (b));
+            eL += erWeightLeft[i] * (erLeft.read (a) + clutterTap * erLeft.read (b));
+            eR += erWeightRight[i] * (erRight.read (a) + clutterTap * erRight.read (b));
         }
     }
 
@@ -312,8 +346,7 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     writeLateRoom (rooms[0], a2, mid * keep, side * keep, hold);
     if (adjacentIdle)
     {
-        for (auto& line : adjacentRoom.lines)
-            line.write (0.0f);
+        writeLines (adjacentRoom.lines, LineValues {});
     }
     else
     {

@@ -39,6 +39,13 @@ struct LateRoom
     bool dampMoved = true;
     std::array<DelayLine::Tap, 4> taps {};
     std::array<std::uint64_t, 4> nearest {};
+
+    // Loop gains and input scale as last computed, with the bloom and hold
+    // they were computed for; recomputed only when one of their inputs moves.
+    LineValues loopGain {};
+    float inputScale = 0.0f;
+    float loopGainBloom = -1.0f;
+    float loopGainHold = -1.0f;
 };
 
 // The whole room engine: targets from the last update, values gliding towards
@@ -76,6 +83,10 @@ struct RoomModel
     // writes only zeros, which is done without running it.
     bool adjacentSilent = true;
     std::array<DelayLine::Tap, 2 * numReflections> erTaps {};
+    // Per-reflection channel weights, kept while reflections and width stand still.
+    std::array<float, numReflections> erWeightLeft {};
+    std::array<float, numReflections> erWeightRight {};
+    float erWeightWidth = -1.0f;
 
     RoomModel() = default;
     RoomModel (const RoomModel&) = delete;

@@ -335,14 +335,16 @@ TEST (RoomModel, ShortcutsAtRestChangeNoSample)
     auto full = preparedModel (44100.0);
     const auto input = noise (44100, 17);
 
-    struct Phase { int room; float size, door; bool freeze, bloom, clearFirst; };
+    struct Phase { int room; float size, door, width; bool freeze, bloom, clearFirst; };
     const Phase phases[] = {
-        { 0, 1.0f, 0.0f, false, false, false }, // the defaults: adjacent room idle
-        { 3, 1.5f, 0.0f, false, false, false }, // glides to a new room, then rests
-        { 3, 1.5f, 0.7f, false, false, false }, // door opens
-        { 3, 1.5f, 0.0f, false, false, false }, // door shut, adjacent room still ringing
-        { 5, 0.6f, 0.0f, false, false, true },  // cleared: idle again
-        { 2, 2.0f, 0.3f, true, true, false },   // frozen and bloomed with the door ajar
+        { 0, 1.0f, 0.0f, 1.0f, false, false, false },  // the defaults: adjacent room idle
+        { 3, 1.5f, 0.0f, 1.0f, false, false, false },  // glides to a new room, then rests
+        { 3, 1.5f, 0.7f, 0.35f, false, false, false }, // door opens, image narrows
+        { 3, 1.5f, 0.0f, 0.35f, false, false, false }, // door shut, adjacent room still ringing
+        { 5, 0.6f, 0.0f, 0.8f, false, true, true },    // cleared: idle again, bloomed
+        { 5, 0.6f, 0.0f, 0.8f, false, false, false },  // bloom let go
+        { 2, 2.0f, 0.3f, 0.8f, true, true, false },    // frozen and bloomed with the door ajar
+        { 2, 2.0f, 0.3f, 0.8f, false, true, false },   // thawed
     };
     size_t sample = 0;
     for (const auto& phase : phases)
@@ -351,6 +353,7 @@ TEST (RoomModel, ShortcutsAtRestChangeNoSample)
         s.room = phase.room;
         s.size = phase.size;
         s.door = phase.door;
+        s.width = phase.width;
         s.freeze = phase.freeze;
         s.bloom = phase.bloom;
         if (phase.clearFirst)
