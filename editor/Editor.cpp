@@ -1,4 +1,5 @@
 #include "editor/Editor.h"
+#include "presets/PresetFiles.h"
 
 #include "plugin/MakerLinks.h"
 #include "presets/FactoryPresets.h"
@@ -141,7 +142,11 @@ Editor::Editor (Processor& p)
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     settingsStore.setStorageParameters (options);
-    if (auto* settings = settingsStore.getUserSettings())
+    // The framework's reader trusts the file; one that fails the strict reader
+    // is set aside first, and if that is impossible it is never read at all.
+    settingsFile = options.getDefaultFile();
+    settingsUsable = setAsideIfDamaged (settingsFile);
+    if (auto* settings = userSettings())
     {
         palette = clampPaletteIndex (settings->getIntValue ("palette", 0));
         previousPalette = clampPaletteIndex (settings->getIntValue ("previousPalette", 0));
@@ -268,18 +273,36 @@ void Editor::applyPalette()
     face.setColour (juce::ComboBox::outlineColourId, c.secondary.withAlpha (0.35f));
     makerLink.setColour (juce::HyperlinkButton::textColourId, c.secondary);
 
-    if (auto* settings = settingsStore.getUserSettings())
-    {
-        settings->setValue ("palette", palette);
-        settings->setValue ("previousPalette", previousPalette);
-        settings->setValue ("reducedMotion", reducedMotion);
-    }
+    updateSettings ([this] (juce::PropertiesFile& settings) {
+        settings.setValue ("palette", palette);
+        settings.setValue ("previousPalette", previousPalette);
+        settings.setValue ("reducedMotion", reducedMotion);
+    });
 
     // Controls copy framework colours when their look changes, so tell them.
     sendLookAndFeelChange();
     repaint();
     for (auto* child : getChildren())
         child->repaint();
+}
+
+juce::PropertiesFile* Editor::userSettings()
+{
+    return settingsUsable ? settingsStore.getUserSettings() : nullptr;
+}
+
+void Editor::updateSettings (const std::function<void (juce::PropertiesFile&)>& change)
+{
+    auto* settings = userSettings();
+    if (settings == nullptr)
+        return;
+    // Another editor, here or in another host, may have written since this one
+    // read the file: start from what is on disk, change only this editor's
+    // keys, and write at once so that nothing the other one wrote is lost.
+    if (setAsideIfDamaged (settingsFile))
+        settings->reload();
+    change (*settings);
+    settings->saveIfNeeded();
 }
 
 void Editor::shuffleColours()

@@ -103,8 +103,14 @@ public:
     void showAboutPanel();
     void showPresetAlert (const juce::String& message);
 
+    void savePresetTo (const juce::File& target);
+    void askToReplace (const juce::String& message, std::function<void (bool)> answer);
+
     // Where preset failures are reported; the framework's warning alert unless replaced.
     std::function<void (const juce::String&)> alertHook;
+    // Where the question before replacing a preset file goes; an alert with
+    // Replace and Cancel unless replaced.
+    std::function<void (const juce::String&, std::function<void (bool)>)> confirmHook;
 
     // Listener and source positions, and the Distance knob that follows them.
     void setHandlePosition (bool source, float x, float y);
@@ -146,6 +152,12 @@ public:
     std::array<juce::ValueTree, 2> slots;
     int activeSlot = 0;
     juce::ApplicationProperties settingsStore;
+    juce::File settingsFile;
+    bool settingsUsable = false;
+    // The user settings, or null when they are unavailable or could not be made safe to read.
+    juce::PropertiesFile* userSettings();
+    // Re-reads the settings, applies the change and saves at once.
+    void updateSettings (const std::function<void (juce::PropertiesFile&)>& change);
     std::unique_ptr<juce::FileChooser> presetChooser;
     juce::TextButton freezeButton { "Freeze" }, bloomButton { "Bloom" }, clearButton { "Clear" },
         autoGainButton { "Auto Gain" }, bypassButton { "Bypass" }, lockMixButton { "Lock Mix" },

@@ -83,7 +83,9 @@ struct DelayLine
 
     Tap tapAt (float d) const noexcept
     {
-        d = std::clamp (d, 1.0f, interpolatedLimit);
+        // Written so that a delay that is not a number ends at 1, not at an
+        // undefined conversion.
+        d = d >= 1.0f ? (d <= interpolatedLimit ? d : interpolatedLimit) : 1.0f;
         // Delays are far below 2^31 samples, so a 32-bit truncation gives the
         // same whole part as a 64-bit one, and is much cheaper.
         const auto whole = static_cast<std::int32_t> (d);
@@ -99,7 +101,8 @@ struct DelayLine
     // The whole delay nearest to a fractional one.
     std::uint64_t nearestWhole (float d) const noexcept
     {
-        return static_cast<std::uint64_t> (static_cast<std::int32_t> (std::clamp (d + 0.5f, 1.0f, wholeLimit)));
+        const float r = d + 0.5f;
+        return static_cast<std::uint64_t> (static_cast<std::int32_t> (r >= 1.0f ? (r <= wholeLimit ? r : wholeLimit) : 1.0f));
     }
 };
 

@@ -75,6 +75,10 @@ struct RoomSnapshot
     bool bloom = false;
 };
 
+// The snapshot with every field inside the range its parameter allows; a
+// value that is not a number takes the default, an infinite one the nearest end.
+RoomSnapshot boundedSnapshot (const RoomSnapshot& s) noexcept;
+
 // Bounds a room index so that a table lookup can never leave the table.
 inline int roomIndex (std::int32_t index) noexcept
 {

@@ -80,8 +80,11 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
         room.delaysGliding = room.gainsGliding = true;
 }
 
-void RoomModel::update (const RoomSnapshot& s) noexcept
+void RoomModel::update (const RoomSnapshot& snapshot) noexcept
 {
+    // Whatever the caller passes, nothing outside the parameters' ranges
+    // reaches a delay position or a gain.
+    const auto s = boundedSnapshot (snapshot);
     target = s;
     const auto newReflections = computeEarlyReflections (s);
     for (size_t i = 0; i < newReflections.size(); ++i)

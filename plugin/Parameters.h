@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 
 namespace hearthvane
 {
@@ -18,27 +19,99 @@ enum class Param : int
 
 constexpr int numParameters = 25;
 
-inline constexpr std::array<const char*, numParameters> parameterIds {
-    "room", "adjacent", "size", "clutter", "crooked", "reflection", "damp", "decay",
-    "sourceX", "sourceY", "listenerX", "listenerY", "width", "mix", "door",
-    "freeze", "bloom", "clear", "highPass", "lowPass", "output", "autoGain", "bypass",
-    "lockMix", "lockOutput"
+enum class ParamKind { room, percent, number, toggle };
+
+// One row per host parameter, in host order: everything the layout, the
+// range checks and the preset reader need to know about it.
+struct ParameterSpec
+{
+    const char* id;
+    const char* name;
+    ParamKind kind;
+    float min;
+    float max;
+    float interval;
+    float skew;
+    float defaultValue;
+    const char* label;
+    bool automatable;
 };
+
+inline constexpr std::array<ParameterSpec, numParameters> parameterSpecs {{
+    { "room",       "Room",          ParamKind::room,    0.0f,   5.0f,     1.0f,  1.0f,  0.0f,     "",   true },
+    { "adjacent",   "Adjacent Room", ParamKind::room,    0.0f,   5.0f,     1.0f,  1.0f,  2.0f,     "",   true },
+    { "size",       "Size",          ParamKind::percent, 50.0f,  200.0f,   0.1f,  1.0f,  100.0f,   "%",  true },
+    { "clutter",    "Clutter",       ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  35.0f,    "%",  true },
+    { "crooked",    "Crooked",       ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  20.0f,    "%",  true },
+    { "reflection", "Reflection",    ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  60.0f,    "%",  true },
+    { "damp",       "Damp",          ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  35.0f,    "%",  true },
+    { "decay",      "Decay",         ParamKind::number,  0.15f,  8.0f,     0.01f, 0.45f, 1.4f,     "s",  true },
+    { "sourceX",    "Source X",      ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  24.0f,    "%",  true },
+    { "sourceY",    "Source Y",      ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  42.0f,    "%",  true },
+    { "listenerX",  "Listener X",    ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  73.0f,    "%",  true },
+    { "listenerY",  "Listener Y",    ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  65.0f,    "%",  true },
+    { "width",      "Width",         ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  80.0f,    "%",  true },
+    { "mix",        "Mix",           ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  32.0f,    "%",  true },
+    { "door",       "Open Door",     ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  0.0f,     "%",  true },
+    { "freeze",     "Freeze",        ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
+    { "bloom",      "Bloom",         ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
+    { "clear",      "Clear",         ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
+    { "highPass",   "High Pass",     ParamKind::number,  20.0f,  1200.0f,  1.0f,  0.4f,  45.0f,    "Hz", true },
+    { "lowPass",    "Low Pass",      ParamKind::number,  800.0f, 20000.0f, 1.0f,  0.5f,  14000.0f, "Hz", true },
+    { "output",     "Output",        ParamKind::number,  -24.0f, 12.0f,    0.1f,  1.0f,  0.0f,     "dB", true },
+    { "autoGain",   "Auto Gain",     ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
+    { "bypass",     "Bypass",        ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
+    { "lockMix",    "Lock Mix",      ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   false },
+    { "lockOutput", "Lock Output",   ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   false },
+}};
+
+namespace detail
+{
+constexpr std::array<const char*, numParameters> idsOf (const std::array<ParameterSpec, numParameters>& specs)
+{
+    std::array<const char*, numParameters> ids {};
+    for (size_t i = 0; i < specs.size(); ++i)
+        ids[i] = specs[i].id;
+    return ids;
+}
+} // namespace detail
+
+inline constexpr std::array<const char*, numParameters> parameterIds = detail::idsOf (parameterSpecs);
+
+inline const ParameterSpec& specOf (Param p) noexcept { return parameterSpecs[(size_t) p]; }
+
+// A plain value as the audio path may use it: inside the parameter's range,
+// with anything that is not a number at the default.
+inline float boundedValue (const ParameterSpec& spec, float v) noexcept
+{
+    if (std::isnan (v))
+        return spec.defaultValue;
+    return v < spec.min ? spec.min : (v > spec.max ? spec.max : v);
+}
+
+// A plain value as the parameter's own conversion would store it: clamped,
+// rooms rounded to the nearest index, switches on from one half.
+inline float snappedValue (const ParameterSpec& spec, double v) noexcept
+{
+    const float bounded = boundedValue (spec, static_cast<float> (v > 1.0e30 ? 1.0e30 : (v < -1.0e30 ? -1.0e30 : v)));
+    switch (spec.kind)
+    {
+        case ParamKind::room:   return static_cast<float> (static_cast<int> (bounded + 0.5f));
+        case ParamKind::toggle: return bounded >= 0.5f ? 1.0f : 0.0f;
+        case ParamKind::percent:
+        case ParamKind::number: break;
+    }
+    return bounded;
+}
 
 inline const char* idOf (Param p) noexcept { return parameterIds[(size_t) p]; }
 
+// The parameter's own normalisable range: what the host's 0..1 values mean.
+inline juce::NormalisableRange<float> rangeOf (const ParameterSpec& spec)
+{
+    return { spec.min, spec.max, spec.interval, spec.skew };
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-// Reads a stored parameter value strictly: a finite number, written as a
-// number or as text that is nothing but a number. Anything else is refused.
-bool readFiniteValue (const juce::var& value, double& result);
-
-// Removes every "PARAM" child whose value is not a finite number, so that the
-// parameter it names keeps its current value when the tree is applied.
-void dropNonFiniteValues (juce::ValueTree& state);
-
-// Gives every parameter that the tree lacks a "PARAM" child holding its
-// current value, so that applying the tree leaves that parameter as it is.
-void addMissingValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters);
 
 } // namespace hearthvane

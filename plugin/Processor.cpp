@@ -1,6 +1,7 @@
 #include "plugin/Processor.h"
 
 #include "editor/Editor.h"
+#include "presets/SafeXml.h"
 
 #include <cmath>
 
@@ -11,6 +12,15 @@ float onePoleCoefficient (double cutoffHz, double rate) noexcept
 {
     const double f = std::min (0.45 * rate, cutoffHz);
     return static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * f / rate));
+}
+
+float boundedInput (float x) noexcept
+{
+    // +60 dBFS: far above any real signal, far below what overflows the rooms.
+    constexpr float ceiling = 1000.0f;
+    if (! std::isfinite (x))
+        return 0.0f;
+    return x < -ceiling ? -ceiling : (x > ceiling ? ceiling : x);
 }
 
 float outputGainFor (float db) noexcept
@@ -25,7 +35,10 @@ Processor::Processor()
       parameters (*this, &undoManager, "HearthvaneState", createParameterLayout())
 {
     for (size_t i = 0; i < parameterIds.size(); ++i)
+    {
         parameterValues[i] = parameters.getRawParameterValue (parameterIds[i]);
+        parameterObjects[i] = parameters.getParameter (parameterIds[i]);
+    }
 }
 
 const juce::String Processor::getName() const { return "Hearthvane"; }
@@ -79,7 +92,8 @@ void Processor::reset()
     lowPassState[0] = lowPassState[1] = 0.0f;
 }
 
-juce::AudioProcessorParameter* Processor::getBypassParameter() const { return &parameter (Param::bypass); }
+// Hosts ask for this inside their process call, so it is a kept pointer, not a lookup.
+juce::AudioProcessorParameter* Processor::getBypassParameter() const { return parameterObjects[(size_t) Param::bypass]; }
 
 juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this); }
 bool Processor::hasEditor() const { return true; }
@@ -99,27 +113,36 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The host's data is untrusted: a parser made for that reads it, and the
+    // tree that replaces the state is rebuilt from the values alone.
+    const auto xml = parseUntrustedXmlBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
-    for (auto child : tree)
-    {
-        const auto id = child.getProperty ("id").toString();
-        if (id == idOf (Param::freeze) || id == idOf (Param::bloom))
-            child.setProperty ("value", 0.0, nullptr);
-    }
-    // A value that is not a finite number must never reach a parameter.
-    dropNonFiniteValues (tree);
-    // The framework would reset a parameter without a child to its default.
-    addMissingValues (tree, parameters);
+    auto stored = storedValuesIn (*xml);
+    for (auto p : { Param::freeze, Param::bloom })
+        if (stored[(size_t) p].has_value())
+            stored[(size_t) p] = 0.0f;
 
     freshInstance.store (false);
-    parameters.replaceState (tree);
+    parameters.replaceState (stateTreeOf (stored));
+}
+
+juce::ValueTree Processor::stateTreeOf (const StoredValues& stored) const
+{
+    // One "PARAM" child per parameter under the state's own root type, so the
+    // framework applies exactly these values and saves them back unchanged; a
+    // parameter the stored tree lacks keeps its current value.
+    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+    juce::ValueTree tree (parameters.state.getType());
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+    {
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, juce::String (parameterIds[i]), nullptr);
+        child.setProperty (valueProperty, static_cast<double> (stored[i].value_or (parameterValues[i]->load())), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    return tree;
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -168,7 +191,11 @@ void Processor::applyPreset (const juce::ValueTree& tree, bool honourLocks)
 {
     if (! tree.hasType (parameters.state.getType()))
         return;
+    applyStoredValues (storedValuesIn (tree), honourLocks);
+}
 
+void Processor::applyStoredValues (const StoredValues& stored, bool honourLocks)
+{
     undoManager.beginNewTransaction ("Change preset");
 
     bool keepMix = false, keepOutput = false;
@@ -179,25 +206,35 @@ void Processor::applyPreset (const juce::ValueTree& tree, bool honourLocks)
         keepOutput = isOn (Param::lockOutput);
     }
 
-    for (const auto& child : tree)
+    for (size_t i = 0; i < stored.size(); ++i)
     {
-        const auto id = child.getProperty ("id").toString();
-        if (id == idOf (Param::lockMix) || id == idOf (Param::lockOutput) || id == idOf (Param::bypass)
-            || id == idOf (Param::clear) || id == idOf (Param::bloom) || id == idOf (Param::freeze)
-            || (keepMix && id == idOf (Param::mix)) || (keepOutput && id == idOf (Param::output)))
+        if (! stored[i].has_value() || ! presetApplies (static_cast<Param> (i), keepMix, keepOutput))
             continue;
-        auto* p = parameters.getParameter (id);
-        double value = 0.0;
-        // A value that is not a finite number never reaches a parameter.
-        if (p == nullptr || ! child.hasProperty ("value") || ! readFiniteValue (child.getProperty ("value"), value))
-            continue;
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->convertTo0to1 (static_cast<float> (value)));
-        p->endChangeGesture();
+        auto& p = *parameterObjects[i];
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (p.convertTo0to1 (*stored[i]));
+        p.endChangeGesture();
     }
 
     // Copying the state writes the new values into the tree, inside the transaction.
     parameters.copyState();
+}
+
+void Processor::recoverFromNonFinite (float* left, float* right, int numSamples) noexcept
+{
+    // Cannot happen with bounded input and parameters; if it ever does, the
+    // block is silenced where it broke and every state starts again clean.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (! std::isfinite (left[i]))
+            left[i] = 0.0f;
+        if (right != nullptr && ! std::isfinite (right[i]))
+            right[i] = 0.0f;
+    }
+    roomModel.clear();
+    highPassState[0] = highPassState[1] = 0.0f;
+    lowPassState[0] = lowPassState[1] = 0.0f;
+    autoGainStage.prepare (sampleRate, isOn (Param::autoGain));
 }
 
 void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept
@@ -234,11 +271,13 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
     const int numSamples = buffer.getNumSamples();
 
     float peaks[5] {};
+    // Stays zero unless an output sample is not finite, which makes it NaN.
+    float guard = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
         float dry[2];
-        dry[0] = std::isfinite (left[i]) ? left[i] : 0.0f;
-        dry[1] = right != nullptr ? (std::isfinite (right[i]) ? right[i] : dry[0]) : dry[0];
+        dry[0] = boundedInput (left[i]);
+        dry[1] = right != nullptr ? (std::isfinite (right[i]) ? boundedInput (right[i]) : dry[0]) : dry[0];
 
         const auto e = roomModel.processSample (dry[0], dry[1]);
 
@@ -271,11 +310,13 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
 
         const float yL = (dry[0] + (processed[0] - dry[0]) * m) * level;
         left[i] = yL + (dry[0] - yL) * b;
+        guard += left[i] * 0.0f;
         peaks[2] = std::max (peaks[2], std::abs (left[i]));
         if (right != nullptr)
         {
             const float yR = (dry[1] + (processed[1] - dry[1]) * m) * level;
             right[i] = yR + (dry[1] - yR) * b;
+            guard += right[i] * 0.0f;
             peaks[3] = std::max (peaks[3], std::abs (right[i]));
         }
         else
@@ -283,6 +324,9 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
             peaks[3] = std::max (peaks[3], std::abs (left[i]));
         }
     }
+
+    if (std::isnan (guard))
+        recoverFromNonFinite (left, right, numSamples);
 
     const float decay = std::exp (-static_cast<float> (numSamples) / (0.19f * static_cast<float> (sampleRate)));
     for (size_t k = 0; k < 5; ++k)

@@ -3,6 +3,7 @@
 #include "engine/RoomModel.h"
 #include "plugin/AutoGainStage.h"
 #include "plugin/Parameters.h"
+#include "presets/StoredValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -67,10 +68,19 @@ public:
     // Bypass and the locks are never applied; with honourLocks, Freeze is
     // released first and locked Mix and Output stay where they are.
     void applyPreset (const juce::ValueTree& tree, bool honourLocks);
+    // The same for values already read from a tree or a preset file.
+    void applyStoredValues (const StoredValues& stored, bool honourLocks);
+    // A complete state tree: the stored values, and the current ones where none is stored.
+    juce::ValueTree stateTreeOf (const StoredValues& stored) const;
 
-    float value (Param p) const noexcept { return parameterValues[(size_t) p]->load (std::memory_order_relaxed); }
+    // A parameter's plain value, always finite and inside its range, whatever a
+    // host or a file managed to store.
+    float value (Param p) const noexcept
+    {
+        return boundedValue (specOf (p), parameterValues[(size_t) p]->load (std::memory_order_relaxed));
+    }
     bool isOn (Param p) const noexcept { return value (p) > 0.5f; }
-    juce::RangedAudioParameter& parameter (Param p) const { return *parameters.getParameter (idOf (p)); }
+    juce::RangedAudioParameter& parameter (Param p) const { return *parameterObjects[(size_t) p]; }
 
     MeterLevels meters;
     std::atomic<bool> clearRequested { false };
@@ -78,9 +88,11 @@ public:
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, numParameters> parameterValues {};
+    std::array<juce::RangedAudioParameter*, numParameters> parameterObjects {};
 
 private:
     void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
+    void recoverFromNonFinite (float* left, float* right, int numSamples) noexcept;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -102,6 +114,9 @@ private:
 
 // One-pole coefficient for a cutoff, capped at 0.45 of the rate.
 float onePoleCoefficient (double cutoffHz, double rate) noexcept;
+// An input sample as the signal path takes it: anything not finite is
+// silence, and anything beyond +-1000 (+60 dBFS) is held there.
+float boundedInput (float x) noexcept;
 // Decibels to linear gain, with -100 dB and below as silence.
 float outputGainFor (float db) noexcept;
 

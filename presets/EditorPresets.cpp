@@ -2,6 +2,7 @@
 #include "editor/Editor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "presets/StoredValues.h"
 
 namespace hearthvane
 {
@@ -78,8 +79,8 @@ void Editor::copyAToB()
 void Editor::collectUserPresetFiles()
 {
     juce::StringArray external;
-    if (auto* settings = settingsStore.getUserSettings())
-        external.addLines (settings->getValue ("externalUserPresets"));
+    if (auto* settings = userSettings())
+        external = externalPresetPaths (settings->getValue ("externalUserPresets"));
     userPresetFiles = collectPresetFiles (getUserPresetsFolder(), external);
 }
 
@@ -164,14 +165,10 @@ void Editor::selectNextPreset()
 
 bool Editor::loadPresetFile (const juce::File& file)
 {
-    const auto tree = readPresetFile (file);
-    if (! tree.isValid())
+    const auto values = readPresetValues (file);
+    if (! values.has_value())
         return false;
-    // The framework's tag test ignores letter case; the tree takes the state's own type.
-    auto state = juce::ValueTree (parametersRef.state.getType());
-    for (const auto& child : tree)
-        state.appendChild (child.createCopy(), nullptr);
-    processorRef.applyPreset (state, true);
+    processorRef.applyStoredValues (*values, true);
     return true;
 }
 
@@ -198,20 +195,19 @@ void Editor::presetChooserFinished (const juce::File& result, bool forSaving)
     if (forSaving)
     {
         const auto target = result.withFileExtension (presetFileExtension);
-        if (! writePresetFile (parametersRef.copyState(), target))
+        // The dialog warned about the name as typed; a different name that
+        // already exists is only replaced once the user says so.
+        if (target != result && target.exists())
         {
-            showPresetAlert ("The preset could not be saved.");
+            juce::Component::SafePointer<Editor> safe (this);
+            askToReplace ("A preset called \"" + presetDisplayName (target) + "\" already exists. Do you want to replace it?",
+                          [safe, target] (bool replace) {
+                              if (safe != nullptr && replace)
+                                  safe->savePresetTo (target);
+                          });
             return;
         }
-        if (target.getParentDirectory() != getUserPresetsFolder())
-            if (auto* settings = settingsStore.getUserSettings())
-            {
-                settings->setValue ("externalUserPresets",
-                                    withExternalPreset (settings->getValue ("externalUserPresets"), target.getFullPathName()));
-                settings->saveIfNeeded();
-            }
-        refreshPresetMenu (target);
-        setCurrentPresetName (presetDisplayName (target));
+        savePresetTo (target);
         return;
     }
 
@@ -224,6 +220,38 @@ void Editor::presetChooserFinished (const juce::File& result, bool forSaving)
     if (presetMenu.getSelectedId() == 0)
         presetMenu.setText (presetDisplayName (result), juce::dontSendNotification);
     setCurrentPresetName (presetDisplayName (result));
+}
+
+void Editor::savePresetTo (const juce::File& target)
+{
+    if (! writePresetFile (parametersRef.copyState(), target))
+    {
+        showPresetAlert ("The preset could not be saved.");
+        return;
+    }
+    if (target.getParentDirectory() != getUserPresetsFolder())
+        updateSettings ([&target] (juce::PropertiesFile& settings) {
+            settings.setValue ("externalUserPresets",
+                               withExternalPreset (settings.getValue ("externalUserPresets"), target.getFullPathName()));
+        });
+    refreshPresetMenu (target);
+    setCurrentPresetName (presetDisplayName (target));
+}
+
+void Editor::askToReplace (const juce::String& message, std::function<void (bool)> answer)
+{
+    if (confirmHook)
+    {
+        confirmHook (message, std::move (answer));
+        return;
+    }
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle ("Hearthvane Preset")
+                             .withMessage (message)
+                             .withButton ("Replace")
+                             .withButton ("Cancel");
+    juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int result) { answer (result == 1); });
 }
 
 void Editor::showPresetAlert (const juce::String& message)

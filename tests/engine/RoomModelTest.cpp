@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -381,4 +382,34 @@ TEST (RoomModel, ShortcutsAtRestChangeNoSample)
         }
     }
     EXPECT_FALSE (fast->reflectionsGliding); // the shortcuts were taken
+}
+
+TEST (RoomModel, NonFiniteSnapshotFieldsAreTreatedAsValid)
+{
+    // Below the parameter layer: whatever a snapshot carries, no delay line is
+    // read out of range and nothing comes out that is not finite.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    float RoomSnapshot::*fields[] = { &RoomSnapshot::sourceX, &RoomSnapshot::sourceY, &RoomSnapshot::listenerX,
+                                      &RoomSnapshot::listenerY, &RoomSnapshot::size, &RoomSnapshot::clutter,
+                                      &RoomSnapshot::crooked, &RoomSnapshot::reflection, &RoomSnapshot::damp,
+                                      &RoomSnapshot::decay, &RoomSnapshot::width, &RoomSnapshot::door };
+    const auto n = noise (4800, 3);
+    for (auto field : fields)
+        for (float bad : { nan, inf, -inf, 3.0e38f, -3.0e38f })
+        {
+            RoomSnapshot s;
+            s.*field = bad;
+            s.room = bad > 0.0f ? 1 << 30 : -7;
+            s.adjacent = bad > 0.0f ? -1 : 99;
+            auto m = preparedModel (48000.0, s);
+            auto out = render (*m, n, n, 4800);
+            RoomSnapshot all;
+            for (auto f : fields)
+                all.*f = bad;
+            m->update (all);
+            auto more = render (*m, n, n, 4800);
+            for (const auto* v : { &out.left, &out.right, &out.adjacent, &more.left, &more.right, &more.adjacent })
+                for (float x : *v)
+                    ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 60.0f) << bad;
+        }
 }

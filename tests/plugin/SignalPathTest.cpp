@@ -327,3 +327,55 @@ TEST (SignalPath, LevelChangesRampOverExactly35Milliseconds)
             ASSERT_EQ (out.getSample (0, i), input.getSample (0, i) * target) << sampleRate << " sample " << i;
     }
 }
+
+TEST (SignalPath, EnormousInputNeverBreaksTheRooms)
+{
+    // The settings that once let one huge sample poison the filters for good.
+    auto p = std::make_unique<Processor>();
+    for (auto [param, v] : { std::pair { Param::reflection, 100.0f }, { Param::output, 12.0f }, { Param::width, 100.0f },
+                             { Param::clutter, 0.0f }, { Param::crooked, 0.0f }, { Param::size, 50.0f } })
+        set (*p, param, v);
+    p->prepareToPlay (rate, block);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, block);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> tiny (-1e-30f, 1e-30f);
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, (i % 7 == 0) ? (i % 2 == 0 ? 3.0e38f : -3.0e38f) : tiny (rng));
+        p->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)) && std::abs (buffer.getSample (c, i)) < 1.0e6f);
+    }
+    // Then silence: the rooms ring out to nothing within their decay.
+    for (int b = 0; b < (int) (4.0 * rate) / block; ++b)
+    {
+        buffer.clear();
+        p->processBlock (buffer, midi);
+    }
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LT (buffer.getMagnitude (c, 0, block), 1.0e-3f);
+    // And ordinary sound comes through at ordinary levels, through Mix 0 % as well.
+    set (*p, Param::mix, 0);
+    buffer.clear();
+    for (int b = 0; b < 10; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+            buffer.setSample (0, i, 0.5f), buffer.setSample (1, i, 0.5f);
+        p->processBlock (buffer, midi);
+    }
+    EXPECT_NEAR (buffer.getSample (0, block - 1), 0.5f * std::pow (10.0f, 12.0f / 20.0f), 1e-3f);
+}
+
+TEST (SignalPath, InputBoundKeepsOrdinarySamplesExact)
+{
+    for (float x : { 0.0f, -0.0f, 1e-38f, 0.5f, -1.0f, 999.0f, -1000.0f, 1.0f + 1e-7f })
+        EXPECT_EQ (boundedInput (x), x);
+    EXPECT_EQ (boundedInput (1000.5f), 1000.0f);
+    EXPECT_EQ (boundedInput (-3.0e38f), -1000.0f);
+    EXPECT_EQ (boundedInput (std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_EQ (boundedInput (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+}

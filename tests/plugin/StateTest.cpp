@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace hearthvane;
 using namespace testing_support;
 
@@ -167,4 +170,116 @@ TEST (State, DamagedBlobsChangeNothing)
         EXPECT_TRUE (p.freshInstance.load()) << "case " << i;
         EXPECT_TRUE (p.undoManager.canUndo()) << "case " << i;
     }
+}
+
+TEST (State, HostileChildrenNeverReachAParameter)
+{
+    // The framework applies children by id whatever their tag; every one of
+    // these would have put a non-finite value into a parameter.
+    const char* children[] = {
+        "<param id=\"size\" value=\"nan\"/>",
+        "<Other id=\"size\" value=\"inf\"/>",
+        "<PARAM id=\"size\" value=\"-inf\"/><x id=\"size\" value=\"NaN\"/>",
+        "<PARAM id=\"size\" value=\"1e400\"/>",
+        "<PARAM id=\"size\" value=\"0x1p3\"/>",
+        "<PARAM id=\"size\"><PARAM id=\"size\" value=\"nan\"/></PARAM>",
+    };
+    for (auto* c : children)
+    {
+        Processor p;
+        set (p, Param::size, 150);
+        restore (p, wrapXml (stateXml (c)));
+        EXPECT_FLOAT_EQ (p.value (Param::size), 150.0f) << c;
+        for (auto* raw : p.parameterValues)
+            EXPECT_TRUE (std::isfinite (raw->load())) << c;
+        EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0) << c;
+    }
+}
+
+TEST (State, LiveTreeKeepsItsOwnShape)
+{
+    Processor p;
+    restore (p, wrapXml ("<hearthvaneSTATE><Param id=\"mix\" value=\"44\"/><PARAM id=\"unknown\" value=\"1\"/>"
+                         "<PARAM id=\"decay\" value=\"2\"/><PARAM id=\"decay\" value=\"3\"/></hearthvaneSTATE>"));
+    EXPECT_FLOAT_EQ (p.value (Param::mix), 44.0f);
+    EXPECT_FLOAT_EQ (p.value (Param::decay), 3.0f); // the last of repeated ids, as the framework applies them
+    // Whatever was loaded, the tree (and so every later state and preset) has
+    // the state's own root and one "PARAM" per parameter.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "HearthvaneState");
+    ASSERT_EQ (xml->getNumChildElements(), numParameters);
+    for (int i = 0; i < numParameters; ++i)
+    {
+        EXPECT_EQ (xml->getChildElement (i)->getTagName(), "PARAM");
+        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("id"), parameterIds[(size_t) i]);
+    }
+}
+
+TEST (State, DuplicatedAttributeIsRefusedWhole)
+{
+    Processor p;
+    restore (p, wrapXml (stateXml ("<PARAM id=\"lockOutput\" value=\"0\" value=\"1\"/><PARAM id=\"mix\" value=\"70\"/>")));
+    EXPECT_FALSE (p.isOn (Param::lockOutput));
+    EXPECT_FLOAT_EQ (p.value (Param::mix), 32.0f);
+    // And what is saved is what is applied.
+    Processor q;
+    restore (q, stateOf (p));
+    EXPECT_FALSE (q.isOn (Param::lockOutput));
+}
+
+TEST (State, FrameworkParserFaultsAreHarmless)
+{
+    // A loop, a stack overflow and an overread in the framework's own parser.
+    const juce::MemoryBlock cases[] = {
+        wrapXml ("<HearthvaneState><?x?>a</HearthvaneState>"),
+        wrapXml ("<!DOCTYPE HearthvaneState [<!ENTITY e \"&e;\">]><HearthvaneState><PARAM id=\"mix\" value=\"&e;\"/></HearthvaneState>"),
+        wrapXml ("<HearthvaneState><PARAM id=\"mix\" value=\"1\xc3"),
+    };
+    for (const auto& c : cases)
+    {
+        Processor p;
+        const auto before = allValues (p);
+        restore (p, c);
+        EXPECT_EQ (allValues (p), before);
+        EXPECT_TRUE (p.freshInstance.load());
+    }
+}
+
+TEST (State, TypedTextNeverGivesANonFiniteValue)
+{
+    Processor p;
+    struct Case { Param param; const char* text; float expected; };
+    const Case table[] = {
+        { Param::size, "nan", 100.0f }, { Param::size, "inf", 100.0f }, { Param::size, "-inf", 100.0f },
+        { Param::size, "NaN%", 100.0f }, { Param::size, "", 100.0f }, { Param::size, "1e400", 200.0f },
+        { Param::size, "-1e400", 50.0f }, { Param::size, "120 %", 120.0f }, { Param::highPass, "300Hz", 300.0f },
+        { Param::output, "-3.5 dB", -3.5f }, { Param::decay, "2.5e0 s", 2.5f }, { Param::mix, "1e", 1.0f },
+    };
+    for (const auto& c : table)
+    {
+        auto& param = p.parameter (c.param);
+        const float normalised = param.getValueForText (c.text);
+        ASSERT_TRUE (std::isfinite (normalised)) << c.text;
+        EXPECT_NEAR (param.convertFrom0to1 (normalised), c.expected, 0.01f) << c.text;
+    }
+}
+
+TEST (State, NonFiniteRawValuesStayInsideTheRange)
+{
+    // A host that sends NaN or infinity as a normalised value.
+    Processor p;
+    for (size_t i = 0; i < p.parameterObjects.size(); ++i)
+    {
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 1.0e30f })
+        {
+            p.parameterObjects[i]->setValueNotifyingHost (bad);
+            const float v = p.value (static_cast<Param> (i));
+            EXPECT_TRUE (std::isfinite (v)) << parameterIds[i];
+            EXPECT_GE (v, parameterSpecs[i].min) << parameterIds[i];
+            EXPECT_LE (v, parameterSpecs[i].max) << parameterIds[i];
+        }
+    }
+    EXPECT_EQ (p.getBypassParameter(), &p.parameter (Param::bypass));
 }

@@ -1,9 +1,12 @@
 #include "editor/Editor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "presets/StoredValues.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace hearthvane;
 using namespace testing_support;
@@ -48,6 +51,7 @@ struct PresetFixture : ::testing::Test
     {
         editor = std::make_unique<Editor> (*processor);
         editor->alertHook = [this] (const juce::String& m) { alerts.add (m); };
+        editor->confirmHook = [] (const juce::String&, std::function<void (bool)> reply) { reply (true); };
         return *editor;
     }
 
@@ -533,4 +537,167 @@ TEST_F (PresetFixture, UnwritableSettingsDegradeSilently)
     editor.reset();
     EXPECT_EQ (settingsFile.getParentDirectory().loadFileAsString(), "in the way");
     settingsFile.getParentDirectory().deleteFile();
+}
+
+TEST_F (PresetFixture, TwoEditorsNeverEraseEachOthersKeys)
+{
+    Processor other;
+    auto& a = open();
+    auto b = std::make_unique<Editor> (other);
+    const auto first = scratch().getChildFile ("one/First.hearthvane");
+    const auto second = scratch().getChildFile ("two/Second.hearthvane");
+    first.getParentDirectory().createDirectory();
+    second.getParentDirectory().createDirectory();
+
+    a.presetChooserFinished (first, true);
+    b->shuffleColours(); // b read the file before a's save
+    b->presetChooserFinished (second, true);
+    a.shuffleColours();
+    const int lastPalette = a.palette;
+    b.reset();
+    editor.reset();
+
+    juce::PropertiesFile onDisk (settingsOptions());
+    const auto paths = externalPresetPaths (onDisk.getValue ("externalUserPresets"));
+    EXPECT_TRUE (paths.contains (first.getFullPathName())) << paths.joinIntoString ("|");
+    EXPECT_TRUE (paths.contains (second.getFullPathName())) << paths.joinIntoString ("|");
+    EXPECT_EQ (onDisk.getIntValue ("palette"), lastPalette);
+
+    // A third editor lists both.
+    auto& c = open();
+    EXPECT_EQ (c.userPresetFiles.size(), 2u);
+}
+
+TEST_F (PresetFixture, DamagedSettingsAreSetAsideNotOverwritten)
+{
+    const auto file = settingsOptions().getDefaultFile();
+    const std::string damaged[] {
+        "<PROPERTIES><?x?><VALUE name=\"palette\" val=\"2\"/></PROPERTIES>",
+        "<!DOCTYPE PROPERTIES [<!ENTITY e \"&e;\">]><PROPERTIES><VALUE name=\"palette\" val=\"&e;\"/></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"palette\" val=\"2\xc3",
+        std::string ("\x00\x00\x00\x00junk", 8),
+        "<OTHER/>",
+    };
+    for (const auto& text : damaged)
+    {
+        file.getParentDirectory().deleteRecursively();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (text.data(), text.size());
+        {
+            auto& e = open();
+            EXPECT_EQ (e.palette, 0);
+            e.shuffleColours();
+            editor.reset();
+        }
+        const auto aside = file.getSiblingFile ("Hearthvane.settings.damaged");
+        ASSERT_TRUE (aside.existsAsFile()) << text;
+        juce::MemoryBlock kept;
+        aside.loadFileAsData (kept);
+        EXPECT_EQ (kept, juce::MemoryBlock (text.data(), text.size()));
+        // The editor then writes a fresh file beside it.
+        EXPECT_TRUE (juce::PropertiesFile (settingsOptions()).containsKey ("palette"));
+    }
+
+    // A pipe in the file's place is set aside too, without waiting for a writer.
+    file.getParentDirectory().deleteRecursively();
+    file.getParentDirectory().createDirectory();
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    open();
+    editor.reset();
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST_F (PresetFixture, ExternalPathsSurviveAnyFileName)
+{
+    // An old settings file's plain line still loads.
+    const auto plain = writeFile (scratch().getChildFile ("plain/Old.hearthvane"), stateXml (""));
+    {
+        juce::PropertiesFile file (settingsOptions());
+        file.setValue ("externalUserPresets", plain.getFullPathName());
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
+    auto& e = open();
+    const auto odd = scratch().getChildFile ("line\nbreak/%41 Hall\r.hearthvane");
+    odd.getParentDirectory().createDirectory();
+    e.presetChooserFinished (odd, true);
+    ASSERT_TRUE (odd.existsAsFile());
+    editor.reset();
+
+    auto& again = open();
+    ASSERT_EQ (again.userPresetFiles.size(), 2u);
+    EXPECT_TRUE (std::find (again.userPresetFiles.begin(), again.userPresetFiles.end(), odd) != again.userPresetFiles.end());
+    EXPECT_TRUE (std::find (again.userPresetFiles.begin(), again.userPresetFiles.end(), plain) != again.userPresetFiles.end());
+    EXPECT_EQ (externalPresetPaths (withExternalPreset (withExternalPreset ({}, odd.getFullPathName()), odd.getFullPathName())),
+               juce::StringArray (odd.getFullPathName()));
+}
+
+TEST_F (PresetFixture, OnlyOpenableFilesAreListedOrLoaded)
+{
+    const auto folder = getUserPresetsFolder();
+    writeFile (folder.getChildFile ("Good.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"150\"/>"));
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.hearthvane").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("nowhere").createSymbolicLink (folder.getChildFile ("Dangling.hearthvane"), true));
+    folder.getChildFile ("Folder.hearthvane").createDirectory();
+    const auto notUtf8 = folder.getChildFile ("Latin.hearthvane");
+    const std::string latin = "<HearthvaneState><PARAM id=\"size\" value=\"150\" note=\"caf\xe9\"/></HearthvaneState>";
+    notUtf8.replaceWithData (latin.data(), latin.size());
+
+    auto& e = open();
+    ASSERT_EQ (e.userPresetFiles.size(), 2u); // Good and Latin: both can be opened
+    const auto before = allValues (*processor);
+    for (const auto& f : { folder.getChildFile ("Pipe.hearthvane"), folder.getChildFile ("Dangling.hearthvane"), notUtf8 })
+    {
+        alerts.clear();
+        e.presetChooserFinished (f, false);
+        EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded.")) << f.getFileName();
+        EXPECT_EQ (allValues (*processor), before) << f.getFileName();
+    }
+}
+
+TEST_F (PresetFixture, SaveAsksBeforeReplacingUnderTheAddedExtension)
+{
+    auto& e = open();
+    juce::StringArray questions;
+    bool answer = false;
+    e.confirmHook = [&] (const juce::String& q, std::function<void (bool)> reply) {
+        questions.add (q);
+        reply (answer);
+    };
+    const auto folder = getUserPresetsFolder();
+    const auto warm = writeFile (folder.getChildFile ("Warm.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"77\"/>"));
+    set (*processor, Param::size, 180);
+
+    e.presetChooserFinished (folder.getChildFile ("Warm"), true);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].contains ("Warm"));
+    EXPECT_TRUE (warm.loadFileAsString().contains ("77")); // declined: untouched
+    EXPECT_TRUE (alerts.isEmpty());
+
+    answer = true;
+    e.presetChooserFinished (folder.getChildFile ("Warm"), true);
+    EXPECT_EQ (questions.size(), 2);
+    EXPECT_TRUE (warm.loadFileAsString().contains ("180"));
+    EXPECT_EQ (e.currentPresetName, "Warm");
+
+    // The exact name was already confirmed by the dialog: no second question.
+    e.presetChooserFinished (warm, true);
+    EXPECT_EQ (questions.size(), 2);
+}
+
+TEST_F (PresetFixture, ChoicesAndSwitchesRoundAsTheParametersDo)
+{
+    const auto file = writeFile (scratch().getChildFile ("round.hearthvane"),
+                                 stateXml ("<PARAM id=\"room\" value=\"2.7\"/><PARAM id=\"adjacent\" value=\"0.49\"/>"
+                                           "<PARAM id=\"autoGain\" value=\"0.7\"/><PARAM id=\"decay\" value=\"1.234\"/>"));
+    const auto values = readPresetValues (file);
+    ASSERT_TRUE (values.has_value());
+    EXPECT_EQ ((*values)[(size_t) Param::room], 3.0f);
+    EXPECT_EQ ((*values)[(size_t) Param::adjacent], 0.0f);
+    EXPECT_EQ ((*values)[(size_t) Param::autoGain], 1.0f);
+    auto& e = open();
+    e.presetChooserFinished (file, false);
+    EXPECT_EQ (processor->value (Param::room), 3.0f);
+    EXPECT_EQ (processor->value (Param::adjacent), 0.0f);
+    EXPECT_TRUE (processor->isOn (Param::autoGain));
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 1.23f);
 }

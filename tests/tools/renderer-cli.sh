@@ -76,6 +76,39 @@ with wave.open(sys.argv[1], "wb") as w:
     w.writeframes(struct.pack("<4h", 1, 2, 3, 4) * 100)
 PY
 expect_refusal "four channels" "mono or stereo" "$work/quad.wav" "$work/o.wav"
+# Headers that lie, and rates outside what the plug-in takes.
+python3 - "$work" <<'PY'
+import struct, sys, wave, os
+work = sys.argv[1]
+with wave.open(os.path.join(work, "short.wav"), "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(48000)
+    w.writeframes(struct.pack("<2h", 100, -100) * 1000)
+data = bytearray(open(os.path.join(work, "short.wav"), "rb").read())
+data[40:44] = struct.pack("<I", 0x7ffffff0)          # the data chunk claims 2 GB
+open(os.path.join(work, "liar.wav"), "wb").write(data)
+for name, rate in (("slow.wav", 4000), ("fast.wav", 768000)):
+    with wave.open(os.path.join(work, name), "wb") as w:
+        w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
+        w.writeframes(b"\0\0" * 100)
+PY
+expect_refusal "header claims more than the file" "more than the file holds" "$work/liar.wav" "$work/o.wav"
+expect_refusal "rate too low" "8000 to 384000 Hz" "$work/slow.wav" "$work/o.wav"
+expect_refusal "rate too high" "8000 to 384000 Hz" "$work/fast.wav" "$work/o.wav"
+mkfifo "$work/pipe.hearthvane"
+expect_refusal "preset that is a pipe" "not a regular file" --preset-file "$work/pipe.hearthvane" "$example" "$work/o.wav"
+expect_refusal "preset that is a folder" "not a regular file" --preset-file "$work" "$example" "$work/o.wav"
+expect_refusal "unknown short option" "unknown option -x" -x "$example" "$work/o.wav"
+[ ! -e "$work/o.wav" ] && ok "no output after refusals" || bad "a refusal left output"
+
+info=$("$render" --info)
+printf '%s\n' "$info" | grep -q '2 in / 2 out' && ok "info shows the configured buses" || bad "info buses: $info"
+
+# The renderer rounds a stored choice and switch as the plug-in does.
+printf '%s' '<HearthvaneState><PARAM id="room" value="2.7"/><PARAM id="autoGain" value="0.7"/></HearthvaneState>' > "$work/round.hearthvane"
+info=$("$render" --info --preset-file "$work/round.hearthvane")
+printf '%s\n' "$info" | grep -q 'Room *Basement' && printf '%s\n' "$info" | grep -q 'Auto Gain *On' \
+  && ok "preset values round as in the plug-in" || bad "preset rounding: $info"
+
 [ "$(md5sum < "$work/input.wav")" = "$before" ] && ok "input untouched" || bad "input changed"
 
 echo "$passed passed, $failures failed"

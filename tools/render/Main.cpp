@@ -86,7 +86,7 @@ RenderOptions parse (int argc, char** argv)
             std::fputs (usage, stdout);
             std::exit (0);
         }
-        else if (arg.startsWith ("--"))
+        else if (arg.startsWith ("-") && arg.length() > 1)
             throw RenderError { "unknown option " + arg + " (see --help)" };
         else
             positional.push_back (arg);

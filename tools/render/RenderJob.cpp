@@ -1,6 +1,8 @@
 #include "render/RenderJob.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/SafeXml.h"
+#include "presets/StoredValues.h"
 #include "presets/ValueText.h"
 
 #include <sys/stat.h>
@@ -93,40 +95,15 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const juce::String& 
     return p.getValueForText (text.trim());
 }
 
-// Sets a parameter to a plain value (a number in its unit, an item index, 0 or 1).
-float normalisedFromPlain (juce::AudioProcessorParameter& p, double plain)
-{
-    if (p.isBoolean() || p.isDiscrete())
-    {
-        const int steps = std::max (2, p.getNumSteps());
-        const double index = juce::jlimit (0.0, double (steps - 1), std::floor (plain));
-        return float (index / double (steps - 1));
-    }
-    const double lowest = p.getText (0.0f, 64).getDoubleValue();
-    const double highest = p.getText (1.0f, 64).getDoubleValue();
-    return p.getValueForText (juce::String (juce::jlimit (lowest, highest, plain)));
-}
-
-bool isNeverApplied (const juce::String& id)
-{
-    return id == "lockMix" || id == "lockOutput" || id == "bypass" || id == "clear" || id == "bloom" || id == "freeze";
-}
-
-// A chosen preset's values, with the rules of the plug-in's own preset loading:
-// the momentary switches, Bypass and the locks are never applied, and Mix and
-// Output stay where they are while their locks are on.
+// A chosen preset's values, applied by the same rules and the same reader as
+// the plug-in's own preset loading: the momentary switches, Bypass and the
+// locks are never applied, and Mix and Output stay where they are while their
+// locks are on.
 std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce::AudioPluginInstance& plugin,
                                                                              const RenderOptions& options,
                                                                              bool lockMix, bool lockOutput)
 {
-    std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
-    auto add = [&] (const juce::String& id, std::optional<double> plain) {
-        if (isNeverApplied (id) || (lockMix && id == "mix") || (lockOutput && id == "output"))
-            return;
-        if (auto* p = findParameter (plugin, id))
-            values.emplace_back (p, plain ? normalisedFromPlain (*p, *plain) : p->getDefaultValue());
-    };
-
+    hearthvane::StoredValues stored;
     if (options.presetName.isNotEmpty())
     {
         const hearthvane::FactoryPreset* row = nullptr;
@@ -140,26 +117,34 @@ std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce
         if (row == nullptr)
             throw RenderError { "unknown preset '" + options.presetName + "'; choose one of " + names.joinIntoString (", ") };
         // Everything the row does not store returns to its default.
-        for (auto* id : { "sourceX", "sourceY", "listenerX", "listenerY", "highPass", "lowPass", "output", "autoGain" })
-            add (id, std::nullopt);
-        for (const auto& stored : hearthvane::storedValuesOf (*row))
-            add (stored.id, double (stored.value));
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = hearthvane::parameterSpecs[i].defaultValue;
+        for (const auto& pair : hearthvane::storedValuesOf (*row))
+            for (size_t i = 0; i < stored.size(); ++i)
+                if (juce::String (hearthvane::parameterIds[i]) == pair.id)
+                    stored[i] = hearthvane::snappedValue (hearthvane::parameterSpecs[i], pair.value);
     }
     else if (options.presetFile != juce::File())
     {
         const auto& file = options.presetFile;
-        if (! file.existsAsFile())
+        if (! file.existsAsFile() && ! file.isSymbolicLink() && ! file.exists())
             throw RenderError { "preset file not found: " + file.getFullPathName() };
-        const auto xml = juce::XmlDocument::parse (file);
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("HearthvaneState"))
+        if (! hearthvane::isReadableUntrustedFile (file))
+            throw RenderError { file.getFullPathName() + " is not a regular file of at most 4 MB" };
+        const auto values = hearthvane::readPresetValues (file);
+        if (! values.has_value())
             throw RenderError { file.getFileName() + " is not a Hearthvane preset" };
-        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
-        {
-            double plain = 0.0;
-            // A value that is not a finite number is ignored, as the plug-in does.
-            if (hearthvane::parseFiniteNumber (child->getStringAttribute ("value").toStdString(), plain))
-                add (child->getStringAttribute ("id"), plain);
-        }
+        stored = *values;
+    }
+
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
+    for (size_t i = 0; i < stored.size(); ++i)
+    {
+        const auto p = static_cast<hearthvane::Param> (i);
+        if (! stored[i].has_value() || ! hearthvane::presetApplies (p, lockMix, lockOutput))
+            continue;
+        if (auto* parameter = findParameter (plugin, hearthvane::parameterIds[i]))
+            values.emplace_back (parameter, hearthvane::rangeOf (hearthvane::parameterSpecs[i]).convertTo0to1 (*stored[i]));
     }
     return values;
 }
@@ -183,8 +168,21 @@ Audio readInput (const juce::File& file)
     if (channels != 1 && channels != 2)
         throw RenderError { file.getFileName() + " has " + juce::String (channels)
                             + " channels; Hearthvane takes mono or stereo" };
+    if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0))
+        throw RenderError { file.getFileName() + " has a sample rate of " + juce::String (reader->sampleRate)
+                            + " Hz; Hearthvane takes 8000 to 384000 Hz" };
     if (reader->lengthInSamples > (juce::int64) 3600 * 384000)
         throw RenderError { file.getFileName() + " is longer than an hour" };
+    // A header may claim more audio than the file holds. Uncompressed audio
+    // cannot be longer than its bytes allow; compressed audio is trusted up to
+    // a ratio no real FLAC file reaches, so memory stays in proportion to the file.
+    const auto fileBytes = (double) file.getSize();
+    const auto frameBytes = (double) channels * std::max (1u, reader->bitsPerSample / 8u);
+    const bool compressed = reader->getFormatName().containsIgnoreCase ("flac");
+    const double claimedBytes = (double) reader->lengthInSamples * frameBytes;
+    if (reader->lengthInSamples < 0 || claimedBytes > fileBytes * (compressed ? 2048.0 : 1.0))
+        throw RenderError { file.getFileName() + " claims " + juce::String (reader->lengthInSamples)
+                            + " samples, more than the file holds; it is damaged or cut short" };
     Audio audio;
     audio.rate = reader->sampleRate;
     audio.buffer.setSize (channels, (int) reader->lengthInSamples);
@@ -343,7 +341,8 @@ void printModuleInfo (const RenderOptions& options)
     const auto& d = loaded.description;
     std::printf ("%s %s by %s\n  format %s, category %s, %d in / %d out, tail %.0f s, latency %d samples\n  module %s\n",
                  d.name.toRawUTF8(), d.version.toRawUTF8(), d.manufacturerName.toRawUTF8(),
-                 d.pluginFormatName.toRawUTF8(), d.category.toRawUTF8(), d.numInputChannels, d.numOutputChannels,
+                 d.pluginFormatName.toRawUTF8(), d.category.toRawUTF8(),
+                 loaded.instance->getTotalNumInputChannels(), loaded.instance->getTotalNumOutputChannels(),
                  loaded.instance->getTailLengthSeconds(), loaded.instance->getLatencySamples(),
                  plugin.getFullPathName().toRawUTF8());
     std::printf ("  %d parameters%s:\n", loaded.instance->getParameters().size(),

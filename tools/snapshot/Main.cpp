@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 using namespace hearthvane;
@@ -157,6 +158,15 @@ bool write (const juce::File& folder, const Scene& scene)
 
 int main (int argc, char** argv)
 {
+    const char* usage = "usage: hearthvane-snapshot [FOLDER]  (default: snapshots)\n";
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
+    {
+        const bool help = argc == 2 && (std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0);
+        if (! help)
+            std::fprintf (stderr, "hearthvane-snapshot: unknown option or extra argument '%s'\n", argv[argc > 2 ? 2 : 1]);
+        std::fputs (usage, help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "snapshots");
     // Settings and presets go to a scratch home, never the user's own.
     char home[] = "/tmp/hearthvane-snapshot-home-XXXXXX";

@@ -1,0 +1,51 @@
+#pragma once
+
+// Shared set-up for the fuzz harnesses: the framework initialised once, and a
+// scratch home so that nothing a harness writes touches the user's files.
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace fuzz_support
+{
+inline juce::File scratchHome()
+{
+    static const juce::File home = [] {
+        char path[] = "/tmp/hearthvane-fuzz-home-XXXXXX";
+        if (mkdtemp (path) == nullptr)
+            std::abort();
+        setenv ("HOME", path, 1);
+        unsetenv ("XDG_CONFIG_HOME");
+        return juce::File (path);
+    }();
+    return home;
+}
+
+inline void initialise()
+{
+    scratchHome();
+    static juce::ScopedJuceInitialiser_GUI juce;
+}
+
+// Reads fuzz bytes in order; past the end everything reads as zero.
+struct ByteReader
+{
+    const unsigned char* data;
+    size_t size;
+    size_t position = 0;
+
+    bool done() const { return position >= size; }
+    unsigned char byte() { return position < size ? data[position++] : 0; }
+    template <typename T>
+    T value()
+    {
+        T v {};
+        unsigned char raw[sizeof (T)] {};
+        for (auto& b : raw)
+            b = byte();
+        std::memcpy (&v, raw, sizeof (T));
+        return v;
+    }
+};
+} // namespace fuzz_support

@@ -1,0 +1,83 @@
+#include "presets/StoredValues.h"
+
+#include "presets/SafeXml.h"
+#include "presets/ValueText.h"
+
+#include <cmath>
+
+namespace hearthvane
+{
+namespace
+{
+int indexOfId (const juce::String& id)
+{
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+        if (id == parameterIds[i])
+            return (int) i;
+    return -1;
+}
+
+void readInto (StoredValues& values, const juce::String& id, bool readable, double plain)
+{
+    const int index = indexOfId (id);
+    if (index >= 0 && readable && std::isfinite (plain))
+        values[(size_t) index] = snappedValue (parameterSpecs[(size_t) index], plain);
+}
+
+bool readText (const juce::String& text, double& plain) { return parseFiniteNumber (text.toStdString(), plain); }
+} // namespace
+
+StoredValues storedValuesIn (const juce::XmlElement& root)
+{
+    StoredValues values;
+    for (auto* child : root.getChildIterator())
+    {
+        double plain = 0.0;
+        const bool readable = readText (child->getStringAttribute ("value"), plain);
+        readInto (values, child->getStringAttribute ("id"), readable, plain);
+    }
+    return values;
+}
+
+bool readFiniteValue (const juce::var& value, double& result)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        result = static_cast<double> (value);
+        return std::isfinite (result);
+    }
+    return value.isString() && readText (value.toString(), result);
+}
+
+StoredValues storedValuesIn (const juce::ValueTree& root)
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+    StoredValues values;
+    for (const auto& child : root)
+    {
+        const auto& id = child.getProperty (idProperty);
+        double plain = 0.0;
+        const bool readable = readFiniteValue (child.getProperty (valueProperty), plain);
+        if (id.isString())
+            readInto (values, id.toString(), readable, plain);
+    }
+    return values;
+}
+
+std::optional<StoredValues> readPresetValues (const juce::File& file)
+{
+    const auto xml = parseUntrustedXmlFile (file);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("HearthvaneState"))
+        return std::nullopt;
+    return storedValuesIn (*xml);
+}
+
+bool presetApplies (Param p, bool keepMix, bool keepOutput) noexcept
+{
+    if (p == Param::lockMix || p == Param::lockOutput || p == Param::bypass || p == Param::clear || p == Param::bloom
+        || p == Param::freeze)
+        return false;
+    return ! ((p == Param::mix && keepMix) || (p == Param::output && keepOutput));
+}
+
+} // namespace hearthvane
