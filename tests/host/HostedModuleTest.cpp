@@ -6,7 +6,8 @@
 
 namespace
 {
-const juce::File bundle { HEARTHVANE_VST3_BUNDLE };
+// The built module, or another copy of it (an unpacked package) named in the environment.
+const juce::File bundle { juce::SystemStats::getEnvironmentVariable ("HEARTHVANE_VST3_BUNDLE", HEARTHVANE_VST3_BUNDLE) };
 
 struct Expected
 {

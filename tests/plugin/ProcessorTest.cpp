@@ -1,6 +1,7 @@
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 using namespace hearthvane;
 using namespace testing_support;
@@ -122,4 +123,19 @@ TEST (Processor, GenericEditorOpensAndCloses)
         ASSERT_NE (editor, nullptr);
         p.editorBeingDeleted (editor.get());
     }
+}
+
+TEST (Standalone, OffersJackAsWellAsAlsa)
+{
+    // The standalone app's device types come from the same compiled framework.
+    juce::AudioDeviceManager devices;
+    juce::StringArray names;
+    for (auto* type : devices.getAvailableDeviceTypes())
+        names.add (type->getTypeName());
+    EXPECT_TRUE (names.contains ("JACK")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ");
+    // Scanning for JACK without a server (or without libjack) finds nothing and does no harm.
+    for (auto* type : devices.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            type->scanForDevices();
 }

@@ -30,7 +30,12 @@ double parseNumber (const juce::String& flag, const juce::String& text)
 RenderOptions parse (int argc, char** argv)
 {
     RenderOptions o;
-    o.plugin = juce::File (HEARTHVANE_BUILT_VST3);
+    // The module installed beside this renderer (bin/../lib/vst3, as the
+    // package lays them out), then the one built beside it, then the user's own.
+    o.plugin = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                   .getParentDirectory().getSiblingFile ("lib/vst3/Hearthvane.vst3");
+    if (! o.plugin.isDirectory())
+        o.plugin = juce::File (HEARTHVANE_BUILT_VST3);
     if (! o.plugin.isDirectory())
         o.plugin = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Hearthvane.vst3");
 

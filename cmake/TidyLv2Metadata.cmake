@@ -1,0 +1,17 @@
+# cmake -D BUNDLE=path/to/Hearthvane.lv2 -P TidyLv2Metadata.cmake
+# Runs after the framework's helper has written the bundle's Turtle files.
+if(NOT EXISTS "${BUNDLE}/dsp.ttl" OR NOT EXISTS "${BUNDLE}/manifest.ttl")
+    message(FATAL_ERROR "TidyLv2Metadata: no Turtle files in ${BUNDLE}")
+endif()
+
+# An empty foaf:mbox reads as a path inside the bundle; with no address, none.
+file(READ "${BUNDLE}/dsp.ttl" dsp)
+string(REGEX REPLACE "[\t ]*foaf:mbox <> ;\n" "" dsp "${dsp}")
+file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
+
+# The single nameless program exists for VST3 hosts; as an LV2 preset it would
+# be a preset with an empty label, so the bundle leaves it out.
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+string(REGEX REPLACE "<[^<>\n]*>\n\ta pset:Preset ;\n\tlv2:appliesTo <[^<>\n]*> ;\n\trdfs:label \"\" ;\n[^\n]*\n\n?"
+       "" manifest "${manifest}")
+file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")

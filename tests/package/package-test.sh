@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Debian package from the outside: built from this build, unpacked into a
+# scratch root, its file list checked, its VST3 module loaded by the host test
+# and its renderer run from there.
+# usage: package-test.sh SOURCE_DIR BUILD_DIR HOST_TESTS WORK_DIR
+set -uo pipefail
+src=$1 build=$2 host_tests=$3 work=$4
+rm -rf "$work" && mkdir -p "$work"
+failures=0 passed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
+
+if ! "$src/scripts/package" --from-build "$build" "$work/out"; then
+  echo "0 passed, 1 failed"; exit 1
+fi
+deb=$(ls "$work"/out/hearthvane_*.deb)
+ok "built $(basename "$deb")"
+dpkg-deb -x "$deb" "$work/root" && ok "unpacked" || bad "dpkg-deb -x"
+root="$work/root"
+
+expected=(
+  usr/bin/hearthvane
+  usr/bin/hearthvane-render
+  usr/lib/vst3/Hearthvane.vst3/Contents/x86_64-linux/Hearthvane.so
+  usr/lib/lv2/Hearthvane.lv2/libHearthvane.so
+  usr/lib/lv2/Hearthvane.lv2/manifest.ttl
+  usr/lib/lv2/Hearthvane.lv2/dsp.ttl
+  usr/lib/lv2/Hearthvane.lv2/ui.ttl
+  usr/share/applications/hearthvane.desktop
+  usr/share/icons/hicolor/256x256/apps/hearthvane.png
+  usr/share/icons/hicolor/48x48/apps/hearthvane.png
+  usr/share/man/man1/hearthvane.1.gz
+  usr/share/man/man1/hearthvane-render.1.gz
+  usr/share/doc/hearthvane/copyright
+  usr/share/doc/hearthvane/changelog.gz
+)
+if [ "$(dpkg --print-architecture)" != amd64 ]; then
+  expected=("${expected[@]/x86_64-linux/$(uname -m)-linux}")
+fi
+for f in "${expected[@]}"; do
+  [ -f "$root/$f" ] && ok "has /$f" || bad "missing /$f"
+done
+outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+[ -z "$outside" ] && ok "everything under /usr" || bad "files outside /usr: $outside"
+for f in usr/bin/hearthvane usr/bin/hearthvane-render; do
+  [ -x "$root/$f" ] && ok "/$f is executable" || bad "/$f not executable"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+printf '%s' "$depends" | grep -q 'libc6' && printf '%s' "$depends" | grep -q 'libexpat1' \
+  && ok "Depends from the linked libraries: $depends" || bad "Depends: $depends"
+man -l "$root/usr/share/man/man1/hearthvane-render.1.gz" 2>/dev/null | grep -q -- '--preset-file' \
+  && ok "man page renders" || bad "man page"
+
+# The unpacked module loads as a host loads it.
+HEARTHVANE_VST3_BUNDLE="$root/usr/lib/vst3/Hearthvane.vst3" "$host_tests" \
+  --gtest_filter='HostedModule.Identity:HostedModule.ParametersLayoutsTailAndLatency:HostedModule.OpensItsEditor' \
+  > "$work/host.log" 2>&1 && ok "host test loads the unpacked VST3" || { bad "host test"; cat "$work/host.log"; }
+
+# The unpacked renderer finds the module installed beside it.
+info=$("$root/usr/bin/hearthvane-render" --info 2>&1)
+printf '%s\n' "$info" | grep -q 'Hearthvane 0.1.6 by Glasswing Studios' \
+  && printf '%s\n' "$info" | grep -q "module $root/usr/lib/vst3/Hearthvane.vst3" \
+  && ok "unpacked renderer --info uses the unpacked module" || bad "renderer --info: $info"
+
+echo "$passed passed, $failures failed"
+[ $failures -eq 0 ]

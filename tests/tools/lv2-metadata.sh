@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The LV2 bundle's metadata as RDF tools read it: the maker's homepage, no
+# empty e-mail, no nameless preset, and no validator error but the wrapper's.
+# usage: lv2-metadata.sh BUNDLE
+set -uo pipefail
+bundle=$1
+uri=https://glasswing.example/plugins/hearthvane
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0 passed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
+
+for f in manifest dsp ui; do
+  sordi "$bundle/$f.ttl" > "$work/$f.nt" 2>&1 && ok "$f.ttl parses" || bad "$f.ttl does not parse"
+done
+grep -q '<http://xmlns.com/foaf/0.1/homepage> <https://glasswing.example/>' "$work/dsp.nt" \
+  && ok "maker's homepage" || bad "no homepage triple"
+! grep -q 'foaf/0.1/mbox' "$work/dsp.nt" && ok "no foaf:mbox" || bad "foaf:mbox present"
+! grep -q 'presets#Preset' "$work/manifest.nt" && ok "no nameless preset" || bad "a preset is listed"
+! grep -q '"" *\.$' "$work"/*.nt && ok "no empty literal" || bad "an empty literal"
+
+info=$(LV2_PATH=$(dirname "$bundle") lv2info "$uri" 2>&1)
+printf '%s\n' "$info" | grep -q 'Author Homepage: *https://glasswing.example/' && ok "lv2info: homepage" || bad "lv2info homepage: $info"
+! printf '%s\n' "$info" | grep -q 'Author Email' && ok "lv2info: no e-mail" || bad "lv2info shows an e-mail"
+printf '%s\n' "$info" | grep -q 'Name: *Hearthvane' && ok "lv2info: name" || bad "lv2info name"
+
+# lv2_validate: every error left is one the framework's wrapper writes.
+report=$(lv2_validate "$bundle"/*.ttl 2>&1)
+own=$(printf '%s\n' "$report" | grep -A1 '^error' | grep -v -E '^error: (Subject not in domain <http://lv2plug.in/ns/lv2core#Port>|Subject not in domain <http://usefulinc.com/ns/doap#Project>|Object not in range <http://lv2plug.in/ns/lv2core#(ExtensionData|Feature)>)' \
+  | grep '^error' || true)
+[ -z "$own" ] && ok "lv2_validate: $(printf '%s\n' "$report" | tail -1)" || bad "lv2_validate: $own"
+
+echo "$passed passed, $failures failed"
+[ $failures -eq 0 ]
