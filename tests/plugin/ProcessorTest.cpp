@@ -1,6 +1,9 @@
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
 #include <juce_audio_devices/juce_audio_devices.h>
 
 using namespace hearthvane;
@@ -125,6 +128,24 @@ TEST (Processor, GenericEditorOpensAndCloses)
     }
 }
 
+namespace
+{
+struct CountingCallback : juce::AudioIODeviceCallback
+{
+    std::atomic<int> calls { 0 };
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[c], numSamples);
+        ++calls;
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+};
+} // namespace
+
 TEST (Standalone, OffersJackAsWellAsAlsa)
 {
     // The standalone app's device types come from the same compiled framework.
@@ -134,8 +155,25 @@ TEST (Standalone, OffersJackAsWellAsAlsa)
         names.add (type->getTypeName());
     EXPECT_TRUE (names.contains ("JACK")) << names.joinIntoString (", ");
     EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ");
-    // Scanning for JACK without a server (or without libjack) finds nothing and does no harm.
-    for (auto* type : devices.getAvailableDeviceTypes())
-        if (type->getTypeName() == "JACK")
-            type->scanForDevices();
+
+    // Without a server (or without libjack) JACK lists nothing and does no
+    // harm; with one (tests/tools/with-jack.sh starts a dummy server), audio runs through it.
+    devices.setCurrentAudioDeviceType ("JACK", true);
+    auto* jack = devices.getCurrentDeviceTypeObject();
+    ASSERT_NE (jack, nullptr);
+    jack->scanForDevices();
+    const auto outputs = jack->getDeviceNames (false);
+    std::cout << "JACK outputs: " << outputs.joinIntoString (", ") << std::endl;
+    if (outputs.isEmpty())
+        return;
+    EXPECT_EQ (devices.initialise (2, 2, nullptr, true), juce::String());
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    CountingCallback callback;
+    devices.addAudioCallback (&callback);
+    for (int i = 0; i < 100 && callback.calls.load() < 10; ++i)
+        juce::Thread::sleep (20);
+    devices.removeAudioCallback (&callback);
+    EXPECT_GE (callback.calls.load(), 10);
+    std::cout << "JACK device " << devices.getCurrentAudioDevice()->getName() << ": " << callback.calls.load()
+              << " callbacks at " << devices.getCurrentAudioDevice()->getCurrentSampleRate() << " Hz" << std::endl;
 }
