@@ -44,12 +44,15 @@ juce::Image makeLogoImage (const void* jpegData, size_t size)
     if (! found)
         return {};
 
+    const float ground = brightnessOf (source.getPixelAt (0, 0));
     juce::Image mask (juce::Image::ARGB, dark.getWidth(), dark.getHeight(), true);
     for (int y = 0; y < dark.getHeight(); ++y)
         for (int x = 0; x < dark.getWidth(); ++x)
         {
+            // The drawing's own light ground, and the JPEG's noise around it,
+            // is transparent: no faint box around the strokes.
             const float b = brightnessOf (source.getPixelAt (dark.getX() + x, dark.getY() + y));
-            mask.setPixelAt (x, y, juce::Colours::white.withAlpha (b < 0.96f ? 1.0f - b : 0.0f));
+            mask.setPixelAt (x, y, juce::Colours::white.withAlpha (b < ground - 0.04f ? juce::jmin (1.0f, (ground - b) / ground) : 0.0f));
         }
     return mask;
 }

@@ -5,6 +5,19 @@ namespace hearthvane
 
 bool doorPassageVisible (float door) { return door > 0.001f; }
 
+juce::Font doorSquareFont (float side)
+{
+    return fittedFont ("Main", 12.0f, 6.0f, std::floor (side) - 4.0f);
+}
+
+float Editor::doorSquareSide() const
+{
+    const auto P = doorPanelBounds.toFloat();
+    const float bandTop = P.getY() + 65.0f;
+    const float band = juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f);
+    return juce::jmin (0.4f * P.getWidth(), 0.66f * band);
+}
+
 void Editor::paintDoorPanel (juce::Graphics& g)
 {
     const auto& c = face.colours;
@@ -27,7 +40,7 @@ void Editor::paintDoorPanel (juce::Graphics& g)
 
     const float bandTop = P.getY() + 65.0f;
     const float band = juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f);
-    const float side = juce::jmin (0.4f * P.getWidth(), 0.66f * band);
+    const float side = doorSquareSide();
     const float half = side / 2.0f;
     const float top = bandTop + band / 2.0f - half;
     const juce::Rectangle<float> main (P.getX() + 0.27f * P.getWidth() - half, top, side, side);
@@ -48,8 +61,9 @@ void Editor::paintDoorPanel (juce::Graphics& g)
                                             0.4f * side * door));
     }
 
+    // Small squares take a smaller font rather than a cut word.
     g.setColour (c.text);
-    g.setFont (juce::Font (juce::FontOptions (12.0f)));
+    g.setFont (doorSquareFont (side));
     g.drawText ("Main", main.toNearestInt(), juce::Justification::centred, false);
     g.drawText ("Next", next.toNearestInt(), juce::Justification::centred, false);
 }

@@ -32,10 +32,24 @@ const double defaultDistance = std::sqrt (2.303 * 2.303 + 0.874 * 0.874);
 void Editor::PresetMenu::showPopup()
 {
     // Mouse and keyboard open the list through the framework's path, which
-    // marks it active first; only a direct request refreshes it here.
+    // marks it active first; those are refreshed where the press arrives.
     if (! isPopupActive() && onBeforePopup)
         onBeforePopup();
     juce::ComboBox::showPopup();
+}
+
+void Editor::PresetMenu::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isPopupActive() && isEnabled() && onBeforePopup)
+        onBeforePopup();
+    juce::ComboBox::mouseDown (e);
+}
+
+bool Editor::PresetMenu::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPopupActive() && onBeforePopup && key == juce::KeyPress::returnKey)
+        onBeforePopup();
+    return juce::ComboBox::keyPressed (key);
 }
 
 juce::Slider& Editor::sliderFor (Param p)
@@ -156,11 +170,6 @@ Editor::Editor (Processor& p)
     presetMenu.setTextWhenNothingSelected ("Presets");
     refreshPresetMenu ({});
 
-    if (processorRef.freshInstance.exchange (false))
-    {
-        presetMenu.setSelectedItemIndex (0, juce::dontSendNotification);
-        setCurrentPresetName (factoryPresets[0].name);
-    }
 
     presetMenu.onBeforePopup = [this] { refreshPresetMenuKeepingSelection(); };
     presetMenu.onChange = [this] { presetChosen(); };
@@ -177,12 +186,17 @@ Editor::Editor (Processor& p)
                      &slotAButton, &slotBButton, &copyAToBButton })
         addAndMakeVisible (*b);
     addAndMakeVisible (presetMenu);
+    addChildComponent (sourceKeys);
+    addChildComponent (listenerKeys);
 
     viewBox.addItem ("Room View", roomViewId);
     viewBox.addItem ("Reflection View", reflectionViewId);
     viewBox.addItem ("Decay View", decayViewId);
     viewBox.setSelectedId (roomViewId, juce::dontSendNotification);
-    viewBox.onChange = [this] { repaint (stageBounds); };
+    viewBox.onChange = [this] {
+        placeHandleKeys();
+        repaint (stageBounds);
+    };
     addAndMakeVisible (viewBox);
 
     slots[0] = parametersRef.copyState();
@@ -200,7 +214,7 @@ Editor::Editor (Processor& p)
     makerLink.setButtonText ("Glasswing Studios");
     makerLink.setURL (juce::URL (makerWebsiteUrl));
     makerLink.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    makerLink.setFont (juce::Font (juce::FontOptions (14.0f)), false, juce::Justification::centredLeft);
+    makerLink.setFont (juce::Font (juce::FontOptions (makerLinkFontHeight)), false, juce::Justification::centredLeft);
     addAndMakeVisible (makerLink);
 
     setResizable (true, true);
@@ -236,6 +250,23 @@ Editor::Editor (Processor& p)
     shuffleButton.setTooltip ("Changes the color palette.");
     aboutButton.setTooltip ("Opens information about Hearthvane and Glasswing Studios.");
     makerLink.setTooltip ("Opens the Glasswing Studios website.");
+
+    // A name for every control that a screen reader can speak.
+    presetMenu.setTitle ("Preset");
+    roomBox.setTitle ("Room");
+    adjacentBox.setTitle ("Adjacent Room");
+    viewBox.setTitle ("View");
+    previousPresetButton.setTitle ("Previous Preset");
+    nextPresetButton.setTitle ("Next Preset");
+    copyAToBButton.setTitle ("Copy A to B");
+    for (auto* child : getChildren())
+        if (child->getTitle().isEmpty())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                child->setTitle (button->getButtonText());
+            else if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                child->setTitle (slider->getName());
+        }
 
     syncDistance();
     startTimer (1000 / 30);
@@ -340,8 +371,32 @@ void Editor::clearClicked()
     clearButton.repaint();
 }
 
+void Editor::takeFreshInstanceFlag()
+{
+    // Taken when the window is first on screen or its timer first runs, not
+    // at construction: hosts that build and drop an editor just to learn that
+    // there is one must not use up the fresh instance's name.
+    if (freshInstanceChecked)
+        return;
+    freshInstanceChecked = true;
+    if (processorRef.freshInstance.load())
+    {
+        presetMenu.setSelectedItemIndex (0, juce::dontSendNotification);
+        setCurrentPresetName (factoryPresets[0].name);
+    }
+}
+
+void Editor::visibilityChanged()
+{
+    if (isShowing())
+        takeFreshInstanceFlag();
+}
+
 void Editor::timerCallback()
 {
+    takeFreshInstanceFlag();
+    placeHandleKeys();
+
     if (static_cast<bool> (clearButton.getProperties().getWithDefault ("flash", false))
         && static_cast<juce::int32> (juce::Time::getMillisecondCounter() - clearFlashUntil) >= 0)
     {

@@ -36,7 +36,38 @@ public:
 
         static bool isLit (const juce::Button&, bool shouldDrawButtonAsDown);
 
+        // Where a text button's label goes and in which font. Flat buttons
+        // use 13 px; standard buttons the framework's size, scaled down (to
+        // 13 px at least) until the label fits on one line.
+        struct ButtonLabel
+        {
+            juce::Font font;
+            juce::Rectangle<int> area;
+        };
+        static ButtonLabel labelFor (const juce::TextButton&);
+        // The width a standard button of this height needs for the label at 13 px.
+        static int widthNeededFor (const juce::String& text, int height);
+
         Palette colours = palettes[0];
+    };
+
+    // A floor-plan handle for the keyboard: Tab reaches it, the arrow keys
+    // move it (Shift for fine steps), a screen reader names it. It lies over
+    // the painted handle and lets the mouse through to the stage.
+    class HandleKeys : public juce::Component
+    {
+    public:
+        HandleKeys (Editor&, bool source);
+        ~HandleKeys() override = default;
+        bool keyPressed (const juce::KeyPress&) override;
+        void paint (juce::Graphics&) override;
+        void focusGained (FocusChangeType) override { repaint(); }
+        void focusLost (FocusChangeType) override { repaint(); }
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    private:
+        Editor& editor;
+        const bool source;
     };
 
     // The preset selector; runs a hook before its list opens.
@@ -45,6 +76,8 @@ public:
     public:
         ~PresetMenu() override = default;
         void showPopup() override;
+        void mouseDown (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override;
         std::function<void()> onBeforePopup;
     };
 
@@ -66,6 +99,7 @@ public:
     static constexpr int minimumWidth = 830, minimumHeight = 610;
     static constexpr int maximumWidth = 1700, maximumHeight = 1140;
     static constexpr int defaultWidth = 1060, defaultHeight = 690;
+    static constexpr float makerLinkFontHeight = 14.0f;
     static constexpr int roomViewId = 1, reflectionViewId = 2, decayViewId = 3;
 
     explicit Editor (Processor&);
@@ -77,6 +111,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    void visibilityChanged() override;
     juce::String getTooltip() override;
     juce::String tooltipAt (juce::Point<int> positionInEditor);
 
@@ -124,6 +159,9 @@ public:
     void paintRoomView (juce::Graphics&, const RoomSnapshot&);
     void paintAlternativeView (juce::Graphics&, const RoomSnapshot&);
     void paintDoorPanel (juce::Graphics&);
+    // Keeps the keyboard handles over the painted ones, in the Room View only.
+    void placeHandleKeys();
+    float doorSquareSide() const;
     void paintMeters (juce::Graphics&);
 
     // Where a floor-plan position is drawn on the stage, and back.
@@ -141,8 +179,11 @@ public:
     std::array<float, 2> distanceDirection { 1.0f, 0.0f };
     std::array<float, 2> distanceStep { 0.0f, 0.0f };
     bool distanceDragging = false;
+    bool freshInstanceChecked = false;
+    void takeFreshInstanceFlag();
     juce::ComboBox roomBox, adjacentBox, viewBox;
     PresetMenu presetMenu;
+    HandleKeys sourceKeys { *this, true }, listenerKeys { *this, false };
     std::vector<juce::File> userPresetFiles;
     juce::String currentPresetName;
     std::array<float, numParameters> presetBaseline {};
@@ -207,6 +248,18 @@ extern const std::array<const char*, 37> tipQrRows;
 // Helpers of the painted views, kept apart so that they can be checked.
 int clutterBoxCount (float clutter);
 bool doorPassageVisible (float door);
+// The font of the door squares' "Main" and "Next" for a square of this side.
+juce::Font doorSquareFont (float side);
+// The largest font from `start` down to `smallest` (half-pixel steps) in
+// which the text fits the width on one line.
+juce::Font fittedFont (const juce::String& text, float start, float smallest, float width);
+float textWidth (const juce::Font&, const juce::String& text);
+
+// Whether a parameter's value counts as changed from the current preset's:
+// more than 0.0001, and more than the float rounding of the framework's
+// normalised round trip at that value.
+bool differsFromBaseline (float value, float baseline) noexcept;
+
 std::array<juce::String, 5> alternativeViewLabels (const RoomSnapshot&, int viewId);
 float alternativeViewSpan (const RoomSnapshot&, int viewId);
 

@@ -5,7 +5,59 @@ namespace hearthvane
 namespace
 {
 bool isFlat (const juce::Component& c) { return c.getComponentID() == "flat-control"; }
+
+constexpr float smallestLabel = 13.0f;
+
+// The framework's own indents for a standard button's label.
+int sideIndent (float fontHeight, int width, int height)
+{
+    const int cornerSize = juce::jmin (height, width) / 2;
+    return juce::jmin (juce::roundToInt (fontHeight * 0.6f), 2 + cornerSize / 2);
+}
 } // namespace
+
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return juce::GlyphArrangement::getStringWidth (font, text);
+}
+
+juce::Font fittedFont (const juce::String& text, float start, float smallest, float width)
+{
+    for (float h = start; h > smallest; h -= 0.5f)
+    {
+        const juce::Font font { juce::FontOptions (h) };
+        if (textWidth (font, text) <= width)
+            return font;
+    }
+    return juce::Font (juce::FontOptions (smallest));
+}
+
+Editor::Face::ButtonLabel Editor::Face::labelFor (const juce::TextButton& button)
+{
+    const int w = button.getWidth(), h = button.getHeight();
+    if (isFlat (button))
+        return { juce::Font (juce::FontOptions (smallestLabel)), { 4, 0, juce::jmax (w - 8, 0), juce::jmax (h, 0) } };
+
+    const auto text = button.getButtonText();
+    const int yIndent = juce::jmin (4, juce::roundToInt ((float) h * 0.3f));
+    juce::Font font (juce::FontOptions (juce::jmin (15.0f, (float) h * 0.6f)));
+    // The indents shrink with the font, so the width is checked at each size.
+    for (float size = font.getHeight(); size >= smallestLabel; size -= 0.5f)
+    {
+        font = juce::Font (juce::FontOptions (size));
+        if (textWidth (font, text) <= (float) (w - 2 * sideIndent (size, w, h)))
+            break;
+    }
+    const int indent = sideIndent (font.getHeight(), w, h);
+    return { font, { indent, yIndent, juce::jmax (w - 2 * indent, 0), juce::jmax (h - 2 * yIndent, 0) } };
+}
+
+int Editor::Face::widthNeededFor (const juce::String& text, int height)
+{
+    const float width = textWidth (juce::Font (juce::FontOptions (smallestLabel)), text);
+    // A button this wide has indents no larger than at any narrower width.
+    return (int) std::ceil (width) + 2 * sideIndent (smallestLabel, 1000, height) + 1;
+}
 
 bool Editor::Face::isLit (const juce::Button& button, bool shouldDrawButtonAsDown)
 {
@@ -40,18 +92,19 @@ void Editor::Face::drawButtonBackground (juce::Graphics& g, juce::Button& button
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
 }
 
-void Editor::Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+void Editor::Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool,
                                    bool shouldDrawButtonAsDown)
 {
-    if (! isFlat (button))
-    {
-        juce::LookAndFeel_V4::drawButtonText (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
-        return;
-    }
-    g.setColour (isLit (button, shouldDrawButtonAsDown) ? colours.accent : colours.text);
-    g.setFont (juce::Font (juce::FontOptions (13.0f)));
-    g.drawFittedText (button.getButtonText(), 4, 0, juce::jmax (button.getWidth() - 8, 0),
-                      juce::jmax (button.getHeight(), 0), juce::Justification::centred, 1, 1.0f);
+    const auto label = labelFor (button);
+    if (isFlat (button))
+        g.setColour (isLit (button, shouldDrawButtonAsDown) ? colours.accent : colours.text);
+    else
+        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                : juce::TextButton::textColourOffId)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    // One line, never squeezed: labelFor and the layout make every label fit.
+    g.setFont (label.font);
+    g.drawFittedText (button.getButtonText(), label.area, juce::Justification::centred, 1, 1.0f);
 }
 
 void Editor::Face::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

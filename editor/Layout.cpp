@@ -34,11 +34,20 @@ void Editor::resized()
     row.removeFromRight (9);
     previousPresetButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
     nextPresetButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
-    presetMenu.setBounds (row.removeFromLeft (juce::jmin (310, row.getWidth() - 315)).reduced (3, 0));
-    for (auto* b : { &saveButton, &loadButton, &undoButton, &redoButton })
-        b->setBounds (row.removeFromLeft (51).reduced (3, 0));
-    for (auto* b : { &slotAButton, &slotBButton, &copyAToBButton })
-        b->setBounds (row.removeFromLeft (37).reduced (3, 0));
+    // A button whose label does not fit at 13 px gets the room it needs.
+    const int rowHeight = row.getHeight();
+    const auto cellWidth = [rowHeight] (const juce::TextButton& b, int width) {
+        return juce::jmax (width, Face::widthNeededFor (b.getButtonText(), rowHeight) + 6);
+    };
+    const std::pair<juce::TextButton*, int> rowButtons[] { { &saveButton, 51 }, { &loadButton, 51 }, { &undoButton, 51 },
+                                                           { &redoButton, 51 }, { &slotAButton, 37 }, { &slotBButton, 37 },
+                                                           { &copyAToBButton, 37 } };
+    int buttonsWidth = 0;
+    for (const auto& [b, width] : rowButtons)
+        buttonsWidth += cellWidth (*b, width);
+    presetMenu.setBounds (row.removeFromLeft (juce::jmin (310, row.getWidth() - buttonsWidth)).reduced (3, 0));
+    for (const auto& [b, width] : rowButtons)
+        b->setBounds (row.removeFromLeft (cellWidth (*b, width)).reduced (3, 0));
 
     auto footer = content.removeFromBottom (26);
     makerLink.setBounds (footer.removeFromLeft (198));
@@ -83,6 +92,7 @@ void Editor::resized()
     content.removeFromRight (12);
     stageBounds = content.reduced (0, 8);
     viewBox.setBounds (stageBounds.getRight() - 137, stageBounds.getY() + 9, 126, 25);
+    placeHandleKeys();
     juce::ignoreUnused (H);
 }
 
@@ -135,7 +145,10 @@ void Editor::paint (juce::Graphics& g)
 
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    g.drawText ("/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (224, H - 39, 100, 26),
+    // Beside the maker's name, wherever its text ends.
+    const auto makerEnd = makerLink.getX() + 1
+                          + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
+    g.drawText ("/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
                 juce::Justification::centredLeft, false);
 }
 

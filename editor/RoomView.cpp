@@ -180,29 +180,39 @@ void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
     const float level = juce::jlimit (0.0f, 1.0f, 3.0f * processorRef.meters.inputLeft.load (std::memory_order_relaxed));
 
     g.setColour (c.text);
-    g.setFont (juce::Font (juce::FontOptions (18.0f)));
+    const juce::Font titleFont { juce::FontOptions (18.0f) };
+    g.setFont (titleFont);
     g.drawText (roomBox.getText(), juce::Rectangle<int> (X + 15, Y + 8, 220, 28), juce::Justification::centredLeft, true);
 
     const float bl = 0.21f + 0.035f * (s.size - 1.0f), br = 0.77f - 0.035f * (s.size - 1.0f);
     const float tl = 0.27f + 0.028f * s.crooked, tr = 0.27f - 0.028f * s.crooked;
-    g.setColour (c.secondary.withAlpha (0.55f));
-    k.line (0.045f, 0.13f, bl, tl);
-    k.line (0.95f, 0.13f, br, tr);
-    k.line (0.045f, 0.89f, bl, 0.72f);
-    k.line (0.95f, 0.89f, br, 0.72f);
-    k.line (bl, tl, br, tr);
-    k.line (bl, 0.72f, bl, tl);
-    k.line (br, 0.72f, br, tr);
-    k.line (bl, 0.72f, br, 0.72f);
-    for (int i = 1; i <= 7; ++i)
-        k.line (0.045f + 0.11f * (float) i, 0.89f, bl + 0.067f * (float) i, 0.72f);
-    k.line (0.045f, 0.89f, 0.95f, 0.89f);
 
-    drawFurniture (k, roomIndex (s.room), c.text.withAlpha (0.68f), c.accent);
+    // The sketch keeps a clear band behind the title: at small sizes its
+    // corner lines would run through the name.
+    {
+        juce::Graphics::ScopedSaveState sketchClip (g);
+        const int titleWidth = juce::jmin (220, (int) std::ceil (textWidth (titleFont, roomBox.getText())));
+        g.excludeClipRegion (juce::Rectangle<int> (X + 9, Y + 10, titleWidth + 12, 24));
 
-    g.setColour (c.text.withAlpha (0.35f));
-    for (int i = 0; i < clutterBoxCount (s.clutter); ++i)
-        k.box (0.23f + 0.07f * (float) i, 0.74f + 0.018f * (float) (i % 2), 0.04f, 0.06f);
+        g.setColour (c.secondary.withAlpha (0.55f));
+        k.line (0.045f, 0.13f, bl, tl);
+        k.line (0.95f, 0.13f, br, tr);
+        k.line (0.045f, 0.89f, bl, 0.72f);
+        k.line (0.95f, 0.89f, br, 0.72f);
+        k.line (bl, tl, br, tr);
+        k.line (bl, 0.72f, bl, tl);
+        k.line (br, 0.72f, br, tr);
+        k.line (bl, 0.72f, br, 0.72f);
+        for (int i = 1; i <= 7; ++i)
+            k.line (0.045f + 0.11f * (float) i, 0.89f, bl + 0.067f * (float) i, 0.72f);
+        k.line (0.045f, 0.89f, 0.95f, 0.89f);
+
+        drawFurniture (k, roomIndex (s.room), c.text.withAlpha (0.68f), c.accent);
+
+        g.setColour (c.text.withAlpha (0.35f));
+        for (int i = 0; i < clutterBoxCount (s.clutter); ++i)
+            k.box (0.23f + 0.07f * (float) i, 0.74f + 0.018f * (float) (i % 2), 0.04f, 0.06f);
+    }
 
     const auto source = handlePoint (s.sourceX, s.sourceY);
     const auto listener = handlePoint (s.listenerX, s.listenerY);
@@ -247,6 +257,61 @@ void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
     g.drawText ("Source", juce::Rectangle<int> (X + 15, Y + H - h, 66, h), juce::Justification::centredLeft, true);
     g.setColour (c.secondary);
     g.drawText ("Listener", juce::Rectangle<int> (X + 81, Y + H - h, 68, h), juce::Justification::centredLeft, true);
+}
+
+Editor::HandleKeys::HandleKeys (Editor& e, bool isSource) : editor (e), source (isSource)
+{
+    setWantsKeyboardFocus (true);
+    setInterceptsMouseClicks (false, false);
+    setTitle (source ? "Source position" : "Listener position");
+    setDescription ("Arrow keys move it on the floor plan; with Shift in fine steps.");
+    setHelpText (source ? "Where the sound starts." : "Where it is heard.");
+}
+
+bool Editor::HandleKeys::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const bool horizontal = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
+    if (! horizontal && code != juce::KeyPress::upKey && code != juce::KeyPress::downKey)
+        return false;
+
+    // 1 % a press, 0.1 % with Shift: one change of one parameter, as one gesture.
+    const float step = key.getModifiers().isShiftDown() ? 0.001f : 0.01f;
+    const float sign = (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey) ? 1.0f : -1.0f;
+    const auto axis = horizontal ? (source ? Param::sourceX : Param::listenerX) : (source ? Param::sourceY : Param::listenerY);
+    auto& parameter = editor.processorRef.parameter (axis);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValue() + sign * step));
+    parameter.endChangeGesture();
+    editor.placeHandleKeys();
+    editor.repaint (editor.stageBounds);
+    return true;
+}
+
+void Editor::HandleKeys::paint (juce::Graphics& g)
+{
+    if (! hasKeyboardFocus (false))
+        return;
+    g.setColour (editor.face.colours.secondary);
+    g.drawEllipse (getLocalBounds().toFloat().reduced (1.5f), 1.5f);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Editor::HandleKeys::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::slider);
+}
+
+void Editor::placeHandleKeys()
+{
+    const auto s = processorRef.makeRoomSnapshot();
+    const bool shown = selectedView() == roomViewId;
+    for (auto* keys : { &sourceKeys, &listenerKeys })
+    {
+        const bool isSource = keys == &sourceKeys;
+        const auto at = handlePoint (isSource ? s.sourceX : s.listenerX, isSource ? s.sourceY : s.listenerY);
+        keys->setBounds (juce::Rectangle<int> (26, 26).withCentre (at.roundToInt()));
+        keys->setVisible (shown);
+    }
 }
 
 } // namespace hearthvane

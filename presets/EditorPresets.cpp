@@ -4,6 +4,9 @@
 #include "presets/PresetFiles.h"
 #include "presets/StoredValues.h"
 
+#include <cmath>
+#include <limits>
+
 namespace hearthvane
 {
 namespace
@@ -18,6 +21,16 @@ bool isComparedParameter (size_t i)
 }
 } // namespace
 
+bool differsFromBaseline (float value, float baseline) noexcept
+{
+    // The framework's normalised round trip (undo, redo, a preset through
+    // the tree) can move a value by a float step or two; at 14000 Hz one step
+    // is about 0.001, ten times the 0.0001 that counts as an edit elsewhere.
+    const float magnitude = std::max (std::abs (value), std::abs (baseline));
+    const float step = std::nextafter (magnitude, std::numeric_limits<float>::infinity()) - magnitude;
+    return std::abs (value - baseline) > std::max (0.0001f, 4.0f * step);
+}
+
 void Editor::applyFactoryPreset (int index)
 {
     const auto tree = makeFactoryPresetTree (parametersRef, index);
@@ -27,6 +40,9 @@ void Editor::applyFactoryPreset (int index)
 
 void Editor::setCurrentPresetName (const juce::String& name)
 {
+    // A name chosen before the first tick also ends the fresh instance's claim.
+    freshInstanceChecked = true;
+    processorRef.freshInstance.store (false);
     currentPresetName = name;
     for (size_t i = 0; i < presetBaseline.size(); ++i)
         presetBaseline[i] = processorRef.parameterValues[i]->load();
@@ -39,7 +55,7 @@ void Editor::updatePresetNameDisplay()
         return;
     bool modified = false;
     for (size_t i = 0; i < presetBaseline.size(); ++i)
-        if (isComparedParameter (i) && std::abs (processorRef.parameterValues[i]->load() - presetBaseline[i]) > 0.0001f)
+        if (isComparedParameter (i) && differsFromBaseline (processorRef.parameterValues[i]->load(), presetBaseline[i]))
             modified = true;
     const auto display = currentPresetName + (modified ? " *" : "");
     if (presetMenu.getText() == display)

@@ -54,7 +54,7 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
         { &e.saveButton, R (389, 87, 45, 30) }, { &e.loadButton, R (440, 87, 45, 30) },
         { &e.undoButton, R (491, 87, 45, 30) }, { &e.redoButton, R (542, 87, 45, 30) },
         { &e.slotAButton, R (593, 87, 31, 30) }, { &e.slotBButton, R (630, 87, 31, 30) },
-        { &e.copyAToBButton, R (667, 87, 31, 30) }, { &e.viewBox, R (713, 136, 126, 25) },
+        { &e.copyAToBButton, R (667, 87, 46, 30) }, { &e.viewBox, R (713, 136, 126, 25) },
         { &e.sliderFor (Param::door), R (866, 160, 168, 28) }, { &e.roomBox, R (866, 326, 168, 26) },
         { &e.adjacentBox, R (866, 370, 168, 26) }, { &e.freezeButton, R (25, 587, 85, 34) },
         { &e.bloomButton, R (116, 587, 85, 34) }, { &e.clearButton, R (207, 587, 85, 34) },
@@ -81,7 +81,7 @@ TEST_F (EditorFixture, LayoutAtTheSizeLimits)
 {
     auto& e = *editor;
     e.setSize (Editor::minimumWidth, Editor::minimumHeight);
-    EXPECT_EQ (e.presetMenu.getBounds(), juce::Rectangle<int> (79, 87, 206, 30));
+    EXPECT_EQ (e.presetMenu.getBounds(), juce::Rectangle<int> (79, 87, 191, 30));
     EXPECT_EQ (e.stageBounds, juce::Rectangle<int> (22, 127, 616, 190));
     EXPECT_EQ (e.doorPanelBounds, juce::Rectangle<int> (654, 128, 150, 188));
     EXPECT_EQ (e.meterBounds, juce::Rectangle<int> (650, 484, 150, 81));
@@ -485,4 +485,96 @@ TEST_F (EditorFixture, DraggingTheDistanceKnobIsOneGesture)
     }
     EXPECT_NEAR (e.distanceSlider.getValue(), 3.0, 0.02);
     EXPECT_FALSE (e.distanceDragging);
+}
+
+TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
+{
+    auto& e = *editor;
+    const std::pair<int, int> sizes[] { { Editor::minimumWidth, Editor::minimumHeight }, { 1060, 690 },
+                                        { Editor::maximumWidth, Editor::maximumHeight } };
+    for (const auto& [w, h] : sizes)
+    {
+        e.setSize (w, h);
+        int checked = 0;
+        for (auto* child : e.getChildren())
+        {
+            auto* button = dynamic_cast<juce::TextButton*> (child);
+            if (button == nullptr || ! button->isVisible())
+                continue;
+            const auto original = button->getButtonText();
+            juce::StringArray texts (original);
+            if (button == &e.bypassButton)
+                texts = { "Bypass", "Bypassed" };
+            for (const auto& text : texts)
+            {
+                button->setButtonText (text);
+                const auto label = Editor::Face::labelFor (*button);
+                EXPECT_LE (textWidth (label.font, text), (float) label.area.getWidth()) << text << " at " << w << "x" << h;
+                EXPECT_GE (label.font.getHeight(), 13.0f) << text;
+                EXPECT_LE ((float) label.area.getHeight(), (float) button->getHeight());
+                EXPECT_GE ((float) label.area.getHeight(), label.font.getHeight() * 0.99f) << text << " at " << w << "x" << h;
+                ++checked;
+            }
+            button->setButtonText (original);
+        }
+        EXPECT_GE (checked, 17);
+
+        // The door squares and the knob captions are painted, not components.
+        const float side = e.doorSquareSide();
+        for (auto* text : { "Main", "Next" })
+            EXPECT_LE (textWidth (doorSquareFont (side), text), std::floor (side) - 4.0f) << text << " at " << w << "x" << h;
+        for (auto p : { Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay,
+                        Param::width, Param::mix, Param::highPass, Param::lowPass, Param::output })
+        {
+            const auto& knob = e.sliderFor (p);
+            EXPECT_LE (textWidth (juce::Font (juce::FontOptions (12.0f)), knob.getName()), (float) knob.getWidth())
+                << knob.getName().toStdString() << " at " << w << "x" << h;
+        }
+    }
+}
+
+TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
+{
+    auto& e = *editor;
+    GestureLog log;
+    processor.addListener (&log);
+    ASSERT_TRUE (e.sourceKeys.getWantsKeyboardFocus());
+    ASSERT_TRUE (e.listenerKeys.getWantsKeyboardFocus());
+    EXPECT_TRUE (e.sourceKeys.isVisible());
+    // Over the painted handle, letting the mouse through.
+    EXPECT_EQ (e.sourceKeys.getBounds().getCentre(), e.handlePoint (0.24f, 0.42f).roundToInt());
+    bool selfClicks = true, childClicks = true;
+    e.sourceKeys.getInterceptsMouseClicks (selfClicks, childClicks);
+    EXPECT_FALSE (selfClicks);
+
+    const auto right = juce::KeyPress (juce::KeyPress::rightKey);
+    const auto fineUp = juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0);
+    const auto left = juce::KeyPress (juce::KeyPress::leftKey);
+    EXPECT_TRUE (e.sourceKeys.keyPressed (right));
+    EXPECT_NEAR (processor.value (Param::sourceX), 25.0f, 1e-3f);
+    EXPECT_TRUE (e.sourceKeys.keyPressed (fineUp));
+    EXPECT_NEAR (processor.value (Param::sourceY), 41.9f, 1e-3f);
+    EXPECT_TRUE (e.listenerKeys.keyPressed (left));
+    EXPECT_NEAR (processor.value (Param::listenerX), 72.0f, 1e-3f);
+    EXPECT_FALSE (e.listenerKeys.keyPressed (juce::KeyPress ('a')));
+    // Each press: one gesture on the one parameter it moves.
+    EXPECT_EQ (log.begins[(int) Param::sourceX], 1);
+    EXPECT_EQ (log.ends[(int) Param::sourceX], 1);
+    EXPECT_EQ (log.begins[(int) Param::sourceY], 1);
+    EXPECT_EQ (log.begins[(int) Param::listenerX], 1);
+    EXPECT_EQ (log.begins.count ((int) Param::listenerY), 0u);
+    // The keyboard handle follows.
+    EXPECT_EQ (e.sourceKeys.getBounds().getCentre(),
+               e.handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f).roundToInt());
+    processor.removeListener (&log);
+
+    // Hidden in the other views.
+    e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync);
+    EXPECT_FALSE (e.sourceKeys.isVisible());
+
+    // Every control has a name for a screen reader.
+    for (auto* child : e.getChildren())
+        if (child->getWantsKeyboardFocus() || dynamic_cast<juce::Button*> (child) != nullptr
+            || dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+            EXPECT_TRUE (child->getTitle().isNotEmpty()) << child->getName() << " " << child->getComponentID();
 }

@@ -159,11 +159,22 @@ TEST_F (PresetFixture, OutOfRangeIndexesDoNothing)
 
 TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
 {
+    // A host that builds and drops an editor just to learn that there is one
+    // (no timer tick, never on screen) does not use up the name.
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> probe (processor->createEditorIfNeeded());
+        ASSERT_NE (probe, nullptr);
+        processor->editorBeingDeleted (probe.get());
+    }
+    EXPECT_TRUE (processor->freshInstance.load());
+
     auto& e = open();
+    e.timerCallback(); // the real window's first tick
     EXPECT_EQ (e.presetMenu.getText(), "Kitchen at Night");
     EXPECT_EQ (e.presetMenu.getSelectedItemIndex(), 0);
     editor.reset();
     auto& second = open();
+    second.timerCallback();
     EXPECT_EQ (second.presetMenu.getText(), "");
     EXPECT_EQ (second.presetMenu.getSelectedId(), 0);
     EXPECT_TRUE (second.currentPresetName.isEmpty());
@@ -700,4 +711,61 @@ TEST_F (PresetFixture, ChoicesAndSwitchesRoundAsTheParametersDo)
     EXPECT_EQ (processor->value (Param::adjacent), 0.0f);
     EXPECT_TRUE (processor->isOn (Param::autoGain));
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 1.23f);
+}
+
+TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
+{
+    auto& e = open();
+    auto& undo = processor->undoManager;
+    for (int k = 0; k < numFactoryPresets; ++k)
+    {
+        e.presetMenu.setSelectedItemIndex (k, juce::sendNotificationSync);
+        const juce::String name (factoryPresets[(size_t) k].name);
+        for (size_t i = 0; i < parameterIds.size(); ++i)
+        {
+            const auto p = static_cast<Param> (i);
+            if (p == Param::freeze || p == Param::bloom || p == Param::clear || p == Param::bypass
+                || p == Param::lockMix || p == Param::lockOutput)
+                continue;
+            auto& param = processor->parameter (p);
+            const float now = param.getValue();
+            undo.beginNewTransaction();
+            const bool isSwitch = parameterSpecs[i].kind == ParamKind::toggle;
+            param.setValueNotifyingHost (isSwitch ? (now < 0.5f ? 1.0f : 0.0f) : (now < 0.5f ? now + 0.3f : now - 0.3f));
+            processor->parameters.copyState(); // the edit reaches the tree, with undo
+            undo.beginNewTransaction();
+            e.timerCallback();
+            EXPECT_EQ (e.presetMenu.getText(), name + " *") << parameterIds[i];
+            undo.undo();
+            e.timerCallback();
+            EXPECT_EQ (e.presetMenu.getText(), name) << parameterIds[i] << " at " << processor->value (p);
+        }
+    }
+    EXPECT_TRUE (differsFromBaseline (14000.0f, 14001.0f));
+    EXPECT_FALSE (differsFromBaseline (14000.0f, 14000.001f));
+    EXPECT_TRUE (differsFromBaseline (0.5f, 0.5002f));
+    EXPECT_FALSE (differsFromBaseline (0.5f, 0.50005f));
+}
+
+TEST_F (PresetFixture, ListIsRebuiltBeforeEveryOpening)
+{
+    auto& e = open();
+    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
+    writeFile (getUserPresetsFolder().getChildFile ("Added Later.hearthvane"), stateXml (""));
+
+    // Opened with the mouse: the framework marks the list active before it
+    // is shown, so the rebuild happens where the press arrives.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at (5.0f, 5.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (mouse, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e.presetMenu, &e.presetMenu, now, at, now, 1, false);
+    e.presetMenu.mouseDown (press);
+    EXPECT_EQ (e.presetMenu.getNumItems(), 11);
+    e.presetMenu.hidePopup();
+
+    // Opened with the keyboard.
+    getUserPresetsFolder().getChildFile ("Added Later.hearthvane").deleteFile();
+    e.presetMenu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
+    e.presetMenu.hidePopup();
 }

@@ -144,6 +144,7 @@ bool write (const juce::File& folder, const Scene& scene)
         play (processor, scene.inputLevel);
 
     Editor editor (processor);
+    editor.timerCallback(); // the first tick names a fresh instance's preset
     editor.palette = scene.palette;
     editor.applyPalette();
     editor.viewBox.setSelectedId (scene.view, juce::sendNotificationSync);
