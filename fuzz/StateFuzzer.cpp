@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     hearthvane::Processor q;
     q.setStateInformation (saved.getData(), (int) saved.getSize());
     for (size_t i = 0; i < p.parameterValues.size(); ++i)
-        if (p.parameterValues[i]->load() != q.parameterValues[i]->load())
+    {
+        const float a = p.parameterValues[i]->load(), b = q.parameterValues[i]->load();
+        if (std::memcmp (&a, &b, sizeof (float)) != 0)
             __builtin_trap();
+    }
 
     // And the restored instance plays.
     p.prepareToPlay (48000.0, 64);
