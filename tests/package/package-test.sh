@@ -56,7 +56,10 @@ HEARTHVANE_VST3_BUNDLE="$root/usr/lib/vst3/Hearthvane.vst3" "$host_tests" \
   --gtest_filter='HostedModule.Identity:HostedModule.ParametersLayoutsTailAndLatency:HostedModule.OpensItsEditor' \
   > "$work/host.log" 2>&1 && ok "host test loads the unpacked VST3" || { bad "host test"; cat "$work/host.log"; }
 
-# The unpacked renderer finds the module installed beside it.
+# The unpacked renderer finds the module installed beside it, however it is called.
+info=$(cd "$work" && PATH="$root/usr/bin:$PATH" hearthvane-render --info 2>&1)
+printf '%s\n' "$info" | grep -q "module $root/usr/lib/vst3/Hearthvane.vst3" \
+  && ok "renderer found through PATH uses the module beside it" || bad "renderer through PATH: $info"
 info=$("$root/usr/bin/hearthvane-render" --info 2>&1)
 printf '%s\n' "$info" | grep -q 'Hearthvane 0.1.6 by Glasswing Studios' \
   && printf '%s\n' "$info" | grep -q "module $root/usr/lib/vst3/Hearthvane.vst3" \

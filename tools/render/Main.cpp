@@ -32,8 +32,11 @@ RenderOptions parse (int argc, char** argv)
     RenderOptions o;
     // The module installed beside this renderer (bin/../lib/vst3, as the
     // package lays them out), then the one built beside it, then the user's own.
-    o.plugin = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                   .getParentDirectory().getSiblingFile ("lib/vst3/Hearthvane.vst3");
+    // The running program as the kernel knows it, whatever argv[0] and PATH said.
+    auto self = juce::File ("/proc/self/exe").getLinkedTarget();
+    if (! self.existsAsFile())
+        self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    o.plugin = self.getParentDirectory().getSiblingFile ("lib/vst3/Hearthvane.vst3");
     if (! o.plugin.isDirectory())
         o.plugin = juce::File (HEARTHVANE_BUILT_VST3);
     if (! o.plugin.isDirectory())
