@@ -29,7 +29,13 @@ inline juce::File scratchHome()
 inline void initialise()
 {
     scratchHome();
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: the framework's own statics may be gone by the time a
+    // static initialiser's destructor would run at exit.
+    static const bool initialised = [] {
+        juce::initialiseJuce_GUI();
+        return true;
+    }();
+    (void) initialised;
 }
 
 // Reads fuzz bytes in order; past the end everything reads as zero.

@@ -68,7 +68,7 @@ TEST (SafeXml, RefusesWhatTheFrameworkParserMishandles)
         "<a v=\"&undefined;\"/>",
         "<PARAM id=\"lockOutput\" value=\"0\" value=\"1\"/>",                          // duplicated attribute
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xe9\"/>",              // another encoding
-        "<a></b>", "<a>", "", "   ", "<a/><b/>", "<a/>trailing<", std::string ("<a v=\"x\0y\"/>", 14),
+        "<a></b>", "<a>", "", "   ", "<a/><b/>", "<a/>trailing<", std::string ("<a v=\"x\0y\"/>", 12),
         deep, many,
     };
     for (const auto& c : cases)
