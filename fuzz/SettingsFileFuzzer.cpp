@@ -3,9 +3,20 @@
 #include "FuzzSupport.h"
 #include "presets/PresetFiles.h"
 
+namespace
+{
+// The note about a damaged file is right, but once per input it drowns the fuzzer's own output.
+struct QuietLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz_support::initialise();
+    static QuietLogger quiet;
+    juce::Logger::setCurrentLogger (&quiet);
     return 0;
 }
 
