@@ -6,34 +6,23 @@
 namespace hearthvane
 {
 
-namespace
-{
-float bounded (float v, float lowest, float highest, float fallback) noexcept
-{
-    if (! (v == v))
-        return fallback;
-    return v < lowest ? lowest : (v > highest ? highest : v);
-}
-} // namespace
-
 RoomSnapshot boundedSnapshot (const RoomSnapshot& s) noexcept
 {
+    struct Field { float RoomSnapshot::*member; float lowest, highest; };
+    static constexpr Field fields[] {
+        { &RoomSnapshot::sourceX, 0.0f, 1.0f },    { &RoomSnapshot::sourceY, 0.0f, 1.0f },
+        { &RoomSnapshot::listenerX, 0.0f, 1.0f },  { &RoomSnapshot::listenerY, 0.0f, 1.0f },
+        { &RoomSnapshot::size, 0.5f, 2.0f },       { &RoomSnapshot::clutter, 0.0f, 1.0f },
+        { &RoomSnapshot::crooked, 0.0f, 1.0f },    { &RoomSnapshot::reflection, 0.0f, 1.0f },
+        { &RoomSnapshot::damp, 0.0f, 1.0f },       { &RoomSnapshot::decay, 0.15f, 8.0f },
+        { &RoomSnapshot::width, 0.0f, 1.0f },      { &RoomSnapshot::door, 0.0f, 1.0f },
+    };
     const RoomSnapshot defaults;
     RoomSnapshot b = s;
     b.room = roomIndex (s.room);
     b.adjacent = roomIndex (s.adjacent);
-    b.sourceX = bounded (s.sourceX, 0.0f, 1.0f, defaults.sourceX);
-    b.sourceY = bounded (s.sourceY, 0.0f, 1.0f, defaults.sourceY);
-    b.listenerX = bounded (s.listenerX, 0.0f, 1.0f, defaults.listenerX);
-    b.listenerY = bounded (s.listenerY, 0.0f, 1.0f, defaults.listenerY);
-    b.size = bounded (s.size, 0.5f, 2.0f, defaults.size);
-    b.clutter = bounded (s.clutter, 0.0f, 1.0f, defaults.clutter);
-    b.crooked = bounded (s.crooked, 0.0f, 1.0f, defaults.crooked);
-    b.reflection = bounded (s.reflection, 0.0f, 1.0f, defaults.reflection);
-    b.damp = bounded (s.damp, 0.0f, 1.0f, defaults.damp);
-    b.decay = bounded (s.decay, 0.15f, 8.0f, defaults.decay);
-    b.width = bounded (s.width, 0.0f, 1.0f, defaults.width);
-    b.door = bounded (s.door, 0.0f, 1.0f, defaults.door);
+    for (const auto& f : fields)
+        b.*f.member = boundedOr (s.*f.member, f.lowest, f.highest, defaults.*f.member);
     return b;
 }
 

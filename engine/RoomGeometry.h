@@ -75,6 +75,15 @@ struct RoomSnapshot
     bool bloom = false;
 };
 
+// A value inside [lowest, highest]: not a number becomes the fallback, an
+// infinity the nearest end.
+inline float boundedOr (float v, float lowest, float highest, float fallback) noexcept
+{
+    if (! (v >= lowest || v <= highest))
+        return fallback;
+    return v < lowest ? lowest : (v > highest ? highest : v);
+}
+
 // The snapshot with every field inside the range its parameter allows; a
 // value that is not a number takes the default, an infinite one the nearest end.
 RoomSnapshot boundedSnapshot (const RoomSnapshot& s) noexcept;

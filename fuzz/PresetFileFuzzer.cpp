@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         for (size_t i = 0; i < values->size(); ++i)
             if (const auto& v = (*values)[i])
             {
-                const auto& spec = hearthvane::parameterSpecs[i];
-                if (! std::isfinite (*v) || *v < spec.min || *v > spec.max)
+                const auto& def = hearthvane::parameterDefs[i];
+                if (! std::isfinite (*v) || *v < def.min || *v > def.max)
                     __builtin_trap();
             }
     return 0;

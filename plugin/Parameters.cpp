@@ -13,7 +13,7 @@ namespace
 // Typed text ("45 Hz", "-3.5 dB") to a value: the leading number, and never
 // anything that is not one. Text without a number gives the default; an
 // overflow gives the nearest end of the range.
-float valueFromText (const ParameterSpec& spec, const juce::String& text)
+float valueFromText (const ParameterDef& def, const juce::String& text)
 {
     const auto utf8 = text.trim().toStdString();
     size_t end = 0;
@@ -23,38 +23,38 @@ float valueFromText (const ParameterSpec& spec, const juce::String& text)
     double parsed = 0.0;
     for (; end > 0; --end)
         if (parseFiniteNumber (std::string_view (utf8).substr (0, end), parsed))
-            return boundedValue (spec, static_cast<float> (juce::jlimit (-1.0e30, 1.0e30, parsed)));
-    return spec.defaultValue;
+            return boundedValue (def, static_cast<float> (juce::jlimit (-1.0e30, 1.0e30, parsed)));
+    return def.defaultValue;
 }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& spec : parameterSpecs)
+    for (const auto& def : parameterDefs)
     {
-        const juce::ParameterID id { spec.id, 1 };
-        switch (spec.kind)
+        const juce::ParameterID id { def.id, 1 };
+        switch (def.kind)
         {
             case ParamKind::room:
             {
                 juce::StringArray names;
                 for (auto* room : roomNames)
                     names.add (room);
-                layout.add (std::make_unique<juce::AudioParameterChoice> (id, spec.name, names, (int) spec.defaultValue));
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, def.name, names, (int) def.defaultValue));
                 break;
             }
             case ParamKind::toggle:
                 layout.add (std::make_unique<juce::AudioParameterBool> (
-                    id, spec.name, spec.defaultValue > 0.5f, juce::AudioParameterBoolAttributes().withAutomatable (spec.automatable)));
+                    id, def.name, def.defaultValue > 0.5f, juce::AudioParameterBoolAttributes().withAutomatable (def.automatable)));
                 break;
             case ParamKind::percent:
             case ParamKind::number:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, spec.name, rangeOf (spec), spec.defaultValue,
+                    id, def.name, rangeOf (def), def.defaultValue,
                     juce::AudioParameterFloatAttributes()
-                        .withLabel (spec.label)
-                        .withValueFromStringFunction ([&spec] (const juce::String& text) { return valueFromText (spec, text); })));
+                        .withLabel (def.label)
+                        .withValueFromStringFunction ([&def] (const juce::String& text) { return valueFromText (def, text); })));
                 break;
         }
     }

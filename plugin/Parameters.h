@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RoomGeometry.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -23,7 +25,7 @@ enum class ParamKind { room, percent, number, toggle };
 
 // One row per host parameter, in host order: everything the layout, the
 // range checks and the preset reader need to know about it.
-struct ParameterSpec
+struct ParameterDef
 {
     const char* id;
     const char* name;
@@ -37,7 +39,7 @@ struct ParameterSpec
     bool automatable;
 };
 
-inline constexpr std::array<ParameterSpec, numParameters> parameterSpecs {{
+inline constexpr std::array<ParameterDef, numParameters> parameterDefs {{
     { "room",       "Room",          ParamKind::room,    0.0f,   5.0f,     1.0f,  1.0f,  0.0f,     "",   true },
     { "adjacent",   "Adjacent Room", ParamKind::room,    0.0f,   5.0f,     1.0f,  1.0f,  2.0f,     "",   true },
     { "size",       "Size",          ParamKind::percent, 50.0f,  200.0f,   0.1f,  1.0f,  100.0f,   "%",  true },
@@ -67,34 +69,32 @@ inline constexpr std::array<ParameterSpec, numParameters> parameterSpecs {{
 
 namespace detail
 {
-constexpr std::array<const char*, numParameters> idsOf (const std::array<ParameterSpec, numParameters>& specs)
+constexpr std::array<const char*, numParameters> idsOf (const std::array<ParameterDef, numParameters>& defs)
 {
     std::array<const char*, numParameters> ids {};
-    for (size_t i = 0; i < specs.size(); ++i)
-        ids[i] = specs[i].id;
+    for (size_t i = 0; i < defs.size(); ++i)
+        ids[i] = defs[i].id;
     return ids;
 }
 } // namespace detail
 
-inline constexpr std::array<const char*, numParameters> parameterIds = detail::idsOf (parameterSpecs);
+inline constexpr std::array<const char*, numParameters> parameterIds = detail::idsOf (parameterDefs);
 
-inline const ParameterSpec& specOf (Param p) noexcept { return parameterSpecs[(size_t) p]; }
+inline const ParameterDef& defOf (Param p) noexcept { return parameterDefs[(size_t) p]; }
 
 // A plain value as the audio path may use it: inside the parameter's range,
 // with anything that is not a number at the default.
-inline float boundedValue (const ParameterSpec& spec, float v) noexcept
+inline float boundedValue (const ParameterDef& def, float v) noexcept
 {
-    if (std::isnan (v))
-        return spec.defaultValue;
-    return v < spec.min ? spec.min : (v > spec.max ? spec.max : v);
+    return boundedOr (v, def.min, def.max, def.defaultValue);
 }
 
 // A plain value as the parameter's own conversion would store it: clamped,
 // rooms rounded to the nearest index, switches on from one half.
-inline float snappedValue (const ParameterSpec& spec, double v) noexcept
+inline float snappedValue (const ParameterDef& def, double v) noexcept
 {
-    const float bounded = boundedValue (spec, static_cast<float> (v > 1.0e30 ? 1.0e30 : (v < -1.0e30 ? -1.0e30 : v)));
-    switch (spec.kind)
+    const float bounded = boundedValue (def, static_cast<float> (v > 1.0e30 ? 1.0e30 : (v < -1.0e30 ? -1.0e30 : v)));
+    switch (def.kind)
     {
         case ParamKind::room:   return static_cast<float> (static_cast<int> (bounded + 0.5f));
         case ParamKind::toggle: return bounded >= 0.5f ? 1.0f : 0.0f;
@@ -107,9 +107,9 @@ inline float snappedValue (const ParameterSpec& spec, double v) noexcept
 inline const char* idOf (Param p) noexcept { return parameterIds[(size_t) p]; }
 
 // The parameter's own normalisable range: what the host's 0..1 values mean.
-inline juce::NormalisableRange<float> rangeOf (const ParameterSpec& spec)
+inline juce::NormalisableRange<float> rangeOf (const ParameterDef& def)
 {
-    return { spec.min, spec.max, spec.interval, spec.skew };
+    return { def.min, def.max, def.interval, def.skew };
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

@@ -85,7 +85,9 @@ bool Processor::acceptsMidi() const { return false; }
 bool Processor::producesMidi() const { return false; }
 bool Processor::isMidiEffect() const { return false; }
 
-void Processor::reset()
+void Processor::reset() { clearRooms(); }
+
+void Processor::clearRooms() noexcept
 {
     roomModel.clear();
     highPassState[0] = highPassState[1] = 0.0f;
@@ -231,9 +233,7 @@ void Processor::recoverFromNonFinite (float* left, float* right, int numSamples)
         if (right != nullptr && ! std::isfinite (right[i]))
             right[i] = 0.0f;
     }
-    roomModel.clear();
-    highPassState[0] = highPassState[1] = 0.0f;
-    lowPassState[0] = lowPassState[1] = 0.0f;
+    clearRooms();
     autoGainStage.prepare (sampleRate, isOn (Param::autoGain));
 }
 
@@ -247,11 +247,7 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
     const bool clearOn = isOn (Param::clear);
     const bool requested = clearRequested.exchange (false);
     if (requested || (clearOn && ! clearWasOn))
-    {
-        roomModel.clear();
-        highPassState[0] = highPassState[1] = 0.0f;
-        lowPassState[0] = lowPassState[1] = 0.0f;
-    }
+        clearRooms();
     clearWasOn = clearOn;
 
     mixSmoother.setTargetValue (value (Param::mix) * 0.01f);

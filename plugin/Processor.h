@@ -77,7 +77,7 @@ public:
     // host or a file managed to store.
     float value (Param p) const noexcept
     {
-        return boundedValue (specOf (p), parameterValues[(size_t) p]->load (std::memory_order_relaxed));
+        return boundedValue (defOf (p), parameterValues[(size_t) p]->load (std::memory_order_relaxed));
     }
     bool isOn (Param p) const noexcept { return value (p) > 0.5f; }
     juce::RangedAudioParameter& parameter (Param p) const { return *parameterObjects[(size_t) p]; }
@@ -93,6 +93,8 @@ public:
 private:
     void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
     void recoverFromNonFinite (float* left, float* right, int numSamples) noexcept;
+    // Empties both rooms and the room sound's filters.
+    void clearRooms() noexcept;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 

@@ -21,7 +21,7 @@ void readInto (StoredValues& values, const juce::String& id, bool readable, doub
 {
     const int index = indexOfId (id);
     if (index >= 0 && readable && std::isfinite (plain))
-        values[(size_t) index] = snappedValue (parameterSpecs[(size_t) index], plain);
+        values[(size_t) index] = snappedValue (parameterDefs[(size_t) index], plain);
 }
 
 bool readText (const juce::String& text, double& plain) { return parseFiniteNumber (text.toStdString(), plain); }

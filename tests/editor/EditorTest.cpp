@@ -574,7 +574,11 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
 
     // Every control has a name for a screen reader.
     for (auto* child : e.getChildren())
+    {
         if (child->getWantsKeyboardFocus() || dynamic_cast<juce::Button*> (child) != nullptr
             || dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+        {
             EXPECT_TRUE (child->getTitle().isNotEmpty()) << child->getName() << " " << child->getComponentID();
+        }
+    }
 }

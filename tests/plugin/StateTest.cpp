@@ -277,8 +277,8 @@ TEST (State, NonFiniteRawValuesStayInsideTheRange)
             p.parameterObjects[i]->setValueNotifyingHost (bad);
             const float v = p.value (static_cast<Param> (i));
             EXPECT_TRUE (std::isfinite (v)) << parameterIds[i];
-            EXPECT_GE (v, parameterSpecs[i].min) << parameterIds[i];
-            EXPECT_LE (v, parameterSpecs[i].max) << parameterIds[i];
+            EXPECT_GE (v, parameterDefs[i].min) << parameterIds[i];
+            EXPECT_LE (v, parameterDefs[i].max) << parameterIds[i];
         }
     }
     EXPECT_EQ (p.getBypassParameter(), &p.parameter (Param::bypass));

@@ -730,7 +730,7 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
             auto& param = processor->parameter (p);
             const float now = param.getValue();
             undo.beginNewTransaction();
-            const bool isSwitch = parameterSpecs[i].kind == ParamKind::toggle;
+            const bool isSwitch = parameterDefs[i].kind == ParamKind::toggle;
             param.setValueNotifyingHost (isSwitch ? (now < 0.5f ? 1.0f : 0.0f) : (now < 0.5f ? now + 0.3f : now - 0.3f));
             processor->parameters.copyState(); // the edit reaches the tree, with undo
             undo.beginNewTransaction();

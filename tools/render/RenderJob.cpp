@@ -118,11 +118,11 @@ std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce
             throw RenderError { "unknown preset '" + options.presetName + "'; choose one of " + names.joinIntoString (", ") };
         // Everything the row does not store returns to its default.
         for (size_t i = 0; i < stored.size(); ++i)
-            stored[i] = hearthvane::parameterSpecs[i].defaultValue;
+            stored[i] = hearthvane::parameterDefs[i].defaultValue;
         for (const auto& pair : hearthvane::storedValuesOf (*row))
             for (size_t i = 0; i < stored.size(); ++i)
                 if (juce::String (hearthvane::parameterIds[i]) == pair.id)
-                    stored[i] = hearthvane::snappedValue (hearthvane::parameterSpecs[i], pair.value);
+                    stored[i] = hearthvane::snappedValue (hearthvane::parameterDefs[i], pair.value);
     }
     else if (options.presetFile != juce::File())
     {
@@ -144,7 +144,7 @@ std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce
         if (! stored[i].has_value() || ! hearthvane::presetApplies (p, lockMix, lockOutput))
             continue;
         if (auto* parameter = findParameter (plugin, hearthvane::parameterIds[i]))
-            values.emplace_back (parameter, hearthvane::rangeOf (hearthvane::parameterSpecs[i]).convertTo0to1 (*stored[i]));
+            values.emplace_back (parameter, hearthvane::rangeOf (hearthvane::parameterDefs[i]).convertTo0to1 (*stored[i]));
     }
     return values;
 }
