@@ -1,34 +1,66 @@
 #pragma once
 
-#include <algorithm>
+#include "engine/Float4.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace hearthvane
 {
 
-// Circular delay line. Only prepare allocates; clear forgets in constant time
-// because a read never reaches past what was written since the last clear.
-// Every sample is stored twice, at writePos and writePos + N, so that a read
-// of any delay below N is one contiguous index with no wrap to test.
-struct DelayLine
+// A fractional delay split for linear interpolation. Worth keeping while the
+// delay stands still.
+struct DelayTap
 {
-    std::vector<float> buffer; // 2 N floats: the line and its mirror
-    std::uint64_t size = 0;    // N
+    std::uint64_t whole = 1;
+    float fraction = 0.0f;
+    float rest = 1.0f; // 1 - fraction
+};
+
+// The tap for delay d, held within 1 .. limit.
+inline DelayTap delayTapAt (float d, float limit) noexcept
+{
+    // Written so that a delay that is not a number ends at 1, not at an
+    // undefined conversion.
+    d = d >= 1.0f ? (d <= limit ? d : limit) : 1.0f;
+    // Delays are far below 2^31 samples, so a 32-bit truncation gives the
+    // same whole part as a 64-bit one, and is much cheaper.
+    const auto whole = static_cast<std::int32_t> (d);
+    const float f = d - static_cast<float> (whole);
+    return { static_cast<std::uint64_t> (whole), f, 1.0f - f };
+}
+
+// The whole delay nearest to d, held within 1 .. limit.
+inline std::uint64_t nearestWholeDelay (float d, float limit) noexcept
+{
+    const float r = d + 0.5f;
+    return static_cast<std::uint64_t> (static_cast<std::int32_t> (r >= 1.0f ? (r <= limit ? r : limit) : 1.0f));
+}
+
+// Circular delay lines of one length, written together: `channels` samples per
+// step, each channel in its own place. Only prepare allocates; clear forgets in
+// constant time because a read never reaches past what was written since the
+// last clear. Every sample is stored twice, at writePos and writePos + N, so
+// that a read of any delay below N is one contiguous index with no wrap to test.
+struct DelayLines
+{
+    std::vector<float> buffer;
+    std::uint64_t size = 0; // N
     std::uint64_t writePos = 0;
     std::uint64_t filled = 0;
 
-    // Cached at prepare: the largest delays an interpolated and a whole-sample read may use.
+    // The largest delays an interpolated and a whole-sample read may use.
     float interpolatedLimit = 0.0f;
     float wholeLimit = 0.0f;
 
-    DelayLine() = default;
-    DelayLine (const DelayLine&) = delete;
-    DelayLine& operator= (const DelayLine&) = delete;
+    DelayLines() = default;
+    DelayLines (const DelayLines&) = delete;
+    DelayLines& operator= (const DelayLines&) = delete;
 
-    void prepare (std::size_t length)
+    void prepare (std::size_t length, std::size_t channels)
     {
-        buffer.assign (2 * length, 0.0f);
+        buffer.assign (2 * length * channels, 0.0f);
         size = length;
         writePos = 0;
         filled = 0;
@@ -43,67 +75,70 @@ struct DelayLine
     }
 
     std::uint64_t length() const noexcept { return size; }
+    // Once the lines are full every delay below their length has been written.
+    bool isFull() const noexcept { return filled == size; }
 
-    void write (float v) noexcept
+    DelayTap tapAt (float d) const noexcept { return delayTapAt (d, interpolatedLimit); }
+    std::uint64_t nearestWhole (float d) const noexcept { return nearestWholeDelay (d, wholeLimit); }
+
+protected:
+    void advance() noexcept
     {
-        const auto n = length();
-        buffer[writePos] = v;
-        buffer[writePos + n] = v;
-        if (++writePos == n)
+        if (++writePos == size)
             writePos = 0;
-        if (filled != n)
+        if (filled != size)
             ++filled;
     }
+};
 
-    // Delay 1 is the most recent sample.
-    float read (std::uint64_t m) const noexcept
+// Two channels stored as (left, right) frames, so both channels of two
+// neighbouring delays are one contiguous read of four floats.
+struct StereoDelayLine : DelayLines
+{
+    void prepare (std::size_t length) { DelayLines::prepare (length, 2); }
+
+    void write (float left, float right) noexcept
     {
-        if (m > filled)
-            return 0.0f;
-        return readWritten (m);
+        float* f = buffer.data() + 2 * writePos;
+        f[0] = f[2 * size] = left;
+        f[1] = f[2 * size + 1] = right;
+        advance();
     }
 
-    // Once the line is full every delay below its length has been written.
-    bool isFull() const noexcept { return filled == length(); }
+    // The frame of delay m (1 <= m < N) starts at newest()[-2 m].
+    const float* newest() const noexcept { return buffer.data() + 2 * (writePos + size); }
 
-    // A read that the caller knows reaches only written samples.
-    float readWritten (std::uint64_t m) const noexcept { return buffer[writePos + size - m]; }
-
-    // Where delay 0 would be: newest()[-m] is the sample of delay m (1 <= m < N).
-    const float* newest() const noexcept { return buffer.data() + writePos + size; }
-
-    // A fractional delay split for linear interpolation. Worth keeping while
-    // the delay stands still.
-    struct Tap
+    // One channel at delay m, zero where nothing was written since the last clear.
+    float read (std::uint64_t m, int channel) const noexcept
     {
-        std::uint64_t whole = 1;
-        float fraction = 0.0f;
-        float rest = 1.0f; // 1 - fraction
-    };
+        return m > filled ? 0.0f : newest()[channel - 2 * static_cast<std::ptrdiff_t> (m)];
+    }
+};
 
-    Tap tapAt (float d) const noexcept
+// Four lines one after another, written with one Float4 per step.
+struct QuadDelayLine : DelayLines
+{
+    void prepare (std::size_t length) { DelayLines::prepare (length, 4); }
+
+    void write (Float4 v) noexcept
     {
-        // Written so that a delay that is not a number ends at 1, not at an
-        // undefined conversion.
-        d = d >= 1.0f ? (d <= interpolatedLimit ? d : interpolatedLimit) : 1.0f;
-        // Delays are far below 2^31 samples, so a 32-bit truncation gives the
-        // same whole part as a 64-bit one, and is much cheaper.
-        const auto whole = static_cast<std::int32_t> (d);
-        const float f = d - static_cast<float> (whole);
-        return { static_cast<std::uint64_t> (whole), f, 1.0f - f };
+        const auto stride = 2 * size;
+        float* a = buffer.data() + writePos;
+        v.scatter (a, a + stride, a + 2 * stride, a + 3 * stride);
+        a += size;
+        v.scatter (a, a + stride, a + 2 * stride, a + 3 * stride);
+        advance();
     }
 
-    float read (const Tap& t) const noexcept { return t.rest * read (t.whole) + t.fraction * read (t.whole + 1); }
-    float readWritten (const Tap& t) const noexcept { return t.rest * readWritten (t.whole) + t.fraction * readWritten (t.whole + 1); }
+    // Where delay 0 of line j would be: newest (j)[-m] is its sample of delay m (1 <= m < N).
+    const float* newest (std::size_t j) const noexcept { return buffer.data() + j * 2 * size + writePos + size; }
 
-    float readInterpolated (float d) const noexcept { return read (tapAt (d)); }
-
-    // The whole delay nearest to a fractional one.
-    std::uint64_t nearestWhole (float d) const noexcept
+    // Line j at delay m, zero where nothing was written since the last clear.
+    float read (std::size_t j, std::uint64_t m) const noexcept
     {
-        const float r = d + 0.5f;
-        return static_cast<std::uint64_t> (static_cast<std::int32_t> (r >= 1.0f ? (r <= wholeLimit ? r : wholeLimit) : 1.0f));
+        return m > filled ? 0.0f : newest (j)[-static_cast<std::ptrdiff_t> (m)];
     }
+
 };
 
 } // namespace hearthvane

@@ -15,24 +15,6 @@ inline void glideTo (float& value, float targetValue, float g) noexcept
     value += (targetValue - value) * g;
 }
 
-// A room's four lines are prepared, cleared and written together, so they
-// share one write position and fill level; one step serves all four.
-void writeLines (std::array<DelayLine, 4>& lines, const LineValues& v) noexcept
-{
-    const auto n = lines[0].size;
-    const auto pos = lines[0].writePos;
-    const auto next = pos + 1 == n ? std::uint64_t { 0 } : pos + 1;
-    const auto filled = lines[0].filled == n ? n : lines[0].filled + 1;
-    for (size_t j = 0; j < 4; ++j)
-    {
-        float* b = lines[j].buffer.data();
-        b[pos] = v[j];
-        b[pos + n] = v[j];
-        lines[j].writePos = next;
-        lines[j].filled = filled;
-    }
-}
-
 std::size_t linesFor (float seconds, float sampleRate) noexcept
 {
     const float samples = seconds * sampleRate;
@@ -51,11 +33,9 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
     glide = 1.0f - std::exp (-1.0f / (0.035f * sampleRate));
 
     for (auto& room : rooms)
-        for (auto& line : room.lines)
-            line.prepare (lateLineLength (sampleRate));
+        room.lines.prepare (lateLineLength (sampleRate));
 
-    erLeft.prepare (earlyLineLength (sampleRate));
-    erRight.prepare (earlyLineLength (sampleRate));
+    early.prepare (earlyLineLength (sampleRate));
 
     clear();
     update (snapshot);
@@ -76,6 +56,7 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
     }
     smoothed = target;
     reflectionsGliding = true;
+    levelsGliding = true;
     for (auto& room : rooms)
         room.delaysGliding = room.gainsGliding = true;
 }
@@ -99,6 +80,10 @@ void RoomModel::update (const RoomSnapshot& snapshot) noexcept
 
     freezeTarget = s.freeze ? 1.0f : 0.0f;
     bloomTarget = s.bloom ? 1.0f : 0.0f;
+    if (freeze != freezeTarget || bloom != bloomTarget || door != s.door || smoothed.width != s.width
+        || smoothed.reflection != s.reflection || smoothed.clutter != s.clutter || directGain != directGainTarget
+        || doorSide != doorSideTarget || doorPathGain != doorPathGainTarget)
+        levelsGliding = true;
 
     for (size_t r = 0; r < rooms.size(); ++r)
     {
@@ -132,17 +117,15 @@ void RoomModel::update (const RoomSnapshot& snapshot) noexcept
 void RoomModel::clear() noexcept
 {
     adjacentSilent = true;
-    erLeft.clear();
-    erRight.clear();
+    early.clear();
     for (auto& room : rooms)
     {
-        for (auto& line : room.lines)
-            line.clear();
-        room.lowpass = {};
+        room.lines.clear();
+        room.lowpass = Float4::zero();
     }
 }
 
-LineValues RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
+Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
 {
     // Gains of a room settle together; the flag is cleared in writeLateRoom
     // once none of them moves any more.
@@ -161,34 +144,46 @@ LineValues RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
             const float before = room.delay[j];
             glideTo (room.delay[j], room.delayTarget[j], glide);
             moved = moved || room.delay[j] != before;
-            room.taps[j] = room.lines[j].tapAt (room.delay[j]);
-            room.nearest[j] = room.lines[j].nearestWhole (room.delay[j]);
+            const auto& lines = room.lines;
+            room.taps[j] = lines.tapAt (room.delay[j]);
+            room.nearest[j] = lines.nearestWhole (room.delay[j]);
+            const float* line = lines.buffer.data() + j * 2 * lines.size + lines.size;
+            room.tapRead[j] = line - room.taps[j].whole - 1;
+            room.nearestRead[j] = line - room.nearest[j];
         }
+        const auto& t = room.taps;
+        room.tapRest = Float4::of (t[0].rest, t[1].rest, t[2].rest, t[3].rest);
+        room.tapFraction = Float4::of (t[0].fraction, t[1].fraction, t[2].fraction, t[3].fraction);
         room.delaysGliding = moved;
     }
 
-    LineValues out;
-    const float dampCoef = room.dampCoef;
-    const float release = 1.0f - hold;
-    for (size_t j = 0; j < 4; ++j)
+    const auto& lines = room.lines;
+    const auto& t = room.taps;
+    const bool full = lines.isFull();
+    const auto pos = lines.writePos;
+    Float4 older, newer;
+    if (full)
+        Float4::loadPairs (room.tapRead[0] + pos, room.tapRead[1] + pos, room.tapRead[2] + pos, room.tapRead[3] + pos, older, newer);
+    else
     {
-        const auto& line = room.lines[j];
-        const bool full = line.isFull();
-        const float x = full ? line.readWritten (room.taps[j]) : line.read (room.taps[j]);
-        room.lowpass[j] += (x - room.lowpass[j]) * dampCoef;
-        const float y = 0.85f * room.lowpass[j] + 0.15f * x;
-        const float z = full ? line.readWritten (room.nearest[j]) : line.read (room.nearest[j]);
-        out[j] = hold * z + release * y;
+        older = Float4::of (lines.read (0, t[0].whole + 1), lines.read (1, t[1].whole + 1), lines.read (2, t[2].whole + 1), lines.read (3, t[3].whole + 1));
+        newer = Float4::of (lines.read (0, t[0].whole), lines.read (1, t[1].whole), lines.read (2, t[2].whole), lines.read (3, t[3].whole));
     }
-    return out;
+    const Float4 x = room.tapRest * newer + room.tapFraction * older;
+    room.lowpass += (x - room.lowpass) * Float4::fill (room.dampCoef);
+    const Float4 y = Float4::fill (0.85f) * room.lowpass + Float4::fill (0.15f) * x;
+    if (hold == 0.0f)
+        return y;
+
+    const auto& m = room.nearest;
+    const Float4 z = full ? Float4::of (room.nearestRead[0][pos], room.nearestRead[1][pos], room.nearestRead[2][pos], room.nearestRead[3][pos])
+                          : Float4::of (lines.read (0, m[0]), lines.read (1, m[1]), lines.read (2, m[2]), lines.read (3, m[3]));
+    return Float4::fill (hold) * z + Float4::fill (1.0f - hold) * y;
 }
 
-void RoomModel::writeLateRoom (LateRoom& room, const LineValues& y, float mid, float side, float hold) noexcept
+Float4 RoomModel::writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept
 {
-    const LineValues h { 0.5f * (y[0] + y[1] + y[2] + y[3]),
-                         0.5f * (y[0] - y[1] + y[2] - y[3]),
-                         0.5f * (y[0] + y[1] - y[2] - y[3]),
-                         0.5f * (y[0] - y[1] - y[2] + y[3]) };
+    const Float4 h = y.hadamardHalf();
 
     bool moved = false;
     if (room.gainsGliding)
@@ -208,38 +203,31 @@ void RoomModel::writeLateRoom (LateRoom& room, const LineValues& y, float mid, f
         room.loopGainBloom = bloom;
         room.loopGainHold = hold;
         room.inputScale = room.send * (0.19f + 0.07f * bloom);
+        LineValues gains;
         for (size_t j = 0; j < 4; ++j)
         {
             const float bloomed = room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom;
             const float g = bloomed < 0.997f ? bloomed : 0.997f;
-            room.loopGain[j] = g + hold * (0.99999f - g);
+            gains[j] = g + hold * (0.99999f - g);
         }
+        room.loopGain = Float4::of (gains[0], gains[1], gains[2], gains[3]);
     }
     const float u = room.inputScale;
     const float inLeft = (mid + side) * u;
     const float inRight = (mid - side) * u;
 
-    const LineValues input { inLeft, inRight, inLeft, inRight };
-    LineValues v;
-    for (size_t j = 0; j < 4; ++j)
-    {
-        const float value = h[j] * room.loopGain[j] + input[j];
-        // Only a finite value is kept, and that within +-3.
-        const bool finite = value - value == 0.0f;
-        v[j] = finite ? (value < -3.0f ? -3.0f : (value > 3.0f ? 3.0f : value)) : 0.0f;
-    }
-    writeLines (room.lines, v);
+    // Only a finite value is kept, and that within +-3.
+    room.lines.write ((h * room.loopGain + Float4::of (inLeft, inRight, inLeft, inRight)).finiteWithin (3.0f));
     if (room.gainsGliding && ! moved)
         room.gainsGliding = false;
+    return h;
 }
 
-EngineOutput RoomModel::processSample (float left, float right) noexcept
+void RoomModel::glideLevels() noexcept
 {
-    if (! isPrepared())
-        return {};
-
     const float g = glide;
-
+    const float before[] { freeze, bloom, door, smoothed.width, smoothed.reflection, smoothed.clutter,
+                           directGain, doorSide, doorPathGain };
     glideTo (freeze, freezeTarget, g);
     if (std::abs (freeze - freezeTarget) < 0.0001f)
         freeze = freezeTarget;
@@ -248,37 +236,67 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     glideTo (smoothed.width, target.width, g);
     glideTo (smoothed.reflection, target.reflection, g);
     glideTo (smoothed.clutter, target.clutter, g);
+    glideTo (directGain, directGainTarget, g);
+    glideTo (doorSide, doorSideTarget, g);
+    glideTo (doorPathGain, doorPathGainTarget, g);
+    const float after[] { freeze, bloom, door, smoothed.width, smoothed.reflection, smoothed.clutter,
+                          directGain, doorSide, doorPathGain };
+    levelsGliding = ! std::equal (std::begin (before), std::end (before), std::begin (after));
 
+    auto& v = levels;
+    v.hold = std::clamp ((freeze - 0.96f) * 25.0f, 0.0f, 1.0f);
+    v.release = 1.0f - v.hold;
+    v.keep = (1.0f - freeze) * (1.0f - freeze);
+    v.turn = 0.61f * door;
+    v.keepShare = std::sqrt (1.0f - v.turn * v.turn);
+    const float dg = directGain;
+    v.lateLevel = 1.35f - 0.65f * dg + 0.77f * bloom;
+    v.earlyLevel = (0.78f + 0.44f * dg) * 2.3f * smoothed.reflection;
+    v.doorLevel = 2.1f * door * doorPathGain;
+    v.skew = 0.56f * doorSide * smoothed.width;
+    v.clutterTap = 0.28f * smoothed.clutter;
+}
+
+void RoomModel::glideReflections() noexcept
+{
+    const float g = glide;
+    bool moved = false;
+    for (size_t i = 0; i < reflections.size(); ++i)
+    {
+        auto& r = reflections[i];
+        const auto before = r;
+        const auto& t = reflectionTargets[i];
+        glideTo (r.delay, t.delay, g);
+        glideTo (r.gain, t.gain, g);
+        glideTo (r.pan, t.pan, g);
+        moved = moved || r.delay != before.delay || r.gain != before.gain || r.pan != before.pan;
+
+        const float tapA = r.delay * sampleRate;
+        const float tapB = tapA + 0.0017f * sampleRate * static_cast<float> (i + 1);
+        erTaps[2 * i] = early.tapAt (tapA);
+        erTaps[2 * i + 1] = early.tapAt (tapB);
+    }
+    for (size_t k = 0; k < erTaps.size(); ++k)
+        erRead[k] = -2 * static_cast<std::ptrdiff_t> (erTaps[k].whole + 1);
+    reflectionsGliding = moved;
+}
+
+EngineOutput RoomModel::processSample (float left, float right) noexcept
+{
+    if (! isPrepared())
+        return {};
+
+    if (levelsGliding)
+        glideLevels();
+    const auto& lv = levels;
     const float width = smoothed.width;
-    const float clutter = smoothed.clutter;
-
-    const float hold = std::clamp ((freeze - 0.96f) * 25.0f, 0.0f, 1.0f);
-    const float keep = (1.0f - freeze) * (1.0f - freeze);
 
     const float mid = 0.5f * (left + right);
     const float side = 0.5f * (left - right);
 
     const bool weightsStale = reflectionsGliding || width != erWeightWidth;
     if (reflectionsGliding)
-    {
-        bool moved = false;
-        for (size_t i = 0; i < reflections.size(); ++i)
-        {
-            auto& r = reflections[i];
-            const auto before = r;
-            const auto& t = reflectionTargets[i];
-            glideTo (r.delay, t.delay, g);
-            glideTo (r.gain, t.gain, g);
-            glideTo (r.pan, t.pan, g);
-            moved = moved || r.delay != before.delay || r.gain != before.gain || r.pan != before.pan;
-
-            const float tapA = r.delay * sampleRate;
-            const float tapB = tapA + 0.0017f * sampleRate * static_cast<float> (i + 1);
-            erTaps[2 * i] = erLeft.tapAt (tapA);
-            erTaps[2 * i + 1] = erLeft.tapAt (tapB);
-        }
-        reflectionsGliding = moved;
-    }
+        glideReflections();
 
     if (weightsStale)
     {
@@ -286,92 +304,80 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
         for (size_t i = 0; i < reflections.size(); ++i)
         {
             const float p = reflections[i].pan * width;
-            erWeightLeft[i] = reflections[i].gain * (0.5f - 0.4f * p);
-            erWeightRight[i] = reflections[i].gain * (0.5f + 0.4f * p);
+            const float wl = reflections[i].gain * (0.5f - 0.4f * p);
+            const float wr = reflections[i].gain * (0.5f + 0.4f * p);
+            const auto& a = erTaps[2 * i];
+            const auto& b = erTaps[2 * i + 1];
+            erWeightA[i] = Float4::of (wl * a.fraction, wr * a.fraction, wl * a.rest, wr * a.rest);
+            erWeightB[i] = Float4::of (wl * b.fraction, wr * b.fraction, wl * b.rest, wr * b.rest);
         }
     }
 
-    float eL = 0.0f, eR = 0.0f;
-    const float clutterTap = 0.28f * clutter;
-    // Both input lines are written and cleared together, so they fill together
-    // and share their positions.
-    if (erLeft.isFull())
+    // Each tap reads the (left, right) frames of its two neighbouring delays
+    // at once; the lanes are summed per channel at the end.
+    Float4 accA = Float4::zero(), accB = Float4::zero();
+    if (early.isFull())
     {
-        const float* l = erLeft.newest();
-        const float* r = erRight.newest();
-        for (size_t i = 0; i < reflections.size(); ++i)
+        const float* f = early.newest();
+        for (size_t i = 0; i < numReflections; ++i)
         {
-            const auto& a = erTaps[2 * i];
-            const auto& b = erTaps[2 * i + 1];
-            const auto ma = (std::ptrdiff_t) a.whole, mb = (std::ptrdiff_t) b.whole;
-            const float leftA = a.rest * l[-ma] + a.fraction * l[-ma - 1];
-            const float leftB = b.rest * l[-mb] + b.fraction * l[-mb - 1];
-            const float rightA = a.rest * r[-ma] + a.fraction * r[-ma - 1];
-            const float rightB = b.rest * r[-mb] + b.fraction * r[-mb - 1];
-            eL += erWeightLeft[i] * (leftA + clutterTap * leftB);
-            eR += erWeightRight[i] * (rightA + clutterTap * rightB);
+            accA += Float4::load (f + erRead[2 * i]) * erWeightA[i];
+            accB += Float4::load (f + erRead[2 * i + 1]) * erWeightB[i];
         }
     }
     else
     {
-        for (size_t i = 0; i < reflections.size(); ++i)
+        const auto frame = [this] (const DelayTap& t) {
+            return Float4::of (early.read (t.whole + 1, 0), early.read (t.whole + 1, 1), early.read (t.whole, 0), early.read (t.whole, 1));
+        };
+        for (size_t i = 0; i < numReflections; ++i)
         {
-            const auto& a = erTaps[2 * i];
-            const auto& b = erTaps[2 * i + 1];
-            eL += erWeightLeft[i] * (erLeft.read (a) + clutterTap * erLeft.read (b));
-            eR += erWeightRight[i] * (erRight.read (a) + clutterTap * erRight.read (b));
+            accA += frame (erTaps[2 * i]) * erWeightA[i];
+            accB += frame (erTaps[2 * i + 1]) * erWeightB[i];
         }
     }
+    const Float4 e = accA + accB * Float4::fill (lv.clutterTap);
+    const float eL = e.lane<0>() + e.lane<2>();
+    const float eR = e.lane<1>() + e.lane<3>();
 
-    erLeft.write (left * keep);
-    erRight.write (right * keep);
+    early.write (left * lv.keep, right * lv.keep);
 
     auto& adjacentRoom = rooms[1];
     const bool adjacentIdle = adjacentSilent && door == 0.0f && target.door == 0.0f
                               && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding;
 
-    const LineValues a = readLateRoom (rooms[0], hold);
-    const LineValues b = adjacentIdle ? LineValues {} : readLateRoom (adjacentRoom, hold);
-
-    glideTo (directGain, directGainTarget, g);
-    glideTo (doorSide, doorSideTarget, g);
-    glideTo (doorPathGain, doorPathGainTarget, g);
-
-    const float turn = 0.61f * door;
-    const float keepShare = std::sqrt (1.0f - turn * turn);
-    LineValues a2, b2;
-    for (size_t j = 0; j < 4; ++j)
-    {
-        a2[j] = keepShare * a[j] - turn * b[j];
-        b2[j] = turn * a[j] + keepShare * b[j];
-    }
-
-    writeLateRoom (rooms[0], a2, mid * keep, side * keep, hold);
+    const Float4 a = readLateRoom (rooms[0], lv.hold);
+    EngineOutput out;
     if (adjacentIdle)
     {
-        writeLines (adjacentRoom.lines, LineValues {});
-    }
-    else
-    {
-        writeLateRoom (adjacentRoom, b2, 0.0f, 0.0f, hold);
-        adjacentSilent = adjacentSilent && b2[0] == 0.0f && b2[1] == 0.0f && b2[2] == 0.0f && b2[3] == 0.0f;
+        // The shut room adds exact zeros to the mix and the output. Its lines
+        // hold nothing but zeros, which an emptied line reads just the same.
+        const Float4 h = writeLateRoom (rooms[0], a, mid * lv.keep, side * lv.keep, lv.hold);
+        adjacentRoom.lines.clear();
+        const float aM = h.lane<2>();
+        const float aS = h.lane<1>() * width;
+        out.wetLeft = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL;
+        out.wetRight = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR;
+        return out;
     }
 
-    const float dg = directGain;
-    const float aM = 0.5f * (a2[0] + a2[1] - a2[2] - a2[3]);
-    const float aS = 0.5f * (a2[0] - a2[1] + a2[2] - a2[3]) * width;
-    const float lateLevel = 1.35f - 0.65f * dg + 0.77f * bloom;
-    const float earlyLevel = (0.78f + 0.44f * dg) * 2.3f * smoothed.reflection;
-    const float bM = 0.5f * (b[0] + b[1] - b[2] - b[3]);
-    const float bX = 0.5f * (b[0] - b[1] + b[2] - b[3]);
-    const float doorLevel = 2.1f * door * doorPathGain;
-    const float skew = 0.56f * doorSide * width;
+    const Float4 b = readLateRoom (adjacentRoom, lv.hold);
+    const Float4 keepShare = Float4::fill (lv.keepShare), turn = Float4::fill (lv.turn);
+    const Float4 a2 = keepShare * a - turn * b;
+    const Float4 b2 = turn * a + keepShare * b;
+    const Float4 h = writeLateRoom (rooms[0], a2, mid * lv.keep, side * lv.keep, lv.hold);
+    writeLateRoom (adjacentRoom, b2, 0.0f, 0.0f, lv.hold);
+    adjacentSilent = adjacentSilent && b2.isZero();
+
+    const Float4 hb = b.hadamardHalf();
+    const float aM = h.lane<2>();
+    const float aS = h.lane<1>() * width;
+    const float bM = hb.lane<2>();
+    const float bX = hb.lane<1>();
     const float spread = 0.4f * width * bM;
-
-    EngineOutput out;
-    out.wetLeft = lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * ((1.0f - skew) * bX + spread);
-    out.wetRight = lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * ((1.0f + skew) * bX - spread);
-    out.adjacentLevel = 0.25f * door * (std::abs (b[0]) + std::abs (b[1]) + std::abs (b[2]) + std::abs (b[3]));
+    out.wetLeft = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL + lv.doorLevel * ((1.0f - lv.skew) * bX + spread);
+    out.wetRight = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR + lv.doorLevel * ((1.0f + lv.skew) * bX - spread);
+    out.adjacentLevel = 0.25f * door * (std::abs (b.lane<0>()) + std::abs (b.lane<1>()) + std::abs (b.lane<2>()) + std::abs (b.lane<3>()));
     return out;
 }
 

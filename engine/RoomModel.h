@@ -2,6 +2,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/EarlyReflections.h"
+#include "engine/Float4.h"
 #include "engine/RoomGeometry.h"
 
 #include <array>
@@ -18,15 +19,17 @@ struct EngineOutput
 
 using LineValues = std::array<float, 4>;
 
-// One four-line feedback delay network with damping.
+// One four-line feedback delay network with damping. The four lines are
+// prepared, cleared and written together, so they always share a write
+// position and a fill level; their per-sample work is one Float4 wide.
 struct LateRoom
 {
-    std::array<DelayLine, 4> lines;
+    QuadDelayLine lines;
     LineValues delay {};
     LineValues delayTarget {};
     LineValues feedback {};
     LineValues feedbackTarget {};
-    LineValues lowpass {};
+    Float4 lowpass = Float4::zero();
     float dampCoef = 1.0f;
     float dampCoefTarget = 1.0f;
     float send = 0.0f;
@@ -37,12 +40,18 @@ struct LateRoom
     bool delaysGliding = true;
     bool gainsGliding = true;
     bool dampMoved = true;
-    std::array<DelayLine::Tap, 4> taps {};
+    std::array<DelayTap, 4> taps {};
     std::array<std::uint64_t, 4> nearest {};
+    // Where each line's older tap sample and its nearest whole sample sit,
+    // relative to the shared write position once the lines are full.
+    std::array<const float*, 4> tapRead {};
+    std::array<const float*, 4> nearestRead {};
+    Float4 tapRest = Float4::fill (1.0f);
+    Float4 tapFraction = Float4::zero();
 
     // Loop gains and input scale as last computed, with the bloom and hold
     // they were computed for; recomputed only when one of their inputs moves.
-    LineValues loopGain {};
+    Float4 loopGain = Float4::zero();
     float inputScale = 0.0f;
     float loopGainBloom = -1.0f;
     float loopGainHold = -1.0f;
@@ -70,23 +79,37 @@ struct RoomModel
     RoomSnapshot smoothed {};
     ReflectionList reflections {};
     ReflectionList reflectionTargets {};
-    DelayLine erLeft;
-    DelayLine erRight;
+    StereoDelayLine early;
     std::array<LateRoom, 2> rooms;
 
     // Read positions of the two taps of each reflection, recomputed only while
     // the reflections glide. A glide step that changes nothing is a fixed point,
     // so skipping it gives exactly the same samples.
     bool reflectionsGliding = true;
+    // The same for the engine-wide values (freeze, bloom, door, width,
+    // reflection, clutter and the distance gains) and what is derived from them.
+    bool levelsGliding = true;
     // True while nothing but zeros has entered the adjacent room since the last
     // clear. With the door shut and its glides at rest, that room then reads and
     // writes only zeros, which is done without running it.
     bool adjacentSilent = true;
-    std::array<DelayLine::Tap, 2 * numReflections> erTaps {};
-    // Per-reflection channel weights, kept while reflections and width stand still.
-    std::array<float, numReflections> erWeightLeft {};
-    std::array<float, numReflections> erWeightRight {};
+    std::array<DelayTap, 2 * numReflections> erTaps {};
+    // Offsets from StereoDelayLine::newest() to the older frame of each tap.
+    std::array<std::ptrdiff_t, 2 * numReflections> erRead {};
+    // Per-reflection weights of both channels and both taps, laid out as the
+    // frames they multiply: (left, right) of the older sample, then of the
+    // newer one. Kept while reflections and width stand still.
+    std::array<Float4, numReflections> erWeightA {};
+    std::array<Float4, numReflections> erWeightB {};
     float erWeightWidth = -1.0f;
+
+    // Derived from the gliding engine-wide values, kept while they stand still.
+    struct Levels
+    {
+        float hold = 0.0f, release = 1.0f, keep = 1.0f;
+        float turn = 0.0f, keepShare = 1.0f;
+        float lateLevel = 0.0f, earlyLevel = 0.0f, doorLevel = 0.0f, skew = 0.0f, clutterTap = 0.0f;
+    } levels;
 
     RoomModel() = default;
     RoomModel (const RoomModel&) = delete;
@@ -97,10 +120,16 @@ struct RoomModel
     EngineOutput processSample (float left, float right) noexcept;
     void clear() noexcept;
 
-    bool isPrepared() const noexcept { return erLeft.length() != 0; }
+    bool isPrepared() const noexcept { return early.length() != 0; }
 
-    LineValues readLateRoom (LateRoom& room, float hold) noexcept;
-    void writeLateRoom (LateRoom& room, const LineValues& y, float mid, float side, float hold) noexcept;
+    // The damped outputs of a room's four lines, as they enter the mix.
+    Float4 readLateRoom (LateRoom& room, float hold) noexcept;
+    // Feeds y through the room's mix and loop gains back into its lines, with
+    // the input (mid, side); returns the mix, 0.5 H y.
+    Float4 writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept;
+
+    void glideLevels() noexcept;
+    void glideReflections() noexcept;
 
     static std::size_t lateLineLength (float sampleRate) noexcept;
     static std::size_t earlyLineLength (float sampleRate) noexcept;

@@ -1,17 +1,12 @@
 #include "plugin/AutoGainStage.h"
 
+#include "engine/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace hearthvane
 {
-namespace
-{
-double safeSample (float x) noexcept
-{
-    return std::isfinite (x) ? std::clamp (static_cast<double> (x), -16.0, 16.0) : 0.0;
-}
-} // namespace
 
 void AutoGainStage::prepare (double sampleRate, bool on) noexcept
 {
@@ -27,41 +22,52 @@ void AutoGainStage::prepare (double sampleRate, bool on) noexcept
     enable = on ? 1.0 : 0.0;
     lastBlend = 0.0;
     activeCount = silentCount = callCount = 0;
-    capBlend = -1.0;
-    capDb = 0.0;
+    oneSecond = static_cast<std::int32_t> (rate);
+    tenMs = static_cast<std::int32_t> (0.01 * rate);
+    eightyMs = static_cast<std::int32_t> (0.08 * rate);
+    lastBlendIn = std::nanf ("");
+    blendNow = capDb = blendScale = 0.0;
+    lastDb = 0.0;
+    lastGain = 1.0f;
 }
 
 float AutoGainStage::process (const float (&dry)[2], const float (&processed)[2], int channels, float blend, bool on) noexcept
 {
-    const auto oneSecond = static_cast<std::int32_t> (rate);
-    const auto tenMs = static_cast<std::int32_t> (0.01 * rate);
-    const auto eightyMs = static_cast<std::int32_t> (0.08 * rate);
-
-    double d = std::isfinite (blend) ? static_cast<double> (blend) : 0.0;
-    d = std::clamp (d, 0.0, 1.0);
-
-    const int c = std::clamp (channels, 1, 2);
-    double ed = 0.0, ew = 0.0, ec = 0.0;
-    for (int k = 0; k < c; ++k)
+    if (blend != lastBlendIn)
     {
-        const double x = safeSample (dry[k]);
-        const double y = safeSample (processed[k]);
-        ed += x * x;
-        ew += y * y;
-        ec += x * y;
+        // The blend mostly stands still; what depends on it alone is kept.
+        lastBlendIn = blend;
+        const double b = std::isfinite (blend) ? static_cast<double> (blend) : 0.0;
+        blendNow = std::clamp (b, 0.0, 1.0);
+        capDb = -20.0 * std::log10 (std::max (1.0 - blendNow, 1e-5));
+        blendScale = std::min (20.0 * blendNow, 1.0);
     }
-    // Halving is exact, so this equals dividing by the channel count.
-    const double perChannel = c == 2 ? 0.5 : 1.0;
-    ed *= perChannel;
-    ew *= perChannel;
-    ec *= perChannel;
+    const double d = blendNow;
+
+    // Non-finite samples count as 0, the rest are held within +-16.
+    const Float4 s = Float4::of (dry[0], dry[1], processed[0], processed[1]).finiteWithin (16.0f);
+    const double x0 = s.lane<0>(), x1 = s.lane<1>(), y0 = s.lane<2>(), y1 = s.lane<3>();
+    double ed, ew, ec;
+    if (channels >= 2)
+    {
+        // Halving is exact, so this equals dividing by the channel count.
+        ed = (x0 * x0 + x1 * x1) * 0.5;
+        ew = (y0 * y0 + y1 * y1) * 0.5;
+        ec = (x0 * y0 + x1 * y1) * 0.5;
+    }
+    else
+    {
+        ed = x0 * x0;
+        ew = y0 * y0;
+        ec = x0 * y0;
+    }
 
     heldDryEnergy = std::max (heldDryEnergy * holdDecay, ed);
 
     if (ed > 1e-12)
         silentCount = 0;
-    else
-        silentCount = std::min (silentCount + 1, oneSecond);
+    else if (silentCount < oneSecond)
+        ++silentCount;
 
     const bool active = heldDryEnergy > 1e-8 && silentCount < tenMs;
     if (active)
@@ -69,10 +75,11 @@ float AutoGainStage::process (const float (&dry)[2], const float (&processed)[2]
         dryEnergy += (ed - dryEnergy) * energyCoef;
         wetEnergy += (ew - wetEnergy) * energyCoef;
         crossEnergy += (ec - crossEnergy) * energyCoef;
-        activeCount = std::min (activeCount + 1, oneSecond);
+        if (activeCount < oneSecond)
+            ++activeCount;
     }
 
-    if (callCount % 64 == 0 && activeCount >= eightyMs)
+    if ((callCount & 63) == 0 && activeCount >= eightyMs)
     {
         const double u = (1.0 - d) * (1.0 - d) * dryEnergy + d * d * wetEnergy + 2.0 * d * (1.0 - d) * crossEnergy;
         if (dryEnergy > 1e-10 && u > std::max (1e-8 * dryEnergy, 1e-12))
@@ -88,20 +95,27 @@ float AutoGainStage::process (const float (&dry)[2], const float (&processed)[2]
         gainDb += (targetDb - gainDb) * gainCoef;
     lastBlend = d;
 
+    // Off and faded out: the gain is exactly 1, and only the measurement runs.
     const double t = on ? 1.0 : 0.0;
-    enable += (t - enable) * fadeCoef;
-    if (std::abs (enable - t) < 1e-9)
-        enable = t;
-
-    if (d != capBlend)
+    if (enable != t)
     {
-        capBlend = d;
-        capDb = -20.0 * std::log10 (std::max (1.0 - d, 1e-5));
+        enable += (t - enable) * fadeCoef;
+        if (std::abs (enable - t) < 1e-9)
+            enable = t;
     }
-    double db = std::max (-12.0, std::min ({ 12.0, capDb, gainDb }));
-    db = db * std::min (20.0 * d, 1.0) * enable;
+    if (enable == 0.0)
+        return 1.0f;
 
-    return db == 0.0 ? 1.0f : static_cast<float> (std::pow (10.0, 0.05 * db));
+    double db = std::max (-12.0, std::min ({ 12.0, capDb, gainDb }));
+    db = db * blendScale * enable;
+    if (db == 0.0)
+        return 1.0f;
+    if (db != lastDb)
+    {
+        lastDb = db;
+        lastGain = static_cast<float> (std::pow (10.0, 0.05 * db));
+    }
+    return lastGain;
 }
 
 } // namespace hearthvane

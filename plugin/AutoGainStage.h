@@ -31,9 +31,14 @@ struct AutoGainStage
     float process (const float (&dry)[2], const float (&processed)[2], int channels, float blend, bool on) noexcept;
 
 private:
-    // The blend cap depends only on the blend, which mostly stands still.
-    double capBlend = -1.0;
-    double capDb = 0.0;
+    // Counts in samples: one second, 10 ms and 80 ms.
+    std::int32_t oneSecond = 48000, tenMs = 480, eightyMs = 3840;
+    // What depends on the blend alone, for the blend last seen (NaN: none yet).
+    float lastBlendIn = 0.0f;
+    double blendNow = 0.0, capDb = 0.0, blendScale = 0.0;
+    // The last gain returned and its decibels, kept while they stand still.
+    double lastDb = 0.0;
+    float lastGain = 1.0f;
 };
 
 } // namespace hearthvane

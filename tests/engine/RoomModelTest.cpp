@@ -59,25 +59,47 @@ double rms (const std::vector<float>& v, size_t from, size_t to)
 }
 } // namespace
 
-TEST (DelayLine, ReadsOnlyWhatWasWrittenSinceTheLastClear)
+TEST (DelayLines, ReadOnlyWhatWasWrittenSinceTheLastClear)
 {
-    DelayLine line;
-    line.prepare (8);
+    QuadDelayLine quad;
+    StereoDelayLine stereo;
+    quad.prepare (8);
+    stereo.prepare (8);
+    const auto write = [&] (float v) {
+        quad.write (Float4::of (v, -v, 2.0f * v, 10.0f + v));
+        stereo.write (v, -v);
+    };
     for (int i = 1; i <= 5; ++i)
-        line.write (float (i));
-    EXPECT_EQ (line.read (1), 5.0f);
-    EXPECT_EQ (line.read (5), 1.0f);
-    EXPECT_EQ (line.read (6), 0.0f); // never written
-    EXPECT_FLOAT_EQ (line.readInterpolated (1.25f), 0.75f * 5.0f + 0.25f * 4.0f);
-    line.clear();
-    EXPECT_EQ (line.read (1), 0.0f); // old contents are unreadable at once
-    line.write (9.0f);
-    EXPECT_EQ (line.read (1), 9.0f);
-    EXPECT_EQ (line.read (2), 0.0f);
+        write (float (i));
+    EXPECT_EQ (quad.read (0, 1), 5.0f);
+    EXPECT_EQ (quad.read (1, 1), -5.0f);
+    EXPECT_EQ (quad.read (2, 5), 2.0f);
+    EXPECT_EQ (quad.read (3, 5), 11.0f);
+    EXPECT_EQ (quad.read (3, 6), 0.0f); // never written
+    EXPECT_EQ (stereo.read (5, 0), 1.0f);
+    EXPECT_EQ (stereo.read (5, 1), -1.0f);
+    EXPECT_EQ (stereo.read (6, 1), 0.0f);
+    const auto tap = quad.tapAt (1.25f);
+    EXPECT_EQ (tap.whole, 1u);
+    EXPECT_EQ (tap.fraction, 0.25f);
+    quad.clear();
+    stereo.clear();
+    EXPECT_EQ (quad.read (0, 1), 0.0f); // old contents are unreadable at once
+    EXPECT_EQ (stereo.read (1, 0), 0.0f);
+    write (9.0f);
+    EXPECT_EQ (quad.read (3, 1), 19.0f);
+    EXPECT_EQ (quad.read (0, 2), 0.0f);
     for (int i = 0; i < 20; ++i)
-        line.write (float (i));
-    EXPECT_EQ (line.filled, 8u);
-    EXPECT_EQ (line.read (7), 13.0f); // wraps around the buffer
+        write (float (i));
+    EXPECT_TRUE (quad.isFull());
+    EXPECT_EQ (quad.filled, 8u);
+    // Wrapped around the buffer, and contiguous through the mirror.
+    for (std::uint64_t m = 1; m < 8; ++m)
+    {
+        EXPECT_EQ (quad.read (2, m), 2.0f * float (20 - m));
+        EXPECT_EQ (quad.newest (2)[-static_cast<std::ptrdiff_t> (m)], 2.0f * float (20 - m));
+        EXPECT_EQ (stereo.newest()[-2 * static_cast<std::ptrdiff_t> (m) + 1], -float (20 - m));
+    }
 }
 
 TEST (RoomModel, LineLengthsForCommonRates)
@@ -88,8 +110,8 @@ TEST (RoomModel, LineLengthsForCommonRates)
         EXPECT_EQ (RoomModel::lateLineLength (c.rate), c.late) << c.rate;
         EXPECT_EQ (RoomModel::earlyLineLength (c.rate), c.early) << c.rate;
         auto m = preparedModel (c.rate);
-        EXPECT_EQ (m->rooms[1].lines[3].length(), c.late);
-        EXPECT_EQ (m->erRight.length(), c.early);
+        EXPECT_EQ (m->rooms[1].lines.length(), c.late);
+        EXPECT_EQ (m->early.length(), c.early);
     }
 }
 
@@ -153,12 +175,12 @@ TEST (RoomModel, HadamardMixKeepsEnergyWhenHeld)
     auto m = preparedModel (48000.0);
     auto& room = m->rooms[0];
     const LineValues y { 0.3f, -0.7f, 0.2f, 0.5f };
-    m->writeLateRoom (room, y, 0.0f, 0.0f, 1.0f); // held: gain 0.99999, no input
+    m->writeLateRoom (room, Float4::of (y[0], y[1], y[2], y[3]), 0.0f, 0.0f, 1.0f); // held: gain 0.99999, no input
     double in = 0.0, out = 0.0;
     for (size_t j = 0; j < 4; ++j)
     {
         in += double (y[j]) * y[j];
-        const float v = room.lines[j].read (1);
+        const float v = room.lines.read (j, 1);
         out += double (v) * v;
     }
     EXPECT_NEAR (out / in, 0.99999 * 0.99999, 1e-6);
@@ -200,9 +222,9 @@ TEST (RoomModel, ClosedDoorKeepsTheAdjacentRoomSilent)
     const auto out = render (*m, n, n);
     for (float v : out.adjacent)
         ASSERT_EQ (v, 0.0f);
-    for (const auto& line : m->rooms[1].lines)
+    for (size_t j = 0; j < 4; ++j)
         for (std::uint64_t d = 1; d < 2000; ++d)
-            ASSERT_EQ (line.read (d), 0.0f);
+            ASSERT_EQ (m->rooms[1].lines.read (j, d), 0.0f);
 
     RoomSnapshot open;
     open.door = 1.0f;
@@ -313,7 +335,7 @@ TEST (RoomModel, ExtremesStayFiniteAndBoundedAtEveryRate)
         for (const auto& room : m->rooms)
             for (size_t j = 0; j < 4; ++j)
             {
-                ASSERT_LE (std::abs (room.lines[j].read (1)), 3.0f);
+                ASSERT_LE (std::abs (room.lines.read (j, 1)), 3.0f);
                 ASSERT_LE (std::min (room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f, 0.997f), 0.997f);
             }
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace hearthvane;
 using namespace testing_support;
 
@@ -89,7 +91,7 @@ TEST (SignalPathReference, SettingsSoundAsTheyAlwaysHave)
         for (size_t i = 0; i < expected.size(); ++i)
         {
             ASSERT_NEAR (rendered[i], expected[i], 1.0e-6) << path << " value " << i;
-            exact += rendered[i] == expected[i] ? 1 : 0;
+            exact += std::memcmp (&rendered[i], &expected[i], sizeof (float)) == 0 ? 1u : 0u;
         }
         std::printf ("%s: %zu of %zu values bit-identical\n", setting.name, exact, expected.size());
     }

@@ -1,0 +1,152 @@
+#pragma once
+
+// Four floats worked on together: one SSE register where the target has SSE2,
+// four plain floats elsewhere. Every operation works lane by lane with the
+// same rounding, so both forms give the same bits. Define HEARTHVANE_NO_SIMD
+// to build the plain form on an SSE machine.
+
+#if ! defined(HEARTHVANE_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+ #define HEARTHVANE_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define HEARTHVANE_SSE2 0
+#endif
+
+#include <cstring>
+
+namespace hearthvane
+{
+
+#if HEARTHVANE_SSE2
+
+struct Float4
+{
+    __m128 v;
+
+    static Float4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
+    static Float4 fill (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Float4 zero() noexcept { return { _mm_setzero_ps() }; }
+    static Float4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+    template <int i>
+    float lane() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (i, i, i, i))); }
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+    Float4& operator+= (Float4 b) noexcept { v = _mm_add_ps (v, b.v); return *this; }
+
+    // Two neighbouring samples from each of four places: older holds p[k][0],
+    // newer p[k][1].
+    static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3,
+                           Float4& older, Float4& newer) noexcept
+    {
+        const __m128 a = pair (p0), b = pair (p1), c = pair (p2), d = pair (p3);
+        const __m128 ab = _mm_unpacklo_ps (a, b); // a0 b0 a1 b1
+        const __m128 cd = _mm_unpacklo_ps (c, d); // c0 d0 c1 d1
+        older.v = _mm_movelh_ps (ab, cd);
+        newer.v = _mm_movehl_ps (cd, ab);
+    }
+
+    bool isZero() const noexcept { return _mm_movemask_ps (_mm_cmpneq_ps (v, _mm_setzero_ps())) == 0; }
+
+    // Each lane to its own place.
+    void scatter (float* p0, float* p1, float* p2, float* p3) const noexcept
+    {
+        _mm_store_ss (p0, v);
+        _mm_store_ss (p1, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (p2, _mm_movehl_ps (v, v));
+        _mm_store_ss (p3, _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+
+    // Lanes whose value is not finite become 0; the rest are held within +-limit.
+    Float4 finiteWithin (float limit) const noexcept
+    {
+        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (v, v), _mm_setzero_ps());
+        const __m128 kept = _mm_and_ps (v, finite);
+        return { _mm_max_ps (_mm_set1_ps (-limit), _mm_min_ps (_mm_set1_ps (limit), kept)) };
+    }
+
+    // The four-point Hadamard mix, halved, summed left to right in every lane:
+    //   0.5 (y0 + y1 + y2 + y3), 0.5 (y0 - y1 + y2 - y3),
+    //   0.5 (y0 + y1 - y2 - y3), 0.5 (y0 - y1 - y2 + y3).
+    // Adding a negated value rounds exactly as subtracting it.
+    Float4 hadamardHalf() const noexcept
+    {
+        const __m128 sign1 = _mm_castsi128_ps (_mm_setr_epi32 (0, (int) 0x80000000, 0, (int) 0x80000000));
+        const __m128 sign2 = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, (int) 0x80000000, (int) 0x80000000));
+        const __m128 sign3 = _mm_castsi128_ps (_mm_setr_epi32 (0, (int) 0x80000000, (int) 0x80000000, 0));
+        __m128 s = _mm_add_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 0, 0, 0)),
+                               _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)), sign1));
+        s = _mm_add_ps (s, _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 2, 2)), sign2));
+        s = _mm_add_ps (s, _mm_xor_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)), sign3));
+        return { _mm_mul_ps (s, _mm_set1_ps (0.5f)) };
+    }
+
+private:
+    static __m128 pair (const float* p) noexcept
+    {
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+    }
+};
+
+#else
+
+struct Float4
+{
+    float v[4];
+
+    static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+    static Float4 fill (float x) noexcept { return { { x, x, x, x } }; }
+    static Float4 zero() noexcept { return fill (0.0f); }
+    static Float4 load (const float* p) noexcept { Float4 r; std::memcpy (r.v, p, sizeof r.v); return r; }
+    void store (float* p) const noexcept { std::memcpy (p, v, sizeof v); }
+
+    template <int i>
+    float lane() const noexcept { return v[i]; }
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return of (a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]); }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return of (a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]); }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return of (a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]); }
+    Float4& operator+= (Float4 b) noexcept { return *this = *this + b; }
+
+    static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3,
+                           Float4& older, Float4& newer) noexcept
+    {
+        older = of (p0[0], p1[0], p2[0], p3[0]);
+        newer = of (p0[1], p1[1], p2[1], p3[1]);
+    }
+
+    bool isZero() const noexcept { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f; }
+
+    void scatter (float* p0, float* p1, float* p2, float* p3) const noexcept
+    {
+        *p0 = v[0];
+        *p1 = v[1];
+        *p2 = v[2];
+        *p3 = v[3];
+    }
+
+    Float4 finiteWithin (float limit) const noexcept
+    {
+        Float4 r;
+        for (int j = 0; j < 4; ++j)
+        {
+            const float x = v[j];
+            r.v[j] = x - x == 0.0f ? (x < -limit ? -limit : (x > limit ? limit : x)) : 0.0f;
+        }
+        return r;
+    }
+
+    Float4 hadamardHalf() const noexcept
+    {
+        const float y0 = v[0], y1 = v[1], y2 = v[2], y3 = v[3];
+        return of (0.5f * (y0 + y1 + y2 + y3), 0.5f * (y0 - y1 + y2 - y3),
+                   0.5f * (y0 + y1 - y2 - y3), 0.5f * (y0 - y1 - y2 + y3));
+    }
+};
+
+#endif
+
+} // namespace hearthvane
