@@ -381,4 +381,22 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     return out;
 }
 
+// One call per block lets the compiler run the whole per-sample path inline,
+// with its state in registers.
+#if defined(__GNUC__)
+__attribute__ ((flatten))
+#endif
+float RoomModel::processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
+{
+    float adjacentPeak = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto e = processSample (left[i], right[i]);
+        wetLeft[i] = e.wetLeft;
+        wetRight[i] = e.wetRight;
+        adjacentPeak = std::max (adjacentPeak, e.adjacentLevel);
+    }
+    return adjacentPeak;
+}
+
 } // namespace hearthvane

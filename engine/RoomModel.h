@@ -118,6 +118,8 @@ struct RoomModel
     void prepare (double newSampleRate, const RoomSnapshot& snapshot);
     void update (const RoomSnapshot& snapshot) noexcept;
     EngineOutput processSample (float left, float right) noexcept;
+    // processSample over count samples; returns the largest adjacent level.
+    float processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
     void clear() noexcept;
 
     bool isPrepared() const noexcept { return early.length() != 0; }

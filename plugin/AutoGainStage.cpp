@@ -118,4 +118,18 @@ float AutoGainStage::process (const float (&dry)[2], const float (&processed)[2]
     return lastGain;
 }
 
+#if defined(__GNUC__)
+__attribute__ ((flatten))
+#endif
+void AutoGainStage::processBlock (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight,
+                                  const float* blend, int count, int channels, bool on, float* gain) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float dry[2] { dryLeft[i], dryRight[i] };
+        const float processed[2] { processedLeft[i], processedRight[i] };
+        gain[i] = process (dry, processed, channels, blend[i], on);
+    }
+}
+
 } // namespace hearthvane

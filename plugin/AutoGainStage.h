@@ -29,6 +29,9 @@ struct AutoGainStage
     void prepare (double sampleRate, bool on) noexcept;
 
     float process (const float (&dry)[2], const float (&processed)[2], int channels, float blend, bool on) noexcept;
+    // process for count samples, the gains into gain.
+    void processBlock (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight,
+                       const float* blend, int count, int channels, bool on, float* gain) noexcept;
 
 private:
     // Counts in samples: one second, 10 ms and 80 ms.

@@ -266,58 +266,91 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
     float* right = n == 2 ? buffer.getWritePointer (1) : nullptr;
     const int numSamples = buffer.getNumSamples();
 
+    // The block runs in short stretches, one stage at a time over each, so
+    // that every stage keeps its own state in registers.
+    constexpr int stretch = 32;
+    float dry[2][stretch], wet[2][stretch], processed[2][stretch], level[stretch];
+    float highPassCoef[stretch], lowPassCoef[stretch], directGain[stretch], mix[stretch], bypass[stretch], outputGain[stretch];
+    const auto smoothed = [] (Smoother& s, float* out, int count) noexcept {
+        if (! s.isSmoothing())
+            std::fill (out, out + count, s.getTargetValue());
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] = s.getNextValue();
+    };
+
     float peaks[5] {};
     // Stays zero unless an output sample is not finite, which makes it NaN.
     float guard = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        float dry[2];
-        dry[0] = boundedInput (left[i]);
-        dry[1] = right != nullptr ? (std::isfinite (right[i]) ? boundedInput (right[i]) : dry[0]) : dry[0];
+        const int count = std::min (stretch, numSamples - start);
+        float* const outLeft = left + start;
+        float* const outRight = right != nullptr ? right + start : nullptr;
 
-        const auto e = roomModel.processSample (dry[0], dry[1]);
+        for (int i = 0; i < count; ++i)
+        {
+            const float l = boundedInput (outLeft[i]);
+            const float r = outRight != nullptr && std::isfinite (outRight[i]) ? boundedInput (outRight[i]) : l;
+            dry[0][i] = l;
+            dry[1][i] = r;
+            peaks[0] = std::max (peaks[0], std::abs (l));
+            peaks[1] = std::max (peaks[1], std::abs (r));
+        }
+        peaks[4] = std::max (peaks[4], roomModel.processBlock (dry[0], dry[1], wet[0], wet[1], count));
 
-        peaks[0] = std::max (peaks[0], std::abs (dry[0]));
-        peaks[1] = std::max (peaks[1], std::abs (dry[1]));
-        peaks[4] = std::max (peaks[4], e.adjacentLevel);
+        smoothed (highPassCoefSmoother, highPassCoef, count);
+        smoothed (lowPassCoefSmoother, lowPassCoef, count);
+        smoothed (directGainSmoother, directGain, count);
+        smoothed (mixSmoother, mix, count);
+        smoothed (bypassSmoother, bypass, count);
+        smoothed (outputGainSmoother, outputGain, count);
 
-        const float h = highPassCoefSmoother.getNextValue();
-        const float l = lowPassCoefSmoother.getNextValue();
-        const float d = directGainSmoother.getNextValue();
-        const float m = mixSmoother.getNextValue();
-        const float b = bypassSmoother.getNextValue();
-
-        const float wet[2] { e.wetLeft, e.wetRight };
-        const float k = (1.0f - m) * 0.72f * (1.0f - d);
-        float processed[2];
         for (int s = 0; s < 2; ++s)
         {
-            highPassState[s] += (wet[s] - highPassState[s]) * h;
-            const float hp = wet[s] - highPassState[s];
-            lowPassState[s] += (hp - lowPassState[s]) * l;
-            processed[s] = lowPassState[s] - k * dry[s];
+            float hpState = highPassState[s], lpState = lowPassState[s];
+            for (int i = 0; i < count; ++i)
+            {
+                const float k = (1.0f - mix[i]) * 0.72f * (1.0f - directGain[i]);
+                hpState += (wet[s][i] - hpState) * highPassCoef[i];
+                const float hp = wet[s][i] - hpState;
+                lpState += (hp - lpState) * lowPassCoef[i];
+                processed[s][i] = lpState - k * dry[s][i];
+            }
+            highPassState[s] = hpState;
+            lowPassState[s] = lpState;
         }
         if (n == 1)
-            processed[0] = (processed[0] + processed[1]) * 0.5f;
+            for (int i = 0; i < count; ++i)
+                processed[0][i] = (processed[0][i] + processed[1][i]) * 0.5f;
 
-        const float o = outputGainSmoother.getNextValue();
-        const float a = autoGainStage.process (dry, processed, n, m, autoGainOn);
-        const float level = a * o;
+        autoGainStage.processBlock (dry[0], dry[1], processed[0], processed[1], mix, count, n, autoGainOn, level);
+        for (int i = 0; i < count; ++i)
+            level[i] *= outputGain[i];
 
-        const float yL = (dry[0] + (processed[0] - dry[0]) * m) * level;
-        left[i] = yL + (dry[0] - yL) * b;
-        guard += left[i] * 0.0f;
-        peaks[2] = std::max (peaks[2], std::abs (left[i]));
-        if (right != nullptr)
+        for (int i = 0; i < count; ++i)
         {
-            const float yR = (dry[1] + (processed[1] - dry[1]) * m) * level;
-            right[i] = yR + (dry[1] - yR) * b;
-            guard += right[i] * 0.0f;
-            peaks[3] = std::max (peaks[3], std::abs (right[i]));
+            const float x = dry[0][i];
+            const float y = (x + (processed[0][i] - x) * mix[i]) * level[i];
+            outLeft[i] = y + (x - y) * bypass[i];
+            guard += outLeft[i] * 0.0f;
+            peaks[2] = std::max (peaks[2], std::abs (outLeft[i]));
+        }
+        if (outRight != nullptr)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = dry[1][i];
+                const float y = (x + (processed[1][i] - x) * mix[i]) * level[i];
+                outRight[i] = y + (x - y) * bypass[i];
+                guard += outRight[i] * 0.0f;
+                peaks[3] = std::max (peaks[3], std::abs (outRight[i]));
+            }
         }
         else
         {
-            peaks[3] = std::max (peaks[3], std::abs (left[i]));
+            for (int i = 0; i < count; ++i)
+                peaks[3] = std::max (peaks[3], std::abs (outLeft[i]));
         }
     }
 
