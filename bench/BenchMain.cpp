@@ -3,12 +3,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // Runs a fixed amount of work, for instruction counts under callgrind:
-//   valgrind --tool=callgrind hearthvane_bench --profile-blocks=2000 [--heavy]
+//   valgrind --tool=callgrind hearthvane_bench --profile-blocks=2000 [--heavy | --asleep]
 //   valgrind --tool=callgrind hearthvane_bench --profile-paints=100
-void profileBlocks (int blocks, bool heavy);
+// and prints wall-clock block times:
+//   hearthvane_bench --block-times
+void profileBlocks (int blocks, const std::string& setting);
 void profilePaints (int frames);
+void blockTimes();
 
 int main (int argc, char** argv)
 {
@@ -22,8 +26,14 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp (argv[i], "--profile-blocks=", 17) == 0)
         {
-            const bool heavy = i + 1 < argc && std::strcmp (argv[i + 1], "--heavy") == 0;
-            profileBlocks (std::atoi (argv[i] + 17), heavy);
+            const std::string setting = i + 1 < argc && std::strncmp (argv[i + 1], "--", 2) == 0 ? argv[i + 1] + 2 : "defaults";
+            profileBlocks (std::atoi (argv[i] + 17), setting);
+            return 0;
+        }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--block-times") == 0)
+        {
+            blockTimes();
             return 0;
         }
 

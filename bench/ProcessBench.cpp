@@ -2,7 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace hearthvane;
 
@@ -94,20 +98,95 @@ BENCHMARK (BM_ProcessBlockDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockHeavy)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_RoomModelProcessSample)->Unit (benchmark::kNanosecond);
 
-void profileBlocks (int blocks, bool heavy)
+// A prepared instance that has fallen asleep in silence.
+void fallAsleep (Processor& p, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4000 && ! p.isAsleep(); ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+}
+
+void BM_ProcessBlockAsleep (benchmark::State& state)
 {
     Processor p;
-    if (heavy)
+    p.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    fallAsleep (p, buffer);
+    for (auto _ : state)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["asleep"] = p.isAsleep() ? 1 : 0;
+    state.counters["percent_of_core"] = benchmark::Counter (double (state.iterations()) * block / rate / 100.0,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_ProcessBlockAsleep)->Unit (benchmark::kMicrosecond);
+
+// Fixed work for callgrind. The instance is prepared (and, for "asleep", put
+// to sleep) before the counted blocks, so a run with 0 blocks measures
+// everything but them.
+void profileBlocks (int blocks, const std::string& setting)
+{
+    Processor p;
+    if (setting == "heavy")
         makeHeavy (p);
     p.prepareToPlay (rate, block);
     const auto source = noise (2, block * 64);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
+    const bool asleep = setting == "asleep";
+    if (asleep)
+        fallAsleep (p, buffer);
     for (int b = 0; b < blocks; ++b)
     {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, source, c, (b % 64) * block, block);
+        if (asleep)
+            buffer.clear();
+        else
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, source, c, (b % 64) * block, block);
         p.processBlock (buffer, midi);
     }
-    std::printf ("processed %d blocks of %d samples (%s)\n", blocks, block, heavy ? "heavy" : "defaults");
+    std::printf ("processed %d blocks of %d samples (%s%s)\n", blocks, block, setting.c_str(),
+                 asleep && ! p.isAsleep() ? ", but it never slept" : "");
+}
+
+// Wall-clock time of every 64-sample block over a minute of noise: the
+// realtime factor and the block times a host's deadline cares about.
+void blockTimes()
+{
+    constexpr int small = 64;
+    for (const bool heavy : { false, true })
+    {
+        Processor p;
+        if (heavy)
+            makeHeavy (p);
+        p.prepareToPlay (rate, small);
+        const auto source = noise (2, small * 1024);
+        juce::AudioBuffer<float> buffer (2, small);
+        juce::MidiBuffer midi;
+        const int blocks = (int) (60.0 * rate) / small;
+        std::vector<double> micros ((size_t) blocks);
+        double total = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, source, c, (b % 1024) * small, small);
+            const auto t0 = std::chrono::steady_clock::now();
+            p.processBlock (buffer, midi);
+            const auto t1 = std::chrono::steady_clock::now();
+            micros[(size_t) b] = std::chrono::duration<double, std::micro> (t1 - t0).count();
+            total += micros[(size_t) b];
+        }
+        std::sort (micros.begin(), micros.end());
+        const auto at = [&] (double q) { return micros[std::min (micros.size() - 1, (size_t) (q * (double) micros.size()))]; };
+        std::printf ("%-8s 64-sample blocks at 48 kHz: realtime factor %.0f, block time p50 %.2f us, p99 %.2f us, max %.1f us (deadline %.0f us)\n",
+                     heavy ? "heavy" : "defaults", 60.0e6 / total, at (0.5), at (0.99), micros.back(), small / rate * 1.0e6);
+    }
 }

@@ -12,6 +12,7 @@
  #define HEARTHVANE_SSE2 0
 #endif
 
+#include <cmath>
 #include <cstring>
 
 namespace hearthvane
@@ -36,6 +37,14 @@ struct Float4
     friend Float4 operator- (Float4 a, Float4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
     friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
     Float4& operator+= (Float4 b) noexcept { v = _mm_add_ps (v, b.v); return *this; }
+
+    Float4 abs() const noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), v) }; }
+    friend Float4 max (Float4 a, Float4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+    float largest() const noexcept
+    {
+        const __m128 m = _mm_max_ps (v, _mm_movehl_ps (v, v));
+        return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
 
     // Two neighbouring samples from each of four places: older holds p[k][0],
     // newer p[k][1].
@@ -110,6 +119,19 @@ struct Float4
     friend Float4 operator- (Float4 a, Float4 b) noexcept { return of (a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]); }
     friend Float4 operator* (Float4 a, Float4 b) noexcept { return of (a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]); }
     Float4& operator+= (Float4 b) noexcept { return *this = *this + b; }
+
+    Float4 abs() const noexcept { return of (std::fabs (v[0]), std::fabs (v[1]), std::fabs (v[2]), std::fabs (v[3])); }
+    friend Float4 max (Float4 a, Float4 b) noexcept
+    {
+        // As the SSE instruction: b where either is not a number.
+        const auto m = [] (float x, float y) { return x > y ? x : y; };
+        return of (m (a.v[0], b.v[0]), m (a.v[1], b.v[1]), m (a.v[2], b.v[2]), m (a.v[3], b.v[3]));
+    }
+    float largest() const noexcept
+    {
+        const auto m = [] (float x, float y) { return x > y ? x : y; };
+        return m (m (v[0], v[1]), m (v[2], v[3]));
+    }
 
     static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3,
                            Float4& older, Float4& newer) noexcept

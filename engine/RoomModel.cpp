@@ -118,6 +118,7 @@ void RoomModel::clear() noexcept
 {
     adjacentSilent = true;
     early.clear();
+    writtenPeak = Float4::zero();
     for (auto& room : rooms)
     {
         room.lines.clear();
@@ -217,7 +218,9 @@ Float4 RoomModel::writeLateRoom (LateRoom& room, Float4 y, float mid, float side
     const float inRight = (mid - side) * u;
 
     // Only a finite value is kept, and that within +-3.
-    room.lines.write ((h * room.loopGain + Float4::of (inLeft, inRight, inLeft, inRight)).finiteWithin (3.0f));
+    const Float4 v = (h * room.loopGain + Float4::of (inLeft, inRight, inLeft, inRight)).finiteWithin (3.0f);
+    room.lines.write (v);
+    writtenPeak = max (writtenPeak, v.abs());
     if (room.gainsGliding && ! moved)
         room.gainsGliding = false;
     return h;
@@ -379,6 +382,23 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     out.wetRight = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR + lv.doorLevel * ((1.0f + lv.skew) * bX - spread);
     out.adjacentLevel = 0.25f * door * (std::abs (b.lane<0>()) + std::abs (b.lane<1>()) + std::abs (b.lane<2>()) + std::abs (b.lane<3>()));
     return out;
+}
+
+bool RoomModel::isAtRest() const noexcept
+{
+    if (reflectionsGliding || levelsGliding || freeze != 0.0f || freezeTarget != 0.0f)
+        return false;
+    for (const auto& room : rooms)
+        if (room.delaysGliding || room.gainsGliding)
+            return false;
+    return true;
+}
+
+float RoomModel::takeWrittenPeak() noexcept
+{
+    const float peak = writtenPeak.largest();
+    writtenPeak = Float4::zero();
+    return peak;
 }
 
 // One call per block lets the compiler run the whole per-sample path inline,

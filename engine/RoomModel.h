@@ -103,6 +103,10 @@ struct RoomModel
     std::array<Float4, numReflections> erWeightB {};
     float erWeightWidth = -1.0f;
 
+    // The largest magnitude written into any late line since the last
+    // takeWrittenPeak: what the rooms still hold, when nothing enters them.
+    Float4 writtenPeak = Float4::zero();
+
     // Derived from the gliding engine-wide values, kept while they stand still.
     struct Levels
     {
@@ -123,6 +127,11 @@ struct RoomModel
     void clear() noexcept;
 
     bool isPrepared() const noexcept { return early.length() != 0; }
+
+    // True when nothing glides and Freeze is fully off: processing then changes
+    // nothing but the contents of the lines.
+    bool isAtRest() const noexcept;
+    float takeWrittenPeak() noexcept;
 
     // The damped outputs of a room's four lines, as they enter the mix.
     Float4 readLateRoom (LateRoom& room, float hold) noexcept;

@@ -118,6 +118,18 @@ float AutoGainStage::process (const float (&dry)[2], const float (&processed)[2]
     return lastGain;
 }
 
+bool AutoGainStage::isResting (bool on) const noexcept
+{
+    return silentCount >= tenMs && heldDryEnergy <= 1e-12 && enable == (on ? 1.0 : 0.0);
+}
+
+void AutoGainStage::skipSilence (int count) noexcept
+{
+    const auto n = static_cast<std::int64_t> (std::max (count, 0));
+    silentCount = static_cast<std::int32_t> (std::min<std::int64_t> (silentCount + n, oneSecond));
+    callCount = static_cast<std::int32_t> ((static_cast<std::uint32_t> (callCount) + static_cast<std::uint32_t> (n)) & 0x7fffffffu);
+}
+
 #if defined(__GNUC__)
 __attribute__ ((flatten))
 #endif

@@ -33,6 +33,13 @@ struct AutoGainStage
     void processBlock (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight,
                        const float* blend, int count, int channels, bool on, float* gain) noexcept;
 
+    // True once the input has been silent long enough that nothing but the
+    // counts moves while it stays silent: inactive, the held energy spent and
+    // the switch fully faded to `on`.
+    bool isResting (bool on) const noexcept;
+    // count calls of silent input at the same blend, for a resting stage.
+    void skipSilence (int count) noexcept;
+
 private:
     // Counts in samples: one second, 10 ms and 80 ms.
     std::int32_t oneSecond = 48000, tenMs = 480, eightyMs = 3840;

@@ -4,6 +4,7 @@
 #include "presets/SafeXml.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace hearthvane
 {
@@ -22,6 +23,19 @@ float boundedInput (float x) noexcept
         return 0.0f;
     return x < -ceiling ? -ceiling : (x > ceiling ? ceiling : x);
 }
+
+namespace
+{
+// -150 dBFS: input, and everything the rooms hold, below this counts as silence.
+constexpr float silenceThreshold = 3.1622776e-8f;
+
+std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+} // namespace
 
 float outputGainFor (float db) noexcept
 {
@@ -53,6 +67,9 @@ void Processor::prepareToPlay (double newSampleRate, int)
     highPassState[0] = highPassState[1] = 0.0f;
     lowPassState[0] = lowPassState[1] = 0.0f;
     clearWasOn = isOn (Param::clear);
+    asleep = false;
+    quietSamples = 0;
+    samplesToSleep = static_cast<std::int64_t> (RoomModel::earlyLineLength (static_cast<float> (newSampleRate)));
 
     const auto rampLength = static_cast<int> (std::floor (0.035 * newSampleRate));
     const auto bypassRampLength = static_cast<int> (std::floor (0.025 * newSampleRate));
@@ -237,9 +254,62 @@ void Processor::recoverFromNonFinite (float* left, float* right, int numSamples)
     autoGainStage.prepare (sampleRate, isOn (Param::autoGain));
 }
 
+bool Processor::staysAsleep (const juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept
+{
+    // Any change of a parameter wakes the instance, so that everything that
+    // glides or smooths starts from exactly where it rested.
+    if (forcedBypass != bypassForcedAtSleep)
+        return false;
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        if (bitsOf (parameterValues[i]->load (std::memory_order_relaxed)) != valueBitsAtSleep[i])
+            return false;
+    // The rooms are empty already.
+    clearRequested.store (false);
+
+    // Not finite counts as silence, as the signal path takes it.
+    const int channels = std::min (buffer.getNumChannels(), 2);
+    for (int c = 0; c < channels; ++c)
+    {
+        // Counted rather than searched: a loop without an early exit runs four
+        // samples to an instruction.
+        const float* x = buffer.getReadPointer (c);
+        int loud = 0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            loud += std::abs (x[i]) >= silenceThreshold ? 1 : 0;
+        if (loud != 0)
+            return false;
+    }
+    return true;
+}
+
+void Processor::sleepThrough (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Exact zeros where full processing would give values below the threshold,
+    // scaled at most by the output and auto gain.
+    buffer.clear();
+    autoGainStage.skipSilence (buffer.getNumSamples());
+    for (size_t k = 0; k < 5; ++k)
+        meters[k].store (0.0f, std::memory_order_relaxed);
+}
+
 void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    if (asleep)
+    {
+        if (staysAsleep (buffer, forcedBypass))
+        {
+            sleepThrough (buffer);
+            return;
+        }
+        asleep = false;
+        quietSamples = 0;
+    }
+    // Read before anything below reads them, so that a change during the block
+    // shows as a difference, and wakes the instance, should it fall asleep.
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        valueBitsAtBlockStart[i] = bitsOf (parameterValues[i]->load (std::memory_order_relaxed));
 
     const auto snapshot = makeRoomSnapshot();
     roomModel.update (snapshot);
@@ -356,6 +426,24 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
 
     if (std::isnan (guard))
         recoverFromNonFinite (left, right, numSamples);
+
+    // Silent input, nothing left in the rooms above the threshold for longer
+    // than the longest line, nothing gliding, smoothing or fading: what is left
+    // of the tail is below -150 dBFS, and the instance sleeps until the input
+    // or a parameter changes.
+    const float heldPeak = roomModel.takeWrittenPeak();
+    const bool quiet = sleepAllowed && peaks[0] < silenceThreshold && peaks[1] < silenceThreshold && heldPeak < silenceThreshold
+                       && roomModel.isAtRest() && autoGainStage.isResting (autoGainOn)
+                       && ! (mixSmoother.isSmoothing() || outputGainSmoother.isSmoothing() || bypassSmoother.isSmoothing()
+                             || highPassCoefSmoother.isSmoothing() || lowPassCoefSmoother.isSmoothing() || directGainSmoother.isSmoothing());
+    quietSamples = quiet ? quietSamples + numSamples : 0;
+    if (quietSamples >= samplesToSleep)
+    {
+        clearRooms();
+        asleep = true;
+        bypassForcedAtSleep = forcedBypass;
+        valueBitsAtSleep = valueBitsAtBlockStart;
+    }
 
     const float decay = std::exp (-static_cast<float> (numSamples) / (0.19f * static_cast<float> (sampleRate)));
     for (size_t k = 0; k < 5; ++k)

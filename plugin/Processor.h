@@ -82,6 +82,11 @@ public:
     bool isOn (Param p) const noexcept { return value (p) > 0.5f; }
     juce::RangedAudioParameter& parameter (Param p) const { return *parameterObjects[(size_t) p]; }
 
+    // A silent instance stops running its engine (see renderBlock); tests and
+    // benchmarks turn that off to compare against full processing.
+    void allowSleep (bool allowed) noexcept { sleepAllowed = allowed; }
+    bool isAsleep() const noexcept { return asleep; }
+
     MeterLevels meters;
     std::atomic<bool> clearRequested { false };
     std::atomic<bool> freshInstance { true };
@@ -92,6 +97,8 @@ public:
 
 private:
     void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
+    bool staysAsleep (const juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
+    void sleepThrough (juce::AudioBuffer<float>& buffer) noexcept;
     void recoverFromNonFinite (float* left, float* right, int numSamples) noexcept;
     // Empties both rooms and the room sound's filters.
     void clearRooms() noexcept;
@@ -110,6 +117,17 @@ private:
     Smoother highPassCoefSmoother;
     Smoother lowPassCoefSmoother;
     Smoother directGainSmoother;
+
+    bool sleepAllowed = true;
+    bool asleep = false;
+    // Samples in a row after which nothing above the silence threshold
+    // remains anywhere in the engine; and how many have passed so far.
+    std::int64_t samplesToSleep = 0;
+    std::int64_t quietSamples = 0;
+    // The raw parameter values when the instance fell asleep: any change wakes it.
+    std::array<std::uint32_t, numParameters> valueBitsAtSleep {};
+    std::array<std::uint32_t, numParameters> valueBitsAtBlockStart {};
+    bool bypassForcedAtSleep = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -59,6 +59,26 @@ TEST (Realtime, RenderingAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0u);
 
+    // Falling asleep in silence, sleeping, and waking for sound.
+    set (p, Param::mix, 32);
+    set (p, Param::output, 0);
+    set (p, Param::decay, 0.5f);
+    bool slept = false;
+    for (int blockIndex = 0; blockIndex < 1000; ++blockIndex)
+    {
+        if (blockIndex < 900)
+            buffer.clear();
+        else
+            buffer.makeCopyOf (source, true);
+        allocation_counter::arm();
+        p.processBlock (buffer, midi);
+        allocations += allocation_counter::disarm();
+        slept = slept || p.isAsleep();
+    }
+    EXPECT_TRUE (slept);
+    EXPECT_FALSE (p.isAsleep());
+    EXPECT_EQ (allocations, 0u);
+
     // The counter does see allocations, so a zero above means something.
     allocation_counter::arm();
     std::vector<float> probe (100);

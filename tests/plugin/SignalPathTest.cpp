@@ -379,3 +379,102 @@ TEST (SignalPath, InputBoundKeepsOrdinarySamplesExact)
     EXPECT_EQ (boundedInput (std::numeric_limits<float>::infinity()), 0.0f);
     EXPECT_EQ (boundedInput (std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
+
+TEST (SignalPath, SilentInstanceSleepsAndWakesAsIfItHadNot)
+{
+    // Sound, silence long enough to sleep, then sound again: the sleeping
+    // instance matches one that never sleeps within 1e-6, writes exact zeros
+    // and zero meters while asleep, and wakes for sound or a parameter change.
+    struct Case
+    {
+        const char* what;
+        int block, channels;
+        void (*setup) (Processor&);
+        void (*whileAsleep) (Processor&); // a change that must wake it
+    };
+    const Case cases[] = {
+        { "defaults, 64-sample blocks", 64, 2, [] (Processor&) {}, nullptr },
+        { "auto gain on, loud output, 512-sample blocks", 512, 2,
+          [] (Processor& p) { set (p, Param::autoGain, 1); set (p, Param::output, 12); set (p, Param::mix, 60); }, nullptr },
+        { "mono, bloom and a new room while asleep", 256, 1, [] (Processor& p) { set (p, Param::decay, 0.5f); },
+          [] (Processor& p) { set (p, Param::bloom, 1); set (p, Param::room, 3); } },
+        { "freeze while asleep", 128, 2, [] (Processor&) {}, [] (Processor& p) { set (p, Param::freeze, 1); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto sleeping = prepared (rate, c.channels);
+        auto full = prepared (rate, c.channels);
+        full->allowSleep (false);
+        for (auto* p : { sleeping.get(), full.get() })
+        {
+            c.setup (*p);
+            p->prepareToPlay (rate, c.block);
+        }
+
+        // 1 s of noise, 11 s of silence with a whisper at -160 dBFS in it,
+        // 1 s of noise and 1 s of silence.
+        const int total = (int) (14 * rate);
+        const auto noise = noiseBuffer (c.channels, total, 77);
+        juce::AudioBuffer<float> input (c.channels, total);
+        input.clear();
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < total; ++i)
+            {
+                const double t = i / rate;
+                const bool sounding = t < 1.0 || (t >= 12.0 && t < 13.0);
+                const bool whisper = t >= 6.0 && t < 7.0;
+                input.setSample (ch, i, sounding ? noise.getSample (ch, i) : whisper ? 1.0e-8f * noise.getSample (ch, i) : 0.0f);
+            }
+
+        juce::MidiBuffer midi;
+        int asleepBlocks = 0, wokeForChange = 0;
+        float largestDifference = 0.0f;
+        bool changed = false;
+        for (int start = 0; start + c.block <= total; start += c.block)
+        {
+            if (c.whileAsleep != nullptr && ! changed && start >= (int) (10 * rate))
+            {
+                ASSERT_TRUE (sleeping->isAsleep());
+                c.whileAsleep (*sleeping);
+                c.whileAsleep (*full);
+                changed = true;
+                wokeForChange = -1;
+            }
+            juce::AudioBuffer<float> a (c.channels, c.block), b (c.channels, c.block);
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                a.copyFrom (ch, 0, input, ch, start, c.block);
+                b.copyFrom (ch, 0, input, ch, start, c.block);
+            }
+            const bool wasAsleep = sleeping->isAsleep();
+            sleeping->processBlock (a, midi);
+            full->processBlock (b, midi);
+            if (wokeForChange == -1)
+                wokeForChange = wasAsleep && ! sleeping->isAsleep() ? 1 : 0;
+            if (wasAsleep && sleeping->isAsleep())
+            {
+                ++asleepBlocks;
+                for (int ch = 0; ch < c.channels; ++ch)
+                    ASSERT_EQ (a.getMagnitude (ch, 0, c.block), 0.0f);
+                for (size_t k = 0; k < 5; ++k)
+                    ASSERT_EQ (sleeping->meters[k].load(), 0.0f);
+            }
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < c.block; ++i)
+                    largestDifference = std::max (largestDifference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+            if (start >= (int) (12 * rate) && start < (int) (13 * rate))
+            {
+                ASSERT_FALSE (sleeping->isAsleep()) << "asleep during sound at " << start;
+            }
+        }
+        EXPECT_LE (largestDifference, 1.0e-6f);
+        EXPECT_GT (asleepBlocks * c.block, (int) (3 * rate)) << "slept too little";
+        EXPECT_FALSE (full->isAsleep());
+        if (c.whileAsleep != nullptr)
+        {
+            EXPECT_EQ (wokeForChange, 1) << "a parameter change did not wake it";
+        }
+        std::printf ("%s: asleep for %.2f s, largest difference %.3g\n", c.what, asleepBlocks * c.block / rate, (double) largestDifference);
+    }
+}
