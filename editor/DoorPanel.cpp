@@ -18,12 +18,28 @@ float Editor::doorSquareSide() const
     return juce::jmin (0.4f * P.getWidth(), 0.66f * band);
 }
 
+float adjacentGlow (float adjacentLevel) { return juce::jlimit (0.0f, 1.0f, 9.0f * adjacentLevel); }
+
+juce::Colour adjacentSquareColour (const Palette& c, float glow) { return c.panel.interpolatedWith (c.accent, 0.68f * glow); }
+
+juce::Colour doorPassageColour (const Palette& c, float glow) { return c.accent.withAlpha (0.65f * glow + 0.3f); }
+
+std::vector<double> Editor::doorKey() const
+{
+    const float door = processorRef.value (Param::door) * 0.01f;
+    const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
+    return { (double) palette, (double) doorPanelBounds.getX(), (double) doorPanelBounds.getY(),
+             (double) doorPanelBounds.getWidth(), (double) doorPanelBounds.getHeight(), door,
+             (double) adjacentSquareColour (face.colours, glow).getARGB(),
+             doorPassageVisible (door) ? (double) doorPassageColour (face.colours, glow).getARGB() : -1.0 };
+}
+
 void Editor::paintDoorPanel (juce::Graphics& g)
 {
     const auto& c = face.colours;
     const auto P = doorPanelBounds.toFloat();
     const float door = processorRef.value (Param::door) * 0.01f;
-    const float glow = juce::jlimit (0.0f, 1.0f, 9.0f * processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
+    const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
 
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (13.0f)));
@@ -48,7 +64,7 @@ void Editor::paintDoorPanel (juce::Graphics& g)
 
     g.setColour (c.panel);
     g.fillRoundedRectangle (main, 5.0f);
-    g.setColour (c.panel.interpolatedWith (c.accent, 0.68f * glow));
+    g.setColour (adjacentSquareColour (c, glow));
     g.fillRoundedRectangle (next, 5.0f);
     g.setColour (c.secondary);
     g.drawRoundedRectangle (main, 5.0f, 1.4f);
@@ -56,7 +72,7 @@ void Editor::paintDoorPanel (juce::Graphics& g)
 
     if (doorPassageVisible (door))
     {
-        g.setColour (c.accent.withAlpha (0.65f * glow + 0.3f));
+        g.setColour (doorPassageColour (c, glow));
         g.fillRect (juce::Rectangle<float> (main.getRight(), top + half - 0.2f * side * door, next.getX() - main.getRight(),
                                             0.4f * side * door));
     }

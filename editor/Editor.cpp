@@ -195,7 +195,7 @@ Editor::Editor (Processor& p)
     viewBox.setSelectedId (roomViewId, juce::dontSendNotification);
     viewBox.onChange = [this] {
         placeHandleKeys();
-        repaint (stageBounds);
+        invalidate (stageArea());
     };
     addAndMakeVisible (viewBox);
 
@@ -312,7 +312,7 @@ void Editor::applyPalette()
 
     // Controls copy framework colours when their look changes, so tell them.
     sendLookAndFeelChange();
-    repaint();
+    invalidate (getLocalBounds());
     for (auto* child : getChildren())
         child->repaint();
 }
@@ -416,7 +416,36 @@ void Editor::timerCallback()
     if (! reducedMotion)
         motionPhase = std::fmod (motionPhase + 0.028f, 0.999f);
 
-    repaint();
+    repaintChangedAreas();
+}
+
+void Editor::invalidate (juce::Rectangle<int> area)
+{
+    invalidated.add (area);
+    repaint (area);
+}
+
+void Editor::repaintChangedAreas()
+{
+    auto stage = stageKey();
+    const auto area = stageArea();
+    if (stage != lastStageKey || area != lastStageArea)
+    {
+        // Where the rings were and where they are now.
+        invalidate (area.getUnion (lastStageArea.isEmpty() ? area : lastStageArea));
+        lastStageKey = std::move (stage);
+        lastStageArea = area;
+    }
+    if (auto meters = meterKey(); meters != lastMeterKey)
+    {
+        invalidate (meterBounds);
+        lastMeterKey = std::move (meters);
+    }
+    if (auto door = doorKey(); door != lastDoorKey)
+    {
+        invalidate (doorPanelBounds);
+        lastDoorKey = std::move (door);
+    }
 }
 
 void Editor::mouseDown (const juce::MouseEvent& e)

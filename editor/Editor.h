@@ -164,6 +164,24 @@ public:
     float doorSquareSide() const;
     void paintMeters (juce::Graphics&);
 
+    // The timer repaints an area only when what it would draw there changed.
+    // Each key holds everything its area's picture depends on, as drawn.
+    std::vector<double> stageKey() const;
+    std::vector<double> meterKey() const;
+    std::vector<double> doorKey() const;
+    // The stage, and wherever the handles' rings reach beyond it.
+    juce::Rectangle<int> stageArea() const;
+    void repaintChangedAreas();
+    // Repaints an area of the window's own drawing, and notes it.
+    void invalidate (juce::Rectangle<int> area);
+    std::vector<double> lastStageKey, lastMeterKey, lastDoorKey;
+    juce::Rectangle<int> lastStageArea;
+    // What has been asked to repaint since the window last painted: nothing,
+    // while it is idle.
+    juce::RectangleList<int> invalidated;
+    // The input level as the Room View draws it.
+    float stageLevel() const;
+
     // Where a floor-plan position is drawn on the stage, and back.
     juce::Point<float> handlePoint (float nx, float ny) const;
     juce::Point<float> floorPlanPosition (juce::Point<float> pixel) const;
@@ -220,12 +238,14 @@ public:
 
 private:
     void bloomStateChanged();
-    const juce::Image& cardImage();
+    const juce::Image& cardImage (float scale);
 
-    // The stage's gradient card, drawn once per size and palette: a radial
-    // gradient costs more than the rest of the window put together.
+    // The stage's gradient card, drawn once per size, palette and display
+    // scale: a radial gradient costs more than the rest of the window put together.
     juce::Image cachedCard;
+    juce::Rectangle<int> cachedCardBounds;
     int cachedCardPalette = -1;
+    float cachedCardScale = 0.0f;
     void clearClicked();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
@@ -259,6 +279,16 @@ float textWidth (const juce::Font&, const juce::String& text);
 // more than 0.0001, and more than the float rounding of the framework's
 // normalised round trip at that value.
 bool differsFromBaseline (float value, float baseline) noexcept;
+
+// Colours and fills as the painted areas draw them, shared with the keys
+// that decide when they are repainted.
+juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain);
+juce::Colour ringColour (juce::Colour handle, float motionPhase, float level);
+bool reflectionDotsMove (float level);
+float meterFill (float level);
+juce::Colour adjacentSquareColour (const Palette&, float glow);
+juce::Colour doorPassageColour (const Palette&, float glow);
+float adjacentGlow (float adjacentLevel);
 
 std::array<juce::String, 5> alternativeViewLabels (const RoomSnapshot&, int viewId);
 float alternativeViewSpan (const RoomSnapshot&, int viewId);

@@ -1,5 +1,9 @@
 #include "editor/Editor.h"
 
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
 namespace hearthvane
 {
 namespace
@@ -18,7 +22,26 @@ int sideIndent (float fontHeight, int width, int height)
 
 float textWidth (const juce::Font& font, const juce::String& text)
 {
-    return juce::GlyphArrangement::getStringWidth (font, text);
+    // Shaping a line costs as much as drawing it, and the window asks for the
+    // same few widths every frame: each is measured once. Message thread only.
+    static std::unordered_map<std::string, float> widths;
+    std::string key = font.getTypefaceName().toStdString();
+    key += '\x1f';
+    key += font.getTypefaceStyle().toStdString();
+    for (const float v : { font.getHeight(), font.getHorizontalScale(), font.getExtraKerningFactor() })
+    {
+        char bits[sizeof v];
+        std::memcpy (bits, &v, sizeof v);
+        key.append (bits, sizeof v);
+    }
+    key += text.toStdString();
+    if (const auto found = widths.find (key); found != widths.end())
+        return found->second;
+    if (widths.size() > 4096)
+        widths.clear();
+    const float width = juce::GlyphArrangement::getStringWidth (font, text);
+    widths.emplace (std::move (key), width);
+    return width;
 }
 
 juce::Font fittedFont (const juce::String& text, float start, float smallest, float width)

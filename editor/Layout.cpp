@@ -100,6 +100,7 @@ void Editor::paint (juce::Graphics& g)
 {
     const auto& c = face.colours;
     const int W = getWidth(), H = getHeight();
+    invalidated.clear();
 
     g.fillAll (c.background);
 
@@ -111,8 +112,9 @@ void Editor::paint (juce::Graphics& g)
     g.setColour (c.accent);
     g.drawText ("DOMESTIC SPACE SIMULATOR", juce::Rectangle<int> (25, 63, 250, 19), juce::Justification::centredLeft, false);
 
-    const auto snapshot = processorRef.makeRoomSnapshot();
-    paintStage (g, snapshot);
+    // A partial repaint draws only the areas it touches.
+    if (g.clipRegionIntersects (stageArea()))
+        paintStage (g, processorRef.makeRoomSnapshot());
     paintDoorPanel (g);
 
     const int w3 = ((W - 44) / 9) * 3;
@@ -141,7 +143,8 @@ void Editor::paint (juce::Graphics& g)
     g.setColour (c.text.withAlpha (0.18f));
     g.fillRect (22, dividerY, W - 44, 1);
 
-    paintMeters (g);
+    if (g.clipRegionIntersects (meterBounds))
+        paintMeters (g);
 
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (12.0f)));

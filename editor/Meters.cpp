@@ -5,6 +5,26 @@
 namespace hearthvane
 {
 
+float meterFill (float v)
+{
+    const float db = v > 0.0f ? juce::jmax (20.0f * std::log10 (v), -60.0f) : -60.0f;
+    return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
+}
+
+std::vector<double> Editor::meterKey() const
+{
+    auto& m = processorRef.meters;
+    std::vector<double> k { (double) palette, (double) meterBounds.getX(), (double) meterBounds.getY(),
+                            (double) meterBounds.getWidth(), (double) meterBounds.getHeight() };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float v = m[i].load (std::memory_order_relaxed);
+        k.push_back (meterFill (v));
+        k.push_back (v >= 1.0f ? 1.0 : 0.0);
+    }
+    return k;
+}
+
 void Editor::paintMeters (juce::Graphics& g)
 {
     const auto& c = face.colours;
@@ -27,8 +47,7 @@ void Editor::paintMeters (juce::Graphics& g)
         {
             const float v = ch == 0 ? group.left : group.right;
             const float y = y0 + 15.0f + 7.0f * (float) ch;
-            const float db = v > 0.0f ? juce::jmax (20.0f * std::log10 (v), -60.0f) : -60.0f;
-            const float f = juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
+            const float f = meterFill (v);
             g.setColour (c.panel);
             g.fillRoundedRectangle (M.getX(), y, M.getWidth(), 4.0f, 2.0f);
             g.setColour (group.colour);

@@ -143,15 +143,18 @@ juce::Point<float> Editor::floorPlanPosition (juce::Point<float> pixel) const
              (pixel.y - (float) (st.getY() + 65)) / (float) juce::jmax (st.getHeight() - 130, 0) };
 }
 
-const juce::Image& Editor::cardImage()
+const juce::Image& Editor::cardImage (float scale)
 {
-    if (cachedCard.getBounds() != stageBounds.withZeroOrigin() || cachedCardPalette != palette)
+    if (cachedCardBounds != stageBounds || cachedCardPalette != palette || ! juce::exactlyEqual (cachedCardScale, scale))
     {
         const auto& c = face.colours;
         cachedCardPalette = palette;
-        cachedCard = juce::Image (juce::Image::ARGB, juce::jmax (1, stageBounds.getWidth()),
-                                  juce::jmax (1, stageBounds.getHeight()), true);
+        cachedCardBounds = stageBounds;
+        cachedCardScale = scale;
+        cachedCard = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) stageBounds.getWidth() * scale)),
+                                  juce::jmax (1, juce::roundToInt ((float) stageBounds.getHeight() * scale)), true);
         juce::Graphics g (cachedCard);
+        g.addTransform (juce::AffineTransform::scale (scale));
         const auto st = stageBounds.withZeroOrigin().toFloat();
         g.setGradientFill (juce::ColourGradient (c.panel, st.getCentreX(), st.getCentreY(), c.background, st.getX(),
                                                  st.getBottom(), true));
@@ -162,9 +165,75 @@ const juce::Image& Editor::cardImage()
     return cachedCard;
 }
 
+juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain)
+{
+    return accent.withAlpha (juce::jlimit (0.0f, 1.0f, (0.22f + 0.52f * level) * gain));
+}
+
+juce::Colour ringColour (juce::Colour handle, float motionPhase, float level)
+{
+    return handle.withAlpha ((1.0f - motionPhase) * level * 0.52f);
+}
+
+bool reflectionDotsMove (float level) { return level > 0.025f; }
+
+float Editor::stageLevel() const
+{
+    return juce::jlimit (0.0f, 1.0f, 3.0f * processorRef.meters.inputLeft.load (std::memory_order_relaxed));
+}
+
+juce::Rectangle<int> Editor::stageArea() const
+{
+    // The widest ring is 66 px across, around a handle that may sit at the
+    // stage's edge.
+    const auto s = processorRef.makeRoomSnapshot();
+    auto area = stageBounds;
+    if (selectedView() == roomViewId)
+        for (const auto at : { handlePoint (s.sourceX, s.sourceY), handlePoint (s.listenerX, s.listenerY) })
+            area = area.getUnion (juce::Rectangle<float> (70.0f, 70.0f).withCentre (at).getSmallestIntegerContainer());
+    return area;
+}
+
+std::vector<double> Editor::stageKey() const
+{
+    const auto s = processorRef.makeRoomSnapshot();
+    std::vector<double> k { (double) selectedView(), (double) palette, (double) reducedMotion,
+                            (double) stageBounds.getX(), (double) stageBounds.getY(),
+                            (double) stageBounds.getWidth(), (double) stageBounds.getHeight(),
+                            (double) roomBox.getText().hashCode64(),
+                            (double) s.room, (double) s.adjacent, s.sourceX, s.sourceY, s.listenerX, s.listenerY,
+                            s.size, s.clutter, s.crooked, s.reflection, s.damp, s.decay, s.width, s.door,
+                            (double) s.freeze, (double) s.bloom };
+    if (selectedView() != roomViewId)
+        return k;
+
+    // The level shows only through these colours, and the motion only where
+    // a dot or a ring is drawn.
+    const auto& c = face.colours;
+    const float level = stageLevel();
+    for (const auto& r : computeEarlyReflections (s))
+        if (r.gain > 0.0f)
+            k.push_back ((double) reflectionLineColour (c.accent, level, r.gain).getARGB());
+    bool moving = false;
+    if (! reducedMotion)
+    {
+        moving = reflectionDotsMove (level);
+        for (const auto colour : { c.accent, c.secondary })
+            moving = moving || ringColour (colour, motionPhase, level).getAlpha() != 0;
+    }
+    k.push_back (moving ? (double) motionPhase : -1.0);
+    return k;
+}
+
 void Editor::paintStage (juce::Graphics& g, const RoomSnapshot& s)
 {
-    g.drawImageAt (cardImage(), stageBounds.getX(), stageBounds.getY());
+    // Drawn at the display's own scale, so that it stays sharp when the host scales the window.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (juce::exactlyEqual (scale, 1.0f))
+        g.drawImageAt (cardImage (1.0f), stageBounds.getX(), stageBounds.getY());
+    else
+        g.drawImageTransformed (cardImage (scale), juce::AffineTransform::scale (1.0f / scale)
+                                                       .translated ((float) stageBounds.getX(), (float) stageBounds.getY()));
 
     if (selectedView() != roomViewId)
         paintAlternativeView (g, s);
@@ -177,7 +246,7 @@ void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
     const auto& c = face.colours;
     const auto X = stageBounds.getX(), Y = stageBounds.getY(), H = stageBounds.getHeight();
     const Sketch k { g, stageBounds.toFloat() };
-    const float level = juce::jlimit (0.0f, 1.0f, 3.0f * processorRef.meters.inputLeft.load (std::memory_order_relaxed));
+    const float level = stageLevel();
 
     g.setColour (c.text);
     const juce::Font titleFont { juce::FontOptions (18.0f) };
@@ -224,10 +293,10 @@ void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
         const auto& r = reflections[(size_t) i];
         if (! (r.gain > 0.0f))
             continue;
-        g.setColour (c.accent.withAlpha (juce::jlimit (0.0f, 1.0f, (0.22f + 0.52f * level) * r.gain)));
+        g.setColour (reflectionLineColour (c.accent, level, r.gain));
         g.drawLine ({ source, bounces[i] }, 1.0f);
         g.drawLine ({ bounces[i], listener }, 1.0f);
-        if (! reducedMotion && level > 0.025f)
+        if (! reducedMotion && reflectionDotsMove (level))
         {
             const float p = std::fmod (16.0f * r.delay + motionPhase, 1.0f);
             const auto dot = p < 0.5f ? source + (bounces[i] - source) * (2.0f * p)
@@ -243,7 +312,7 @@ void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
         g.drawEllipse (juce::Rectangle<float> (34.0f, 34.0f).withCentre (centre), 1.0f);
         if (! reducedMotion)
         {
-            g.setColour (colour.withAlpha ((1.0f - motionPhase) * level * 0.52f));
+            g.setColour (ringColour (colour, motionPhase, level));
             const float d = 36.0f + 30.0f * motionPhase;
             g.drawEllipse (juce::Rectangle<float> (d, d).withCentre (centre), 1.0f);
         }
@@ -284,7 +353,7 @@ bool Editor::HandleKeys::keyPressed (const juce::KeyPress& key)
     parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValue() + sign * step));
     parameter.endChangeGesture();
     editor.placeHandleKeys();
-    editor.repaint (editor.stageBounds);
+    editor.invalidate (editor.stageArea());
     return true;
 }
 

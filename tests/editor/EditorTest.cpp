@@ -582,3 +582,83 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
         }
     }
 }
+
+TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
+{
+    // The window's own drawing, tick by tick: painting only what each tick
+    // asks to repaint, over the previous picture, gives exactly the full
+    // picture of the new state; an idle window asks for nothing. Children
+    // repaint themselves when they change, so they are left out here.
+    auto& e = *editor;
+    for (auto* child : e.getChildren())
+        child->setVisible (false);
+    const auto hideHandleKeys = [&e] {
+        e.sourceKeys.setVisible (false);
+        e.listenerKeys.setVisible (false);
+    };
+
+    auto& m = processor.meters;
+    const auto setLevels = [&m] (float in, float out, float adjacent) {
+        m.inputLeft.store (in);
+        m.inputRight.store (in * 0.8f);
+        m.outputLeft.store (out);
+        m.outputRight.store (out * 1.3f);
+        m.adjacentLevel.store (adjacent);
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int ticks;
+        bool expectIdle;
+    };
+    const std::vector<Step> steps {
+        { "silence settles", [&] { setLevels (0, 0, 0); }, 3, false },
+        { "silence, idle", [] {}, 5, true },
+        { "sound: meters and animation", [&] { setLevels (0.3f, 0.6f, 0.0f); }, 6, false },
+        { "a loud clip", [&] { setLevels (0.5f, 1.2f, 0.0f); }, 2, false },
+        { "handles move to the edges", [&] { set (processor, Param::sourceX, 0); set (processor, Param::listenerY, 100); }, 2, false },
+        { "bigger room", [&] { set (processor, Param::size, 180); set (processor, Param::clutter, 70); }, 2, false },
+        { "door opens, the next room glows", [&] { set (processor, Param::door, 60); setLevels (0.3f, 0.6f, 0.05f); }, 2, false },
+        { "another room", [&] { set (processor, Param::room, 4); }, 2, false },
+        { "reflection view", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); }, 2, false },
+        { "decay view with a longer decay", [&] { set (processor, Param::decay, 6); }, 2, false },
+        { "back to the room, reduced motion", [&] { e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync); e.reducedMotion = true; }, 2, false },
+        { "reduced motion with sound, idle", [] {}, 4, true },
+        { "motion again, sound fading", [&] { e.reducedMotion = false; setLevels (0.004f, 0.001f, 0.0f); }, 3, false },
+        { "silence, the rings fade", [&] { setLevels (0, 0, 0); }, 1, false },
+        { "silence, nothing moving, idle", [] {}, 4, true },
+        { "another palette", [&] { e.shuffleColours(); }, 2, false },
+    };
+
+    hideHandleKeys();
+    auto picture = paintOf (e);
+    for (const auto& step : steps)
+    {
+        step.change();
+        hideHandleKeys();
+        for (int tick = 0; tick < step.ticks; ++tick)
+        {
+            e.timerCallback();
+            hideHandleKeys();
+            if (step.expectIdle)
+            {
+                EXPECT_TRUE (e.invalidated.isEmpty()) << step.what << " asked to repaint " << e.invalidated.getBounds().toString();
+            }
+            {
+                const auto asked = e.invalidated;
+                juce::Graphics g (picture);
+                g.reduceClipRegion (asked);
+                if (! asked.isEmpty())
+                    e.paintEntireComponent (g, true);
+            }
+            const auto full = paintOf (e);
+            int differing = 0;
+            for (int y = 0; y < full.getHeight(); ++y)
+                for (int x = 0; x < full.getWidth(); ++x)
+                    differing += full.getPixelAt (x, y) != picture.getPixelAt (x, y) ? 1 : 0;
+            ASSERT_EQ (differing, 0) << step.what << ", tick " << tick;
+        }
+    }
+}
