@@ -2,7 +2,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <ctime>
+#include <sys/resource.h>
+
 using namespace hearthvane;
+
+namespace juce::detail
+{
+// The framework's own message pump on Linux, which its modal loops use.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -52,6 +62,69 @@ void BM_OpenEditorToFirstFrame (benchmark::State& state)
 
 BENCHMARK (BM_PaintEditorFrame)->Arg (Editor::roomViewId)->Arg (Editor::reflectionViewId)->Arg (Editor::decayViewId)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenEditorToFirstFrame)->Unit (benchmark::kMillisecond);
+
+// User and system time of the whole process, every thread.
+static double processSeconds()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (u.ru_utime) + seconds (u.ru_stime);
+}
+
+// Process CPU time of an open window on the desktop, with the message loop
+// running as in a host: idle (no sound), then with sound playing (meters
+// moving, the Room View animating). Needs a display (Xvfb will do).
+void editorCpu (double seconds)
+{
+    Processor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    editor->setOpaque (true);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // Stands in for the audio thread: levels as music leaves them, every 10 ms.
+    struct FakeAudio : juce::Timer
+    {
+        explicit FakeAudio (Processor& p) : processor (p) {}
+        void timerCallback() override
+        {
+            phase += 0.37f;
+            const float level = 0.25f + 0.15f * std::sin (phase);
+            processor.meters.inputLeft.store (level);
+            processor.meters.inputRight.store (level * 0.9f);
+            processor.meters.outputLeft.store (level * 1.4f);
+            processor.meters.outputRight.store (level * 1.3f);
+            processor.meters.adjacentLevel.store (0.0f);
+        }
+        Processor& processor;
+        float phase = 0.0f;
+    } audio { processor };
+
+    // Waits for each message rather than spinning, so the time counted is the window's.
+    const auto runFor = [] (double s) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + s * 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::detail::dispatchNextMessageOnSystemQueue (false);
+    };
+    const auto cpuOver = [&runFor] (double s) {
+        const auto wall = juce::Time::getMillisecondCounterHiRes();
+        const auto cpu = processSeconds();
+        runFor (s);
+        const double used = processSeconds() - cpu;
+        return 100.0 * used / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
+    };
+
+    runFor (1.5); // opened and settled
+    const double idle = cpuOver (seconds);
+    audio.startTimer (10);
+    cpuOver (0.5);
+    const double playing = cpuOver (seconds);
+    audio.stopTimer();
+    std::printf ("open editor at %dx%d: idle %.2f %% of a core, with sound playing and the Room View animating %.2f %% of a core\n",
+                 editor->getWidth(), editor->getHeight(), idle, playing);
+    processor.editorBeingDeleted (editor.get());
+}
 
 void profilePaints (int frames)
 {
