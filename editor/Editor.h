@@ -156,7 +156,15 @@ public:
 
     // Painted areas.
     void paintStage (juce::Graphics&, const RoomSnapshot&);
-    void paintRoomView (juce::Graphics&, const RoomSnapshot&);
+    // The stage's still part (card, and the room's sketch or the alternative
+    // view), and the Room View's moving part (paths, dots, handles, rings).
+    void paintStageStill (juce::Graphics&, const RoomSnapshot&, float scale);
+    void paintRoomSketch (juce::Graphics&, const RoomSnapshot&);
+    void paintRoomMotion (juce::Graphics&, const RoomSnapshot&);
+    std::vector<double> stageLayerKey (float scale, const RoomSnapshot&) const;
+    // The still part is drawn once into a layer and copied; tests turn that
+    // off to compare with drawing it directly.
+    bool stageLayerCached = true;
     void paintAlternativeView (juce::Graphics&, const RoomSnapshot&);
     void paintDoorPanel (juce::Graphics&);
     // Keeps the keyboard handles over the painted ones, in the Room View only.
@@ -243,6 +251,8 @@ private:
     // The stage's gradient card, drawn once per size, palette and display
     // scale: a radial gradient costs more than the rest of the window put together.
     juce::Image cachedCard;
+    juce::Image stageLayer;
+    std::vector<double> stageLayerKeyNow;
     juce::Rectangle<int> cachedCardBounds;
     int cachedCardPalette = -1;
     float cachedCardScale = 0.0f;

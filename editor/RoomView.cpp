@@ -225,28 +225,72 @@ std::vector<double> Editor::stageKey() const
     return k;
 }
 
-void Editor::paintStage (juce::Graphics& g, const RoomSnapshot& s)
+std::vector<double> Editor::stageLayerKey (float scale, const RoomSnapshot& s) const
+{
+    std::vector<double> k { (double) selectedView(), (double) palette, (double) scale,
+                            (double) stageBounds.getX(), (double) stageBounds.getY(),
+                            (double) stageBounds.getWidth(), (double) stageBounds.getHeight() };
+    if (selectedView() == roomViewId)
+        k.insert (k.end(), { (double) roomBox.getText().hashCode64(), (double) roomIndex (s.room), s.size, s.crooked,
+                             (double) clutterBoxCount (s.clutter) });
+    else
+        k.insert (k.end(), { (double) s.room, (double) s.adjacent, s.sourceX, s.sourceY, s.listenerX, s.listenerY, s.size,
+                             s.clutter, s.crooked, s.reflection, s.damp, s.decay, s.width, s.door, (double) s.freeze,
+                             (double) s.bloom });
+    return k;
+}
+
+void Editor::paintStageStill (juce::Graphics& g, const RoomSnapshot& s, float scale)
 {
     // Drawn at the display's own scale, so that it stays sharp when the host scales the window.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (juce::exactlyEqual (scale, 1.0f))
         g.drawImageAt (cardImage (1.0f), stageBounds.getX(), stageBounds.getY());
     else
         g.drawImageTransformed (cardImage (scale), juce::AffineTransform::scale (1.0f / scale)
                                                        .translated ((float) stageBounds.getX(), (float) stageBounds.getY()));
-
     if (selectedView() != roomViewId)
         paintAlternativeView (g, s);
     else
-        paintRoomView (g, s);
+        paintRoomSketch (g, s);
 }
 
-void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
+void Editor::paintStage (juce::Graphics& g, const RoomSnapshot& s)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! stageLayerCached)
+        paintStageStill (g, s, scale);
+    else
+    {
+        // What moves with neither sound nor time, over the window's background,
+        // is drawn once and then copied.
+        auto key = stageLayerKey (scale, s);
+        if (key != stageLayerKeyNow || ! stageLayer.isValid())
+        {
+            stageLayerKeyNow = std::move (key);
+            stageLayer = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) stageBounds.getWidth() * scale)),
+                                      juce::jmax (1, juce::roundToInt ((float) stageBounds.getHeight() * scale)), false);
+            juce::Graphics lg (stageLayer);
+            lg.addTransform (juce::AffineTransform::scale (scale));
+            lg.setOrigin (-stageBounds.getPosition());
+            lg.fillAll (face.colours.background);
+            paintStageStill (lg, s, scale);
+        }
+        if (juce::exactlyEqual (scale, 1.0f))
+            g.drawImageAt (stageLayer, stageBounds.getX(), stageBounds.getY());
+        else
+            g.drawImageTransformed (stageLayer, juce::AffineTransform::scale (1.0f / scale)
+                                                    .translated ((float) stageBounds.getX(), (float) stageBounds.getY()));
+    }
+
+    if (selectedView() == roomViewId)
+        paintRoomMotion (g, s);
+}
+
+void Editor::paintRoomSketch (juce::Graphics& g, const RoomSnapshot& s)
 {
     const auto& c = face.colours;
-    const auto X = stageBounds.getX(), Y = stageBounds.getY(), H = stageBounds.getHeight();
+    const auto X = stageBounds.getX(), Y = stageBounds.getY();
     const Sketch k { g, stageBounds.toFloat() };
-    const float level = stageLevel();
 
     g.setColour (c.text);
     const juce::Font titleFont { juce::FontOptions (18.0f) };
@@ -258,30 +302,37 @@ void Editor::paintRoomView (juce::Graphics& g, const RoomSnapshot& s)
 
     // The sketch keeps a clear band behind the title: at small sizes its
     // corner lines would run through the name.
-    {
-        juce::Graphics::ScopedSaveState sketchClip (g);
-        const int titleWidth = juce::jmin (220, (int) std::ceil (textWidth (titleFont, roomBox.getText())));
-        g.excludeClipRegion (juce::Rectangle<int> (X + 9, Y + 10, titleWidth + 12, 24));
+    juce::Graphics::ScopedSaveState sketchClip (g);
+    const int titleWidth = juce::jmin (220, (int) std::ceil (textWidth (titleFont, roomBox.getText())));
+    g.excludeClipRegion (juce::Rectangle<int> (X + 9, Y + 10, titleWidth + 12, 24));
 
-        g.setColour (c.secondary.withAlpha (0.55f));
-        k.line (0.045f, 0.13f, bl, tl);
-        k.line (0.95f, 0.13f, br, tr);
-        k.line (0.045f, 0.89f, bl, 0.72f);
-        k.line (0.95f, 0.89f, br, 0.72f);
-        k.line (bl, tl, br, tr);
-        k.line (bl, 0.72f, bl, tl);
-        k.line (br, 0.72f, br, tr);
-        k.line (bl, 0.72f, br, 0.72f);
-        for (int i = 1; i <= 7; ++i)
-            k.line (0.045f + 0.11f * (float) i, 0.89f, bl + 0.067f * (float) i, 0.72f);
-        k.line (0.045f, 0.89f, 0.95f, 0.89f);
+    g.setColour (c.secondary.withAlpha (0.55f));
+    k.line (0.045f, 0.13f, bl, tl);
+    k.line (0.95f, 0.13f, br, tr);
+    k.line (0.045f, 0.89f, bl, 0.72f);
+    k.line (0.95f, 0.89f, br, 0.72f);
+    k.line (bl, tl, br, tr);
+    k.line (bl, 0.72f, bl, tl);
+    k.line (br, 0.72f, br, tr);
+    k.line (bl, 0.72f, br, 0.72f);
+    for (int i = 1; i <= 7; ++i)
+        k.line (0.045f + 0.11f * (float) i, 0.89f, bl + 0.067f * (float) i, 0.72f);
+    k.line (0.045f, 0.89f, 0.95f, 0.89f);
 
-        drawFurniture (k, roomIndex (s.room), c.text.withAlpha (0.68f), c.accent);
+    drawFurniture (k, roomIndex (s.room), c.text.withAlpha (0.68f), c.accent);
 
-        g.setColour (c.text.withAlpha (0.35f));
-        for (int i = 0; i < clutterBoxCount (s.clutter); ++i)
-            k.box (0.23f + 0.07f * (float) i, 0.74f + 0.018f * (float) (i % 2), 0.04f, 0.06f);
-    }
+    g.setColour (c.text.withAlpha (0.35f));
+    for (int i = 0; i < clutterBoxCount (s.clutter); ++i)
+        k.box (0.23f + 0.07f * (float) i, 0.74f + 0.018f * (float) (i % 2), 0.04f, 0.06f);
+}
+
+void Editor::paintRoomMotion (juce::Graphics& g, const RoomSnapshot& s)
+{
+    const auto& c = face.colours;
+    const auto X = stageBounds.getX(), Y = stageBounds.getY(), H = stageBounds.getHeight();
+    const Sketch k { g, stageBounds.toFloat() };
+    const float level = stageLevel();
+    const float bl = 0.21f + 0.035f * (s.size - 1.0f), br = 0.77f - 0.035f * (s.size - 1.0f);
 
     const auto source = handlePoint (s.sourceX, s.sourceY);
     const auto listener = handlePoint (s.listenerX, s.listenerY);

@@ -662,3 +662,34 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
         }
     }
 }
+
+TEST_F (EditorFixture, StageLayerDrawsWhatDirectDrawingDoes)
+{
+    // The stage's still part comes from a layer drawn once; copied, it gives
+    // the same pixels as drawing it directly, in every view, size and palette.
+    auto& e = *editor;
+    processor.meters.inputLeft.store (0.3f);
+    set (processor, Param::clutter, 60);
+    set (processor, Param::crooked, 80);
+    for (const auto size : { juce::Point<int> (Editor::minimumWidth, Editor::minimumHeight),
+                             juce::Point<int> (Editor::defaultWidth, Editor::defaultHeight),
+                             juce::Point<int> (Editor::maximumWidth, Editor::maximumHeight) })
+        for (const int view : { Editor::roomViewId, Editor::reflectionViewId, Editor::decayViewId })
+            for (int shuffle = 0; shuffle < 2; ++shuffle)
+            {
+                e.setSize (size.x, size.y);
+                e.viewBox.setSelectedId (view, juce::sendNotificationSync);
+                if (shuffle == 1)
+                    e.shuffleColours();
+                e.stageLayerCached = true;
+                paintOf (e); // the layer drawn
+                const auto copied = paintOf (e);
+                e.stageLayerCached = false;
+                const auto direct = paintOf (e);
+                int differing = 0;
+                for (int y = 0; y < direct.getHeight(); ++y)
+                    for (int x = 0; x < direct.getWidth(); ++x)
+                        differing += direct.getPixelAt (x, y) != copied.getPixelAt (x, y) ? 1 : 0;
+                EXPECT_EQ (differing, 0) << size.toString() << " view " << view << " palette " << e.palette;
+            }
+}
