@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <cmath>
@@ -82,11 +84,13 @@ TEST (RoomModelReference, SoundsAsItAlwaysHas)
         const auto expected = readReference (path);
         ASSERT_EQ (expected.size(), rendered.size()) << path;
         size_t exact = 0;
+        double largest = 0.0;
         for (size_t i = 0; i < expected.size(); ++i)
         {
+            largest = std::max (largest, std::abs ((double) rendered[i] - (double) expected[i]));
             ASSERT_NEAR (rendered[i], expected[i], 1.0e-6) << path << " value " << i;
             exact += std::memcmp (&rendered[i], &expected[i], sizeof (float)) == 0 ? 1u : 0u;
         }
-        std::printf ("%s: %zu of %zu values bit-identical\n", path.c_str(), exact, expected.size());
+        std::printf ("%s: %zu of %zu values bit-identical, largest difference %.3g\n", path.c_str(), exact, expected.size(), largest);
     }
 }
