@@ -121,9 +121,25 @@ void editorCpu (double seconds)
     cpuOver (0.5);
     const double playing = cpuOver (seconds);
     audio.stopTimer();
-    std::printf ("open editor at %dx%d: idle %.2f %% of a core, with sound playing and the Room View animating %.2f %% of a core\n",
-                 editor->getWidth(), editor->getHeight(), idle, playing);
+    const auto size = editor->getBounds();
     processor.editorBeingDeleted (editor.get());
+    editor.reset();
+
+    // The framework's own floor: an empty window of the same size, whose
+    // peer still wakes for every display refresh.
+    struct Empty : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
+    } empty;
+    empty.setOpaque (true);
+    empty.setBounds (size);
+    empty.addToDesktop (0);
+    empty.setVisible (true);
+    runFor (1.5);
+    const double floor = cpuOver (seconds);
+    std::printf ("open editor at %dx%d: idle %.2f %% of a core, with sound playing and the Room View animating %.2f %% of a core;"
+                 " an empty window of that size %.2f %%\n",
+                 size.getWidth(), size.getHeight(), idle, playing, floor);
 }
 
 void profilePaints (int frames)
