@@ -28,10 +28,10 @@ std::vector<double> Editor::doorKey() const
 {
     const float door = processorRef.value (Param::door) * 0.01f;
     const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
-    return { (double) palette, (double) doorPanelBounds.getX(), (double) doorPanelBounds.getY(),
-             (double) doorPanelBounds.getWidth(), (double) doorPanelBounds.getHeight(), door,
-             (double) adjacentSquareColour (face.colours, glow).getARGB(),
-             doorPassageVisible (door) ? (double) doorPassageColour (face.colours, glow).getARGB() : -1.0 };
+    auto k = areaKey (palette, doorPanelBounds);
+    k.insert (k.end(), { door, (double) adjacentSquareColour (face.colours, glow).getARGB(),
+                         doorPassageVisible (door) ? (double) doorPassageColour (face.colours, glow).getARGB() : -1.0 });
+    return k;
 }
 
 void Editor::paintDoorPanel (juce::Graphics& g)

@@ -170,7 +170,6 @@ Editor::Editor (Processor& p)
     presetMenu.setTextWhenNothingSelected ("Presets");
     refreshPresetMenu ({});
 
-
     presetMenu.onBeforePopup = [this] { refreshPresetMenuKeepingSelection(); };
     presetMenu.onChange = [this] { presetChosen(); };
     previousPresetButton.onClick = [this] { selectPreviousPreset(); };

@@ -290,6 +290,8 @@ float textWidth (const juce::Font&, const juce::String& text);
 // normalised round trip at that value.
 bool differsFromBaseline (float value, float baseline) noexcept;
 
+// The start of every repaint key: the palette and where the area lies.
+std::vector<double> areaKey (int palette, juce::Rectangle<int> area);
 // Colours and fills as the painted areas draw them, shared with the keys
 // that decide when they are repainted.
 juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain);

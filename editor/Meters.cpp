@@ -14,8 +14,7 @@ float meterFill (float v)
 std::vector<double> Editor::meterKey() const
 {
     auto& m = processorRef.meters;
-    std::vector<double> k { (double) palette, (double) meterBounds.getX(), (double) meterBounds.getY(),
-                            (double) meterBounds.getWidth(), (double) meterBounds.getHeight() };
+    auto k = areaKey (palette, meterBounds);
     for (size_t i = 0; i < 4; ++i)
     {
         const float v = m[i].load (std::memory_order_relaxed);

@@ -143,6 +143,43 @@ juce::Point<float> Editor::floorPlanPosition (juce::Point<float> pixel) const
              (pixel.y - (float) (st.getY() + 65)) / (float) juce::jmax (st.getHeight() - 130, 0) };
 }
 
+namespace
+{
+// An image of an area at the display's scale.
+juce::Image imageAtScale (juce::Image::PixelFormat format, juce::Rectangle<int> area, float scale, bool clear)
+{
+    return juce::Image (format, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                        juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), clear);
+}
+
+// Draws such an image back at the area's place, one image pixel to one device pixel.
+void drawAtScale (juce::Graphics& g, const juce::Image& image, juce::Point<int> at, float scale)
+{
+    if (juce::exactlyEqual (scale, 1.0f))
+        g.drawImageAt (image, at.x, at.y);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (at.toFloat()));
+}
+
+// Where the sketch's back wall meets the floor lines, as fractions of the stage's width.
+std::pair<float, float> backWallEnds (float size)
+{
+    return { 0.21f + 0.035f * (size - 1.0f), 0.77f - 0.035f * (size - 1.0f) };
+}
+
+void appendSnapshot (std::vector<double>& k, const RoomSnapshot& s)
+{
+    k.insert (k.end(), { (double) s.room, (double) s.adjacent, s.sourceX, s.sourceY, s.listenerX, s.listenerY, s.size,
+                         s.clutter, s.crooked, s.reflection, s.damp, s.decay, s.width, s.door, (double) s.freeze,
+                         (double) s.bloom });
+}
+} // namespace
+
+std::vector<double> areaKey (int palette, juce::Rectangle<int> area)
+{
+    return { (double) palette, (double) area.getX(), (double) area.getY(), (double) area.getWidth(), (double) area.getHeight() };
+}
+
 const juce::Image& Editor::cardImage (float scale)
 {
     if (cachedCardBounds != stageBounds || cachedCardPalette != palette || ! juce::exactlyEqual (cachedCardScale, scale))
@@ -151,8 +188,7 @@ const juce::Image& Editor::cardImage (float scale)
         cachedCardPalette = palette;
         cachedCardBounds = stageBounds;
         cachedCardScale = scale;
-        cachedCard = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) stageBounds.getWidth() * scale)),
-                                  juce::jmax (1, juce::roundToInt ((float) stageBounds.getHeight() * scale)), true);
+        cachedCard = imageAtScale (juce::Image::ARGB, stageBounds, scale, true);
         juce::Graphics g (cachedCard);
         g.addTransform (juce::AffineTransform::scale (scale));
         const auto st = stageBounds.withZeroOrigin().toFloat();
@@ -197,13 +233,9 @@ juce::Rectangle<int> Editor::stageArea() const
 std::vector<double> Editor::stageKey() const
 {
     const auto s = processorRef.makeRoomSnapshot();
-    std::vector<double> k { (double) selectedView(), (double) palette, (double) reducedMotion,
-                            (double) stageBounds.getX(), (double) stageBounds.getY(),
-                            (double) stageBounds.getWidth(), (double) stageBounds.getHeight(),
-                            (double) roomBox.getText().hashCode64(),
-                            (double) s.room, (double) s.adjacent, s.sourceX, s.sourceY, s.listenerX, s.listenerY,
-                            s.size, s.clutter, s.crooked, s.reflection, s.damp, s.decay, s.width, s.door,
-                            (double) s.freeze, (double) s.bloom };
+    auto k = areaKey (palette, stageBounds);
+    k.insert (k.end(), { (double) selectedView(), (double) reducedMotion, (double) roomBox.getText().hashCode64() });
+    appendSnapshot (k, s);
     if (selectedView() != roomViewId)
         return k;
 
@@ -227,27 +259,20 @@ std::vector<double> Editor::stageKey() const
 
 std::vector<double> Editor::stageLayerKey (float scale, const RoomSnapshot& s) const
 {
-    std::vector<double> k { (double) selectedView(), (double) palette, (double) scale,
-                            (double) stageBounds.getX(), (double) stageBounds.getY(),
-                            (double) stageBounds.getWidth(), (double) stageBounds.getHeight() };
+    auto k = areaKey (palette, stageBounds);
+    k.insert (k.end(), { (double) selectedView(), (double) scale });
     if (selectedView() == roomViewId)
         k.insert (k.end(), { (double) roomBox.getText().hashCode64(), (double) roomIndex (s.room), s.size, s.crooked,
                              (double) clutterBoxCount (s.clutter) });
     else
-        k.insert (k.end(), { (double) s.room, (double) s.adjacent, s.sourceX, s.sourceY, s.listenerX, s.listenerY, s.size,
-                             s.clutter, s.crooked, s.reflection, s.damp, s.decay, s.width, s.door, (double) s.freeze,
-                             (double) s.bloom });
+        appendSnapshot (k, s);
     return k;
 }
 
 void Editor::paintStageStill (juce::Graphics& g, const RoomSnapshot& s, float scale)
 {
     // Drawn at the display's own scale, so that it stays sharp when the host scales the window.
-    if (juce::exactlyEqual (scale, 1.0f))
-        g.drawImageAt (cardImage (1.0f), stageBounds.getX(), stageBounds.getY());
-    else
-        g.drawImageTransformed (cardImage (scale), juce::AffineTransform::scale (1.0f / scale)
-                                                       .translated ((float) stageBounds.getX(), (float) stageBounds.getY()));
+    drawAtScale (g, cardImage (scale), stageBounds.getPosition(), scale);
     if (selectedView() != roomViewId)
         paintAlternativeView (g, s);
     else
@@ -267,19 +292,14 @@ void Editor::paintStage (juce::Graphics& g, const RoomSnapshot& s)
         if (key != stageLayerKeyNow || ! stageLayer.isValid())
         {
             stageLayerKeyNow = std::move (key);
-            stageLayer = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) stageBounds.getWidth() * scale)),
-                                      juce::jmax (1, juce::roundToInt ((float) stageBounds.getHeight() * scale)), false);
+            stageLayer = imageAtScale (juce::Image::RGB, stageBounds, scale, false);
             juce::Graphics lg (stageLayer);
             lg.addTransform (juce::AffineTransform::scale (scale));
             lg.setOrigin (-stageBounds.getPosition());
             lg.fillAll (face.colours.background);
             paintStageStill (lg, s, scale);
         }
-        if (juce::exactlyEqual (scale, 1.0f))
-            g.drawImageAt (stageLayer, stageBounds.getX(), stageBounds.getY());
-        else
-            g.drawImageTransformed (stageLayer, juce::AffineTransform::scale (1.0f / scale)
-                                                    .translated ((float) stageBounds.getX(), (float) stageBounds.getY()));
+        drawAtScale (g, stageLayer, stageBounds.getPosition(), scale);
     }
 
     if (selectedView() == roomViewId)
@@ -297,7 +317,7 @@ void Editor::paintRoomSketch (juce::Graphics& g, const RoomSnapshot& s)
     g.setFont (titleFont);
     g.drawText (roomBox.getText(), juce::Rectangle<int> (X + 15, Y + 8, 220, 28), juce::Justification::centredLeft, true);
 
-    const float bl = 0.21f + 0.035f * (s.size - 1.0f), br = 0.77f - 0.035f * (s.size - 1.0f);
+    const auto [bl, br] = backWallEnds (s.size);
     const float tl = 0.27f + 0.028f * s.crooked, tr = 0.27f - 0.028f * s.crooked;
 
     // The sketch keeps a clear band behind the title: at small sizes its
@@ -332,7 +352,7 @@ void Editor::paintRoomMotion (juce::Graphics& g, const RoomSnapshot& s)
     const auto X = stageBounds.getX(), Y = stageBounds.getY(), H = stageBounds.getHeight();
     const Sketch k { g, stageBounds.toFloat() };
     const float level = stageLevel();
-    const float bl = 0.21f + 0.035f * (s.size - 1.0f), br = 0.77f - 0.035f * (s.size - 1.0f);
+    const auto [bl, br] = backWallEnds (s.size);
 
     const auto source = handlePoint (s.sourceX, s.sourceY);
     const auto listener = handlePoint (s.listenerX, s.listenerY);

@@ -123,15 +123,9 @@ struct Float4
     Float4 abs() const noexcept { return of (std::fabs (v[0]), std::fabs (v[1]), std::fabs (v[2]), std::fabs (v[3])); }
     friend Float4 max (Float4 a, Float4 b) noexcept
     {
-        // As the SSE instruction: b where either is not a number.
-        const auto m = [] (float x, float y) { return x > y ? x : y; };
-        return of (m (a.v[0], b.v[0]), m (a.v[1], b.v[1]), m (a.v[2], b.v[2]), m (a.v[3], b.v[3]));
+        return of (larger (a.v[0], b.v[0]), larger (a.v[1], b.v[1]), larger (a.v[2], b.v[2]), larger (a.v[3], b.v[3]));
     }
-    float largest() const noexcept
-    {
-        const auto m = [] (float x, float y) { return x > y ? x : y; };
-        return m (m (v[0], v[1]), m (v[2], v[3]));
-    }
+    float largest() const noexcept { return larger (larger (v[0], v[1]), larger (v[2], v[3])); }
 
     static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3,
                            Float4& older, Float4& newer) noexcept
@@ -167,6 +161,10 @@ struct Float4
         return of (0.5f * (y0 + y1 + y2 + y3), 0.5f * (y0 - y1 + y2 - y3),
                    0.5f * (y0 + y1 - y2 - y3), 0.5f * (y0 - y1 - y2 + y3));
     }
+
+private:
+    // As the SSE instruction: y where either is not a number.
+    static float larger (float x, float y) noexcept { return x > y ? x : y; }
 };
 
 #endif

@@ -15,6 +15,15 @@ inline void glideTo (float& value, float targetValue, float g) noexcept
     value += (targetValue - value) * g;
 }
 
+// One glide step; true when it changed the value. A step that changes nothing
+// is a fixed point, so the glide can rest until its target moves.
+inline bool glided (float& value, float targetValue, float g) noexcept
+{
+    const float before = value;
+    glideTo (value, targetValue, g);
+    return value != before;
+}
+
 std::size_t linesFor (float seconds, float sampleRate) noexcept
 {
     const float samples = seconds * sampleRate;
@@ -80,10 +89,8 @@ void RoomModel::update (const RoomSnapshot& snapshot) noexcept
 
     freezeTarget = s.freeze ? 1.0f : 0.0f;
     bloomTarget = s.bloom ? 1.0f : 0.0f;
-    if (freeze != freezeTarget || bloom != bloomTarget || door != s.door || smoothed.width != s.width
-        || smoothed.reflection != s.reflection || smoothed.clutter != s.clutter || directGain != directGainTarget
-        || doorSide != doorSideTarget || doorPathGain != doorPathGainTarget)
-        levelsGliding = true;
+    // One step after each update finds out whether any of them moves.
+    levelsGliding = true;
 
     for (size_t r = 0; r < rooms.size(); ++r)
     {
@@ -132,9 +139,7 @@ Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
     // once none of them moves any more.
     if (room.gainsGliding)
     {
-        const float before = room.dampCoef;
-        glideTo (room.dampCoef, room.dampCoefTarget, glide);
-        room.dampMoved = room.dampCoef != before;
+        room.dampMoved = glided (room.dampCoef, room.dampCoefTarget, glide);
     }
 
     if (room.delaysGliding)
@@ -142,9 +147,7 @@ Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
         bool moved = false;
         for (size_t j = 0; j < 4; ++j)
         {
-            const float before = room.delay[j];
-            glideTo (room.delay[j], room.delayTarget[j], glide);
-            moved = moved || room.delay[j] != before;
+            moved |= glided (room.delay[j], room.delayTarget[j], glide);
             const auto& lines = room.lines;
             room.taps[j] = lines.tapAt (room.delay[j]);
             room.nearest[j] = lines.nearestWhole (room.delay[j]);
@@ -189,15 +192,9 @@ Float4 RoomModel::writeLateRoom (LateRoom& room, Float4 y, float mid, float side
     bool moved = false;
     if (room.gainsGliding)
     {
-        const float before = room.send;
-        glideTo (room.send, room.sendTarget, glide);
-        moved = room.send != before || room.dampMoved;
+        moved = glided (room.send, room.sendTarget, glide) || room.dampMoved;
         for (size_t j = 0; j < 4; ++j)
-        {
-            const float previous = room.feedback[j];
-            glideTo (room.feedback[j], room.feedbackTarget[j], glide);
-            moved = moved || room.feedback[j] != previous;
-        }
+            moved |= glided (room.feedback[j], room.feedbackTarget[j], glide);
     }
     if (room.gainsGliding || bloom != room.loopGainBloom || hold != room.loopGainHold)
     {
@@ -229,26 +226,23 @@ Float4 RoomModel::writeLateRoom (LateRoom& room, Float4 y, float mid, float side
 void RoomModel::glideLevels() noexcept
 {
     const float g = glide;
-    const float before[] { freeze, bloom, door, smoothed.width, smoothed.reflection, smoothed.clutter,
-                           directGain, doorSide, doorPathGain };
+    const float freezeBefore = freeze;
     glideTo (freeze, freezeTarget, g);
     if (std::abs (freeze - freezeTarget) < 0.0001f)
         freeze = freezeTarget;
-    glideTo (bloom, bloomTarget, g);
-    glideTo (door, target.door, g);
-    glideTo (smoothed.width, target.width, g);
-    glideTo (smoothed.reflection, target.reflection, g);
-    glideTo (smoothed.clutter, target.clutter, g);
-    glideTo (directGain, directGainTarget, g);
-    glideTo (doorSide, doorSideTarget, g);
-    glideTo (doorPathGain, doorPathGainTarget, g);
-    const float after[] { freeze, bloom, door, smoothed.width, smoothed.reflection, smoothed.clutter,
-                          directGain, doorSide, doorPathGain };
-    levelsGliding = ! std::equal (std::begin (before), std::end (before), std::begin (after));
+    bool moved = freeze != freezeBefore;
+    moved |= glided (bloom, bloomTarget, g);
+    moved |= glided (door, target.door, g);
+    moved |= glided (smoothed.width, target.width, g);
+    moved |= glided (smoothed.reflection, target.reflection, g);
+    moved |= glided (smoothed.clutter, target.clutter, g);
+    moved |= glided (directGain, directGainTarget, g);
+    moved |= glided (doorSide, doorSideTarget, g);
+    moved |= glided (doorPathGain, doorPathGainTarget, g);
+    levelsGliding = moved;
 
     auto& v = levels;
     v.hold = std::clamp ((freeze - 0.96f) * 25.0f, 0.0f, 1.0f);
-    v.release = 1.0f - v.hold;
     v.keep = (1.0f - freeze) * (1.0f - freeze);
     v.turn = 0.61f * door;
     v.keepShare = std::sqrt (1.0f - v.turn * v.turn);
@@ -267,12 +261,10 @@ void RoomModel::glideReflections() noexcept
     for (size_t i = 0; i < reflections.size(); ++i)
     {
         auto& r = reflections[i];
-        const auto before = r;
         const auto& t = reflectionTargets[i];
-        glideTo (r.delay, t.delay, g);
-        glideTo (r.gain, t.gain, g);
-        glideTo (r.pan, t.pan, g);
-        moved = moved || r.delay != before.delay || r.gain != before.gain || r.pan != before.pan;
+        moved |= glided (r.delay, t.delay, g);
+        moved |= glided (r.gain, t.gain, g);
+        moved |= glided (r.pan, t.pan, g);
 
         const float tapA = r.delay * sampleRate;
         const float tapB = tapA + 0.0017f * sampleRate * static_cast<float> (i + 1);

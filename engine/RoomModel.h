@@ -87,7 +87,8 @@ struct RoomModel
     // so skipping it gives exactly the same samples.
     bool reflectionsGliding = true;
     // The same for the engine-wide values (freeze, bloom, door, width,
-    // reflection, clutter and the distance gains) and what is derived from them.
+    // reflection, clutter and the distance gains) and what is derived from
+    // them; set by every update, cleared by the first step that moves nothing.
     bool levelsGliding = true;
     // True while nothing but zeros has entered the adjacent room since the last
     // clear. With the door shut and its glides at rest, that room then reads and
@@ -110,7 +111,7 @@ struct RoomModel
     // Derived from the gliding engine-wide values, kept while they stand still.
     struct Levels
     {
-        float hold = 0.0f, release = 1.0f, keep = 1.0f;
+        float hold = 0.0f, keep = 1.0f;
         float turn = 0.0f, keepShare = 1.0f;
         float lateLevel = 0.0f, earlyLevel = 0.0f, doorLevel = 0.0f, skew = 0.0f, clutterTap = 0.0f;
     } levels;

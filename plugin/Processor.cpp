@@ -3,6 +3,7 @@
 #include "editor/Editor.h"
 #include "presets/SafeXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,9 +74,8 @@ void Processor::prepareToPlay (double newSampleRate, int)
 
     const auto rampLength = static_cast<int> (std::floor (0.035 * newSampleRate));
     const auto bypassRampLength = static_cast<int> (std::floor (0.025 * newSampleRate));
-    for (auto* s : { &mixSmoother, &outputGainSmoother, &highPassCoefSmoother, &lowPassCoefSmoother, &directGainSmoother })
-        s->reset (rampLength);
-    bypassSmoother.reset (bypassRampLength);
+    for (auto* s : smoothers())
+        s->reset (s == &bypassSmoother ? bypassRampLength : rampLength);
 
     mixSmoother.setCurrentAndTargetValue (value (Param::mix) * 0.01f);
     outputGainSmoother.setCurrentAndTargetValue (outputGainFor (value (Param::output)));
@@ -398,30 +398,22 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
         for (int i = 0; i < count; ++i)
             level[i] *= outputGain[i];
 
-        for (int i = 0; i < count; ++i)
-        {
-            const float x = dry[0][i];
-            const float y = (x + (processed[0][i] - x) * mix[i]) * level[i];
-            outLeft[i] = y + (x - y) * bypass[i];
-            guard += outLeft[i] * 0.0f;
-            peaks[2] = std::max (peaks[2], std::abs (outLeft[i]));
-        }
-        if (outRight != nullptr)
-        {
+        // The blend, the gains and the bypass crossfade, into one output channel.
+        const auto blend = [&] (int s, float* out) {
             for (int i = 0; i < count; ++i)
             {
-                const float x = dry[1][i];
-                const float y = (x + (processed[1][i] - x) * mix[i]) * level[i];
-                outRight[i] = y + (x - y) * bypass[i];
-                guard += outRight[i] * 0.0f;
-                peaks[3] = std::max (peaks[3], std::abs (outRight[i]));
+                const float x = dry[s][i];
+                const float y = (x + (processed[s][i] - x) * mix[i]) * level[i];
+                out[i] = y + (x - y) * bypass[i];
+                guard += out[i] * 0.0f;
+                peaks[2 + s] = std::max (peaks[2 + s], std::abs (out[i]));
             }
-        }
+        };
+        blend (0, outLeft);
+        if (outRight != nullptr)
+            blend (1, outRight);
         else
-        {
-            for (int i = 0; i < count; ++i)
-                peaks[3] = std::max (peaks[3], std::abs (outLeft[i]));
-        }
+            peaks[3] = peaks[2];
     }
 
     if (std::isnan (guard))
@@ -432,11 +424,13 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
     // of the tail is below -150 dBFS, and the instance sleeps until the input
     // or a parameter changes.
     const float heldPeak = roomModel.takeWrittenPeak();
+    const auto all = smoothers();
     const bool quiet = sleepAllowed && peaks[0] < silenceThreshold && peaks[1] < silenceThreshold && heldPeak < silenceThreshold
                        && roomModel.isAtRest() && autoGainStage.isResting (autoGainOn)
-                       && ! (mixSmoother.isSmoothing() || outputGainSmoother.isSmoothing() || bypassSmoother.isSmoothing()
-                             || highPassCoefSmoother.isSmoothing() || lowPassCoefSmoother.isSmoothing() || directGainSmoother.isSmoothing());
-    quietSamples = quiet ? quietSamples + numSamples : 0;
+                       && std::none_of (all.begin(), all.end(), [] (const Smoother* s) { return s->isSmoothing(); });
+    // An empty block says nothing either way.
+    if (numSamples > 0)
+        quietSamples = quiet ? quietSamples + numSamples : 0;
     if (quietSamples >= samplesToSleep)
     {
         clearRooms();

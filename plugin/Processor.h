@@ -117,6 +117,10 @@ private:
     Smoother highPassCoefSmoother;
     Smoother lowPassCoefSmoother;
     Smoother directGainSmoother;
+    std::array<Smoother*, 6> smoothers() noexcept
+    {
+        return { &mixSmoother, &outputGainSmoother, &bypassSmoother, &highPassCoefSmoother, &lowPassCoefSmoother, &directGainSmoother };
+    }
 
     bool sleepAllowed = true;
     bool asleep = false;

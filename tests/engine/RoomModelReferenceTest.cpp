@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include <cmath>
 #include <memory>
 
@@ -75,22 +71,6 @@ TEST (RoomModelReference, SoundsAsItAlwaysHas)
     for (const double rate : { 44100.0, 96000.0 })
     {
         const auto path = std::string (HEARTHVANE_TEST_DATA) + "/room-tour-" + std::to_string (int (rate)) + ".txt";
-        const auto rendered = renderTour (rate);
-        if (updatingReferences())
-        {
-            ASSERT_TRUE (writeReference (path, rendered));
-            continue;
-        }
-        const auto expected = readReference (path);
-        ASSERT_EQ (expected.size(), rendered.size()) << path;
-        size_t exact = 0;
-        double largest = 0.0;
-        for (size_t i = 0; i < expected.size(); ++i)
-        {
-            largest = std::max (largest, std::abs ((double) rendered[i] - (double) expected[i]));
-            ASSERT_NEAR (rendered[i], expected[i], 1.0e-6) << path << " value " << i;
-            exact += std::memcmp (&rendered[i], &expected[i], sizeof (float)) == 0 ? 1u : 0u;
-        }
-        std::printf ("%s: %zu of %zu values bit-identical, largest difference %.3g\n", path.c_str(), exact, expected.size(), largest);
+        expectMatchesReference (path, renderTour (rate));
     }
 }

@@ -5,8 +5,13 @@
 // arithmetic that moves any later sample shows up in them, because every room
 // feeds back into itself.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -52,5 +57,26 @@ inline std::vector<float> readReference (const std::string& path)
     while (std::getline (in, line))
         values.push_back (std::strtof (line.c_str(), nullptr));
     return values;
+}
+// Checks a render against its file, every value within 1e-6, and says how
+// many are the same bits; with HEARTHVANE_UPDATE_REFERENCES set, writes it.
+inline void expectMatchesReference (const std::string& path, const std::vector<float>& rendered)
+{
+    if (updatingReferences())
+    {
+        ASSERT_TRUE (writeReference (path, rendered));
+        return;
+    }
+    const auto expected = readReference (path);
+    ASSERT_EQ (expected.size(), rendered.size()) << path;
+    size_t exact = 0;
+    double largest = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        largest = std::max (largest, std::abs ((double) rendered[i] - (double) expected[i]));
+        ASSERT_NEAR (rendered[i], expected[i], 1.0e-6) << path << " value " << i;
+        exact += std::memcmp (&rendered[i], &expected[i], sizeof (float)) == 0 ? 1u : 0u;
+    }
+    std::printf ("%s: %zu of %zu values bit-identical, largest difference %.3g\n", path.c_str(), exact, expected.size(), largest);
 }
 } // namespace testing_support
