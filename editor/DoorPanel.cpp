@@ -18,6 +18,25 @@ float Editor::doorSquareSide() const
     return juce::jmin (0.4f * P.getWidth(), 0.66f * band);
 }
 
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>> Editor::doorSquares() const
+{
+    const auto P = doorPanelBounds.toFloat();
+    const float bandTop = P.getY() + 65.0f;
+    const float band = juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f);
+    const float side = doorSquareSide();
+    const float half = side / 2.0f;
+    const float top = bandTop + band / 2.0f - half;
+    return { { P.getX() + 0.27f * P.getWidth() - half, top, side, side },
+             { P.getX() + 0.73f * P.getWidth() - half, top, side, side } };
+}
+
+juce::Rectangle<int> Editor::doorBandArea() const
+{
+    // The squares' outlines reach 0.7 px beyond them.
+    const auto [main, next] = doorSquares();
+    return main.getUnion (next).expanded (2.0f).getSmallestIntegerContainer();
+}
+
 float adjacentGlow (float adjacentLevel) { return juce::jlimit (0.0f, 1.0f, 9.0f * adjacentLevel); }
 
 juce::Colour adjacentSquareColour (const Palette& c, float glow) { return c.panel.interpolatedWith (c.accent, 0.68f * glow); }
@@ -37,7 +56,6 @@ std::vector<double> Editor::doorKey() const
 void Editor::paintDoorPanel (juce::Graphics& g)
 {
     const auto& c = face.colours;
-    const auto P = doorPanelBounds.toFloat();
     const float door = processorRef.value (Param::door) * 0.01f;
     const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
 
@@ -54,13 +72,8 @@ void Editor::paintDoorPanel (juce::Graphics& g)
     g.setColour (c.secondary);
     g.drawText ("ADJACENT ROOM", captionAbove (adjacentBox), juce::Justification::centredLeft, false);
 
-    const float bandTop = P.getY() + 65.0f;
-    const float band = juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f);
-    const float side = doorSquareSide();
-    const float half = side / 2.0f;
-    const float top = bandTop + band / 2.0f - half;
-    const juce::Rectangle<float> main (P.getX() + 0.27f * P.getWidth() - half, top, side, side);
-    const juce::Rectangle<float> next (P.getX() + 0.73f * P.getWidth() - half, top, side, side);
+    const auto [main, next] = doorSquares();
+    const float top = main.getY(), side = main.getWidth(), half = side / 2.0f;
 
     g.setColour (c.panel);
     g.fillRoundedRectangle (main, 5.0f);

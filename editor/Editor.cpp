@@ -4,6 +4,7 @@
 #include "plugin/MakerLinks.h"
 #include "presets/FactoryPresets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hearthvane
@@ -268,6 +269,7 @@ Editor::Editor (Processor& p)
         }
 
     syncDistance();
+    cacheControlImages();
     startTimer (1000 / 30);
 }
 
@@ -421,6 +423,7 @@ void Editor::timerCallback()
 void Editor::invalidate (juce::Rectangle<int> area)
 {
     invalidated.add (area);
+    invalidateControlImages (area);
     repaint (area);
 }
 
@@ -442,7 +445,12 @@ void Editor::repaintChangedAreas()
     }
     if (auto door = doorKey(); door != lastDoorKey)
     {
-        invalidate (doorPanelBounds);
+        // With the palette and the panel's place unchanged, only the band
+        // with the squares and the passage can have changed.
+        const auto panelKey = areaKey (palette, doorPanelBounds);
+        const bool samePanel = lastDoorKey.size() == door.size()
+                               && std::equal (panelKey.begin(), panelKey.end(), lastDoorKey.begin());
+        invalidate (samePanel ? doorBandArea() : doorPanelBounds);
         lastDoorKey = std::move (door);
     }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace hearthvane
@@ -187,6 +188,22 @@ public:
     // What has been asked to repaint since the window last painted: nothing,
     // while it is idle.
     juce::RectangleList<int> invalidated;
+    // Framework-drawn controls off the stage keep their picture, with the
+    // window's own drawing beneath it, as an image copied until either
+    // changes; tests turn that off to compare with drawing them directly.
+    class ControlImage;
+    bool controlImagesCached = true;
+    void cacheControlImages();
+    void invalidateControlImages (juce::Rectangle<int> area);
+    // Where the controls' pictures are kept: a window-sized image, so that
+    // each is drawn at the same coordinates as in the window and rounds alike.
+    const juce::Image& controlLayerAt (float scale);
+    juce::Image controlLayer;
+    int controlLayerNumber = 0;
+    // The door panel's two squares, and the band where they, the passage
+    // and the next room's glow are drawn.
+    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> doorSquares() const;
+    juce::Rectangle<int> doorBandArea() const;
     // The input level as the Room View draws it.
     float stageLevel() const;
 

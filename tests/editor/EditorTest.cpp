@@ -27,12 +27,22 @@ juce::MouseEvent mouseAt (Editor& editor, juce::Point<float> at, bool dragged = 
                              juce::MouseInputSource::defaultTiltY, &editor, &editor, now, at, now, 1, dragged);
 }
 
-juce::Image paintOf (Editor& editor)
+juce::Image paintOf (Editor& editor, int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Image image (juce::Image::ARGB, editor.getWidth() * scale, editor.getHeight() * scale, true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
     editor.paintEntireComponent (g, true);
     return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
 }
 
 struct EditorFixture : ::testing::Test
@@ -653,12 +663,7 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
                 if (! asked.isEmpty())
                     e.paintEntireComponent (g, true);
             }
-            const auto full = paintOf (e);
-            int differing = 0;
-            for (int y = 0; y < full.getHeight(); ++y)
-                for (int x = 0; x < full.getWidth(); ++x)
-                    differing += full.getPixelAt (x, y) != picture.getPixelAt (x, y) ? 1 : 0;
-            ASSERT_EQ (differing, 0) << step.what << ", tick " << tick;
+            ASSERT_EQ (differingPixels (paintOf (e), picture), 0) << step.what << ", tick " << tick;
         }
     }
 }
@@ -685,11 +690,75 @@ TEST_F (EditorFixture, StageLayerDrawsWhatDirectDrawingDoes)
                 paintOf (e); // the layer drawn
                 const auto copied = paintOf (e);
                 e.stageLayerCached = false;
-                const auto direct = paintOf (e);
-                int differing = 0;
-                for (int y = 0; y < direct.getHeight(); ++y)
-                    for (int x = 0; x < direct.getWidth(); ++x)
-                        differing += direct.getPixelAt (x, y) != copied.getPixelAt (x, y) ? 1 : 0;
-                EXPECT_EQ (differing, 0) << size.toString() << " view " << view << " palette " << e.palette;
+                EXPECT_EQ (differingPixels (paintOf (e), copied), 0) << size.toString() << " view " << view << " palette " << e.palette;
             }
+}
+
+TEST_F (EditorFixture, ControlImagesDrawWhatDirectDrawingDoes)
+{
+    // Controls copied from their images, with the window's drawing beneath
+    // them, give the same pixels as drawing everything directly, whatever
+    // changed in between: the control itself, the host, the sound, the
+    // palette, the size or the display's scale.
+    auto& e = *editor;
+    auto& m = processor.meters;
+    const auto setLevels = [&m] (float in, float adjacent) {
+        m.inputLeft.store (in);
+        m.inputRight.store (in);
+        m.outputLeft.store (in);
+        m.outputRight.store (in);
+        m.adjacentLevel.store (adjacent);
+    };
+    const auto tick = [&e] { e.timerCallback(); };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int scale = 1;
+    };
+    const std::vector<Step> steps {
+        { "opened", [] {} },
+        { "a button under the mouse", [&] { e.saveButton.setState (juce::Button::buttonOver); } },
+        { "Freeze on", [&] { e.freezeButton.setToggleState (true, juce::sendNotificationSync); } },
+        { "a knob turned", [&] { e.sliderFor (Param::decay).setValue (7.5, juce::sendNotificationSync); } },
+        { "the host moves Mix", [&] { set (processor, Param::mix, 30); } },
+        { "a factory preset", [&] { e.applyFactoryPreset (2); tick(); } },
+        { "bypassed", [&] { set (processor, Param::bypass, 1); tick(); } },
+        { "the door opens, the next room glows", [&] { set (processor, Param::door, 80); setLevels (0.4f, 0.05f); tick(); } },
+        { "the glow changes", [&] { setLevels (0.4f, 0.02f); tick(); } },
+        // Rings around handles at the stage's edges reach over controls.
+        { "handles at the edges", [&] {
+              set (processor, Param::sourceX, 100);
+              set (processor, Param::sourceY, 100);
+              set (processor, Param::listenerX, 100);
+              set (processor, Param::listenerY, 0);
+              tick();
+          } },
+        { "the rings move", [&] { tick(); tick(); } },
+        { "silence", [&] { setLevels (0, 0); tick(); } },
+        { "another palette", [&] { e.shuffleColours(); } },
+        { "smallest", [&] { e.setSize (Editor::minimumWidth, Editor::minimumHeight); } },
+        { "largest", [&] { e.setSize (Editor::maximumWidth, Editor::maximumHeight); } },
+        { "default size at display scale 2", [&] { e.setSize (Editor::defaultWidth, Editor::defaultHeight); }, 2 },
+        { "a knob turned at display scale 2", [&] { e.sliderFor (Param::size).setValue (1.6, juce::sendNotificationSync); }, 2 },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        e.controlImagesCached = true;
+        paintOf (e, step.scale); // images drawn where they changed
+        const auto copied = paintOf (e, step.scale);
+        e.controlImagesCached = false;
+        EXPECT_EQ (differingPixels (paintOf (e, step.scale), copied), 0) << step.what;
+    }
+
+    // The images are really copied: a change that nobody announces stays unseen.
+    e.controlImagesCached = true;
+    const auto before = paintOf (e);
+    e.face.setColour (juce::TextButton::buttonColourId, juce::Colours::red);
+    EXPECT_EQ (differingPixels (paintOf (e), before), 0);
+    e.controlImagesCached = false;
+    EXPECT_GT (differingPixels (paintOf (e), before), 0);
 }
