@@ -28,7 +28,7 @@ public:
 
         const auto& layer = editor.controlLayerAt (scale);
         const auto bounds = control.getBounds();
-        if (! drawn || bounds != drawnBounds || drawnLayer != editor.controlLayerNumber)
+        if (! image.isValid() || bounds != drawnBounds || drawnLayer != editor.controlLayerNumber)
         {
             juce::Graphics lg (layer);
             lg.addTransform (juce::AffineTransform::scale (scale));
@@ -36,22 +36,21 @@ public:
             editor.paint (lg);
             lg.setOrigin (bounds.getPosition());
             control.paintEntireComponent (lg, false);
-            drawn = true;
+            // Copying from a window-sized image would cost as much as the window.
+            image = layer.getClippedImage (bounds * juce::roundToInt (scale));
             drawnBounds = bounds;
             drawnLayer = editor.controlLayerNumber;
         }
 
-        g.setOrigin (-bounds.getPosition());
-        g.reduceClipRegion (bounds);
         if (juce::exactlyEqual (scale, 1.0f))
-            g.drawImageAt (layer, 0, 0);
+            g.drawImageAt (image, 0, 0);
         else
-            g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
     }
 
     bool invalidateAll() override
     {
-        drawn = false;
+        image = {};
         return true;
     }
 
@@ -61,7 +60,7 @@ public:
 private:
     Editor& editor;
     juce::Component& control;
-    bool drawn = false;
+    juce::Image image;
     juce::Rectangle<int> drawnBounds;
     int drawnLayer = 0;
 };
