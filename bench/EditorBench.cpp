@@ -29,16 +29,36 @@ void makeLively (Processor& processor)
 
 // A whole frame of the window at the default size, with the Room View
 // animating and sound playing (meters, paths, dots and rings all drawn).
+// The second argument 0 draws the controls directly instead of copying them.
 void BM_PaintEditorFrame (benchmark::State& state)
 {
     Processor processor;
     makeLively (processor);
     Editor editor (processor);
     editor.viewBox.setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
+    editor.controlImagesCached = state.range (1) != 0;
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
     {
         editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+
+// A frame while the window is being resized, when nothing kept can be reused.
+void BM_PaintResizedEditorFrame (benchmark::State& state)
+{
+    Processor processor;
+    makeLively (processor);
+    Editor editor (processor);
+    editor.controlImagesCached = state.range (0) != 0;
+    juce::Image image (juce::Image::ARGB, Editor::defaultWidth + 1, Editor::defaultHeight, true);
+    int frame = 0;
+    for (auto _ : state)
+    {
+        editor.setSize (Editor::defaultWidth + (++frame & 1), Editor::defaultHeight);
         juce::Graphics g (image);
         editor.paintEntireComponent (g, true);
         benchmark::ClobberMemory();
@@ -60,7 +80,11 @@ void BM_OpenEditorToFirstFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_PaintEditorFrame)->Arg (Editor::roomViewId)->Arg (Editor::reflectionViewId)->Arg (Editor::decayViewId)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintEditorFrame)
+    ->ArgsProduct ({ { Editor::roomViewId, Editor::reflectionViewId, Editor::decayViewId }, { 1, 0 } })
+    ->ArgNames ({ "view", "controls_kept" })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintResizedEditorFrame)->ArgName ("controls_kept")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenEditorToFirstFrame)->Unit (benchmark::kMillisecond);
 
 // User and system time of the whole process, every thread.

@@ -61,16 +61,16 @@ void Editor::paintDoorPanel (juce::Graphics& g)
 
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (13.0f)));
-    g.drawText ("OPEN DOOR", juce::Rectangle<int> (doorPanelBounds.getX(), doorPanelBounds.getY(), doorPanelBounds.getWidth(), 25),
+    drawTextWhereShown (g, "OPEN DOOR", juce::Rectangle<int> (doorPanelBounds.getX(), doorPanelBounds.getY(), doorPanelBounds.getWidth(), 25),
                 juce::Justification::centredLeft, true);
 
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
     const auto captionAbove = [&g] (const juce::Component& box) {
         return juce::Rectangle<int> (box.getX(), box.getY() - 18, box.getWidth(), 17);
     };
-    g.drawText ("MAIN ROOM", captionAbove (roomBox), juce::Justification::centredLeft, false);
+    drawTextWhereShown (g, "MAIN ROOM", captionAbove (roomBox), juce::Justification::centredLeft, false);
     g.setColour (c.secondary);
-    g.drawText ("ADJACENT ROOM", captionAbove (adjacentBox), juce::Justification::centredLeft, false);
+    drawTextWhereShown (g, "ADJACENT ROOM", captionAbove (adjacentBox), juce::Justification::centredLeft, false);
 
     const auto [main, next] = doorSquares();
     const float top = main.getY(), side = main.getWidth(), half = side / 2.0f;
@@ -93,7 +93,7 @@ void Editor::paintDoorPanel (juce::Graphics& g)
     // Small squares take a smaller font rather than a cut word.
     g.setColour (c.text);
     g.setFont (doorSquareFont (side));
-    g.drawText ("Main", main.toNearestInt(), juce::Justification::centred, false);
-    g.drawText ("Next", next.toNearestInt(), juce::Justification::centred, false);
+    drawTextWhereShown (g, "Main", main.toNearestInt(), juce::Justification::centred, false);
+    drawTextWhereShown (g, "Next", next.toNearestInt(), juce::Justification::centred, false);
 }
 } // namespace hearthvane

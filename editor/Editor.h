@@ -301,6 +301,12 @@ juce::Font doorSquareFont (float side);
 // which the text fits the width on one line.
 juce::Font fittedFont (const juce::String& text, float start, float smallest, float width);
 float textWidth (const juce::Font&, const juce::String& text);
+// drawText in the current font, left out when the clip misses everything the
+// text could draw: a partial repaint or a control's picture needs only what
+// reaches its own area. Lines are cut to the area's width, but glyphs may
+// reach a little beyond it and above or below.
+void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area,
+                         juce::Justification, bool useEllipsesIfTooBig);
 
 // Whether a parameter's value counts as changed from the current preset's:
 // more than 0.0001, and more than the float rounding of the framework's

@@ -1,5 +1,6 @@
 #include "editor/Editor.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,14 @@ float textWidth (const juce::Font& font, const juce::String& text)
     const float width = juce::GlyphArrangement::getStringWidth (font, text);
     widths.emplace (std::move (key), width);
     return width;
+}
+
+void drawTextWhereShown (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         juce::Justification justification, bool useEllipsesIfTooBig)
+{
+    const int reach = (int) std::ceil (g.getCurrentFont().getHeight());
+    if (g.clipRegionIntersects (area.expanded (reach)))
+        g.drawText (text, area, justification, useEllipsesIfTooBig);
 }
 
 juce::Font fittedFont (const juce::String& text, float start, float smallest, float width)

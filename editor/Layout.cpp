@@ -106,11 +106,11 @@ void Editor::paint (juce::Graphics& g)
 
     g.setColour (c.text);
     g.setFont (titleFont());
-    g.drawText ("hearthvane", juce::Rectangle<int> (23, 11, 310, 56), juce::Justification::centredLeft, true);
+    drawTextWhereShown (g, "hearthvane", juce::Rectangle<int> (23, 11, 310, 56), juce::Justification::centredLeft, true);
 
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
     g.setColour (c.accent);
-    g.drawText ("DOMESTIC SPACE SIMULATOR", juce::Rectangle<int> (25, 63, 250, 19), juce::Justification::centredLeft, false);
+    drawTextWhereShown (g, "DOMESTIC SPACE SIMULATOR", juce::Rectangle<int> (25, 63, 250, 19), juce::Justification::centredLeft, false);
 
     // A partial repaint draws only the areas it touches.
     if (g.clipRegionIntersects (stageArea()))
@@ -125,14 +125,14 @@ void Editor::paint (juce::Graphics& g)
     {
         const int x = 22 + i * w3;
         g.setColour (c.secondary);
-        g.drawText (sections[i], juce::Rectangle<int> (x, labelY, w3, 18), juce::Justification::centredLeft, false);
+        drawTextWhereShown (g, sections[i], juce::Rectangle<int> (x, labelY, w3, 18), juce::Justification::centredLeft, false);
         g.setColour (c.secondary.withAlpha (0.27f));
         g.fillRect (x, labelY + 19, w3 - 10, 1);
     }
 
     g.setColour (c.text);
     auto caption = [&g] (const juce::Component& knob) {
-        g.drawText (knob.getName(), juce::Rectangle<int> (knob.getX(), knob.getY() - 12, knob.getWidth(), 16),
+        drawTextWhereShown (g, knob.getName(), juce::Rectangle<int> (knob.getX(), knob.getY() - 12, knob.getWidth(), 16),
                     juce::Justification::centred, false);
     };
     for (size_t i = 0; i < parameterSliders.size(); ++i)
@@ -151,7 +151,7 @@ void Editor::paint (juce::Graphics& g)
     // Beside the maker's name, wherever its text ends.
     const auto makerEnd = makerLink.getX() + 1
                           + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
-    g.drawText ("/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
+    drawTextWhereShown (g, "/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
                 juce::Justification::centredLeft, false);
 }
 
