@@ -18,9 +18,11 @@ public:
     {
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         // At a fractional scale the control's corner may fall between device
-        // pixels, where no copy matches; a faded control is drawn faded.
+        // pixels, where no copy matches; a faded control is drawn faded, and
+        // one reaching outside the window as the window clips it.
         if (! editor.controlImagesCached || ! juce::exactlyEqual (scale, std::round (scale)) || scale < 1.0f
-            || control.getParentComponent() != &editor || control.getAlpha() < 1.0f)
+            || control.getParentComponent() != &editor || control.getAlpha() < 1.0f
+            || ! editor.getLocalBounds().contains (control.getBounds()))
         {
             control.paintEntireComponent (g, false);
             return;
