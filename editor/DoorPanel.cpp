@@ -62,7 +62,7 @@ void Editor::paintDoorPanel (juce::Graphics& g)
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (13.0f)));
     drawTextWhereShown (g, "OPEN DOOR", juce::Rectangle<int> (doorPanelBounds.getX(), doorPanelBounds.getY(), doorPanelBounds.getWidth(), 25),
-                juce::Justification::centredLeft, true);
+                        juce::Justification::centredLeft, true);
 
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
     const auto captionAbove = [&g] (const juce::Component& box) {

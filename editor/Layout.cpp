@@ -133,7 +133,7 @@ void Editor::paint (juce::Graphics& g)
     g.setColour (c.text);
     auto caption = [&g] (const juce::Component& knob) {
         drawTextWhereShown (g, knob.getName(), juce::Rectangle<int> (knob.getX(), knob.getY() - 12, knob.getWidth(), 16),
-                    juce::Justification::centred, false);
+                            juce::Justification::centred, false);
     };
     for (size_t i = 0; i < parameterSliders.size(); ++i)
         if (sliderParameters[i] != Param::door)
@@ -152,7 +152,7 @@ void Editor::paint (juce::Graphics& g)
     const auto makerEnd = makerLink.getX() + 1
                           + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
     drawTextWhereShown (g, "/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
-                juce::Justification::centredLeft, false);
+                        juce::Justification::centredLeft, false);
 }
 
 } // namespace hearthvane

@@ -737,6 +737,11 @@ TEST_F (EditorFixture, ControlImagesDrawWhatDirectDrawingDoes)
           } },
         { "the rings move", [&] { tick(); tick(); } },
         { "silence", [&] { setLevels (0, 0); tick(); } },
+        // Whatever the window repaints of its own drawing, the pictures over it follow.
+        { "the window's own drawing changes beneath the controls", [&] {
+              e.face.colours.background = juce::Colours::darkred;
+              e.invalidate (e.getLocalBounds());
+          } },
         { "another palette", [&] { e.shuffleColours(); } },
         { "smallest", [&] { e.setSize (Editor::minimumWidth, Editor::minimumHeight); } },
         { "largest", [&] { e.setSize (Editor::maximumWidth, Editor::maximumHeight); } },
