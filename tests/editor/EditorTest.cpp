@@ -727,8 +727,8 @@ TEST_F (EditorFixture, ControlImagesDrawWhatDirectDrawingDoes)
         { "bypassed", [&] { set (processor, Param::bypass, 1); tick(); } },
         { "the door opens, the next room glows", [&] { set (processor, Param::door, 80); setLevels (0.4f, 0.05f); tick(); } },
         { "the glow changes", [&] { setLevels (0.4f, 0.02f); tick(); } },
-        // Rings around handles at the stage's edges reach over controls.
-        { "handles at the edges", [&] {
+        // Handles in the corners, where the rings reach furthest beyond the stage.
+        { "handles in the corners", [&] {
               set (processor, Param::sourceX, 100);
               set (processor, Param::sourceY, 100);
               set (processor, Param::listenerX, 100);
