@@ -27,6 +27,13 @@ void makeLively (Processor& processor)
     door.setValueNotifyingHost (0.5f);
 }
 
+// Paints the whole window, as when the host asks for all of it.
+void paintFrame (juce::Component& editor, juce::Image& image)
+{
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+}
+
 // A whole frame of the window at the default size, with the Room View
 // animating and sound playing (meters, paths, dots and rings all drawn).
 // The second argument 0 draws the controls directly instead of copying them.
@@ -41,8 +48,7 @@ void BM_PaintEditorFrame (benchmark::State& state)
     for (auto _ : state)
     {
         editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
+        paintFrame (editor, image);
         benchmark::ClobberMemory();
     }
 }
@@ -59,8 +65,7 @@ void BM_PaintResizedEditorFrame (benchmark::State& state)
     for (auto _ : state)
     {
         editor.setSize (Editor::defaultWidth + (++frame & 1), Editor::defaultHeight);
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
+        paintFrame (editor, image);
         benchmark::ClobberMemory();
     }
 }
@@ -73,8 +78,7 @@ void BM_OpenEditorToFirstFrame (benchmark::State& state)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, true);
+        paintFrame (*editor, image);
         processor.editorBeingDeleted (editor.get());
     }
 }
@@ -175,8 +179,7 @@ void profilePaints (int frames)
     for (int i = 0; i < frames; ++i)
     {
         editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
+        paintFrame (editor, image);
     }
     std::printf ("painted %d frames\n", frames);
 }

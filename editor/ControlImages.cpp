@@ -44,10 +44,7 @@ public:
             drawnLayer = editor.controlLayerNumber;
         }
 
-        if (juce::exactlyEqual (scale, 1.0f))
-            g.drawImageAt (image, 0, 0);
-        else
-            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+        drawAtScale (g, image, {}, scale);
     }
 
     bool invalidateAll() override

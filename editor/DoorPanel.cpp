@@ -10,19 +10,26 @@ juce::Font doorSquareFont (float side)
     return fittedFont ("Main", 12.0f, 6.0f, std::floor (side) - 4.0f);
 }
 
+namespace
+{
+// The band between the door slider and the room menus where the squares sit: its top and height.
+std::pair<float, float> squareBand (juce::Rectangle<float> P)
+{
+    const float bandTop = P.getY() + 65.0f;
+    return { bandTop, juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f) };
+}
+} // namespace
+
 float Editor::doorSquareSide() const
 {
     const auto P = doorPanelBounds.toFloat();
-    const float bandTop = P.getY() + 65.0f;
-    const float band = juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f);
-    return juce::jmin (0.4f * P.getWidth(), 0.66f * band);
+    return juce::jmin (0.4f * P.getWidth(), 0.66f * squareBand (P).second);
 }
 
 std::pair<juce::Rectangle<float>, juce::Rectangle<float>> Editor::doorSquares() const
 {
     const auto P = doorPanelBounds.toFloat();
-    const float bandTop = P.getY() + 65.0f;
-    const float band = juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f);
+    const auto [bandTop, band] = squareBand (P);
     const float side = doorSquareSide();
     const float half = side / 2.0f;
     const float top = bandTop + band / 2.0f - half;

@@ -313,6 +313,11 @@ void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectan
 // normalised round trip at that value.
 bool differsFromBaseline (float value, float baseline) noexcept;
 
+// An image of an area at the display's scale, and drawing such an image back
+// at the area's place, one image pixel to one device pixel.
+juce::Image imageAtScale (juce::Image::PixelFormat, juce::Rectangle<int> area, float scale, bool clear);
+void drawAtScale (juce::Graphics&, const juce::Image&, juce::Point<int> at, float scale);
+
 // The start of every repaint key: the palette and where the area lies.
 std::vector<double> areaKey (int palette, juce::Rectangle<int> area);
 // Colours and fills as the painted areas draw them, shared with the keys

@@ -145,22 +145,6 @@ juce::Point<float> Editor::floorPlanPosition (juce::Point<float> pixel) const
 
 namespace
 {
-// An image of an area at the display's scale.
-juce::Image imageAtScale (juce::Image::PixelFormat format, juce::Rectangle<int> area, float scale, bool clear)
-{
-    return juce::Image (format, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
-                        juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), clear);
-}
-
-// Draws such an image back at the area's place, one image pixel to one device pixel.
-void drawAtScale (juce::Graphics& g, const juce::Image& image, juce::Point<int> at, float scale)
-{
-    if (juce::exactlyEqual (scale, 1.0f))
-        g.drawImageAt (image, at.x, at.y);
-    else
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (at.toFloat()));
-}
-
 // Where the sketch's back wall meets the floor lines, as fractions of the stage's width.
 std::pair<float, float> backWallEnds (float size)
 {
@@ -174,6 +158,20 @@ void appendSnapshot (std::vector<double>& k, const RoomSnapshot& s)
                          (double) s.bloom });
 }
 } // namespace
+
+juce::Image imageAtScale (juce::Image::PixelFormat format, juce::Rectangle<int> area, float scale, bool clear)
+{
+    return juce::Image (format, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                        juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), clear);
+}
+
+void drawAtScale (juce::Graphics& g, const juce::Image& image, juce::Point<int> at, float scale)
+{
+    if (juce::exactlyEqual (scale, 1.0f))
+        g.drawImageAt (image, at.x, at.y);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (at.toFloat()));
+}
 
 std::vector<double> areaKey (int palette, juce::Rectangle<int> area)
 {

@@ -49,6 +49,17 @@ struct EditorFixture : ::testing::Test
 {
     Processor processor;
     std::unique_ptr<Editor> editor { std::make_unique<Editor> (processor) };
+
+    // Levels as the audio thread leaves them for the window.
+    void setLevels (float in, float out, float adjacent)
+    {
+        auto& m = processor.meters;
+        m.inputLeft.store (in);
+        m.inputRight.store (in * 0.8f);
+        m.outputLeft.store (out);
+        m.outputRight.store (out * 1.3f);
+        m.adjacentLevel.store (adjacent);
+    }
 };
 } // namespace
 
@@ -607,14 +618,6 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
         e.listenerKeys.setVisible (false);
     };
 
-    auto& m = processor.meters;
-    const auto setLevels = [&m] (float in, float out, float adjacent) {
-        m.inputLeft.store (in);
-        m.inputRight.store (in * 0.8f);
-        m.outputLeft.store (out);
-        m.outputRight.store (out * 1.3f);
-        m.adjacentLevel.store (adjacent);
-    };
 
     struct Step
     {
@@ -701,14 +704,6 @@ TEST_F (EditorFixture, ControlImagesDrawWhatDirectDrawingDoes)
     // changed in between: the control itself, the host, the sound, the
     // palette, the size or the display's scale.
     auto& e = *editor;
-    auto& m = processor.meters;
-    const auto setLevels = [&m] (float in, float adjacent) {
-        m.inputLeft.store (in);
-        m.inputRight.store (in);
-        m.outputLeft.store (in);
-        m.outputRight.store (in);
-        m.adjacentLevel.store (adjacent);
-    };
     const auto tick = [&e] { e.timerCallback(); };
 
     struct Step
@@ -725,8 +720,8 @@ TEST_F (EditorFixture, ControlImagesDrawWhatDirectDrawingDoes)
         { "the host moves Mix", [&] { set (processor, Param::mix, 30); } },
         { "a factory preset", [&] { e.applyFactoryPreset (2); tick(); } },
         { "bypassed", [&] { set (processor, Param::bypass, 1); tick(); } },
-        { "the door opens, the next room glows", [&] { set (processor, Param::door, 80); setLevels (0.4f, 0.05f); tick(); } },
-        { "the glow changes", [&] { setLevels (0.4f, 0.02f); tick(); } },
+        { "the door opens, the next room glows", [&] { set (processor, Param::door, 80); setLevels (0.4f, 0.4f, 0.05f); tick(); } },
+        { "the glow changes", [&] { setLevels (0.4f, 0.4f, 0.02f); tick(); } },
         // Handles in the corners, where the rings reach furthest beyond the stage.
         { "handles in the corners", [&] {
               set (processor, Param::sourceX, 100);
@@ -736,7 +731,7 @@ TEST_F (EditorFixture, ControlImagesDrawWhatDirectDrawingDoes)
               tick();
           } },
         { "the rings move", [&] { tick(); tick(); } },
-        { "silence", [&] { setLevels (0, 0); tick(); } },
+        { "silence", [&] { setLevels (0, 0, 0); tick(); } },
         // Whatever the window repaints of its own drawing, the pictures over it follow.
         { "the window's own drawing changes beneath the controls", [&] {
               e.face.colours.background = juce::Colours::darkred;
