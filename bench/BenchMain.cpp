@@ -9,11 +9,13 @@
 // Runs a fixed amount of work, for instruction counts under callgrind:
 //   valgrind --tool=callgrind hearthvane_bench --profile-blocks=2000 [--heavy | --asleep]
 //   valgrind --tool=callgrind hearthvane_bench --profile-paints=100
+//   valgrind --tool=callgrind hearthvane_bench --profile-ticks=100 [--playing]
 // and prints wall-clock block times, and the CPU of an open window (needs a display):
 //   hearthvane_bench --block-times
 //   hearthvane_bench --editor-cpu
 void profileBlocks (int blocks, const std::string& setting);
 void profilePaints (int frames);
+void profileTicks (int ticks, bool playing);
 void blockTimes();
 void editorCpu (double seconds);
 
@@ -54,6 +56,12 @@ int main (int argc, char** argv)
         if (std::strncmp (argv[i], "--profile-paints=", 17) == 0)
         {
             profilePaints (std::atoi (argv[i] + 17));
+            return 0;
+        }
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp (argv[i], "--profile-ticks=", 16) == 0)
+        {
+            profileTicks (std::atoi (argv[i] + 16), i + 1 < argc && std::strcmp (argv[i + 1], "--playing") == 0);
             return 0;
         }
     for (int i = 1; i < argc; ++i)

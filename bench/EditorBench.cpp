@@ -27,6 +27,35 @@ void makeLively (Processor& processor)
     door.setValueNotifyingHost (0.5f);
 }
 
+// Levels as music leaves them, a little different every tick.
+void nextLevels (Processor& processor)
+{
+    static float phase = 0.0f;
+    phase += 0.37f;
+    const float level = 0.25f + 0.15f * std::sin (phase);
+    processor.meters.inputLeft.store (level);
+    processor.meters.inputRight.store (level * 0.9f);
+    processor.meters.outputLeft.store (level * 1.4f);
+    processor.meters.outputRight.store (level * 1.3f);
+}
+
+// One timer tick; what the window's areas then asked to repaint.
+juce::RectangleList<int> tickAndRepaintedArea (Editor& editor, Processor& processor)
+{
+    nextLevels (processor);
+    juce::Component* areas[] { &editor.stageStill, &editor.stageMotion, &editor.doorBand, &editor.meterBars };
+    const int before[] { editor.stageStill.repaintsAsked, editor.stageMotion.repaintsAsked, editor.doorBand.repaintsAsked,
+                         editor.meterBars.repaintsAsked };
+    editor.timerCallback();
+    const int after[] { editor.stageStill.repaintsAsked, editor.stageMotion.repaintsAsked, editor.doorBand.repaintsAsked,
+                        editor.meterBars.repaintsAsked };
+    juce::RectangleList<int> asked;
+    for (size_t i = 0; i < std::size (areas); ++i)
+        if (after[i] != before[i])
+            asked.add (areas[i]->getBounds());
+    return asked;
+}
+
 // Paints the whole window, as when the host asks for all of it.
 void paintFrame (juce::Component& editor, juce::Image& image)
 {
@@ -35,19 +64,19 @@ void paintFrame (juce::Component& editor, juce::Image& image)
 }
 
 // A whole frame of the window at the default size, with the Room View
-// animating and sound playing (meters, paths, dots and rings all drawn).
-// The second argument 0 draws the controls directly instead of copying them.
+// animating and sound playing (meters, paths, dots and rings all drawn), as
+// when the host asks for all of it.
 void BM_PaintEditorFrame (benchmark::State& state)
 {
     Processor processor;
     makeLively (processor);
     Editor editor (processor);
     editor.viewBox.setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
-    editor.controlImagesCached = state.range (1) != 0;
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
     {
         editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
+        editor.refreshAreas();
         paintFrame (editor, image);
         benchmark::ClobberMemory();
     }
@@ -59,13 +88,31 @@ void BM_PaintResizedEditorFrame (benchmark::State& state)
     Processor processor;
     makeLively (processor);
     Editor editor (processor);
-    editor.controlImagesCached = state.range (0) != 0;
     juce::Image image (juce::Image::ARGB, Editor::defaultWidth + 1, Editor::defaultHeight, true);
     int frame = 0;
     for (auto _ : state)
     {
         editor.setSize (Editor::defaultWidth + (++frame & 1), Editor::defaultHeight);
         paintFrame (editor, image);
+        benchmark::ClobberMemory();
+    }
+}
+
+// One tick of an open window with sound playing, then painting what it asked
+// to repaint, as the framework does on the next display refresh.
+void BM_AnimatingTick (benchmark::State& state)
+{
+    Processor processor;
+    makeLively (processor);
+    Editor editor (processor);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    paintFrame (editor, image);
+    for (auto _ : state)
+    {
+        const auto asked = tickAndRepaintedArea (editor, processor);
+        juce::Graphics g (image);
+        g.reduceClipRegion (asked);
+        editor.paintEntireComponent (g, true);
         benchmark::ClobberMemory();
     }
 }
@@ -85,10 +132,13 @@ void BM_OpenEditorToFirstFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_PaintEditorFrame)
-    ->ArgsProduct ({ { Editor::roomViewId, Editor::reflectionViewId, Editor::decayViewId }, { 1, 0 } })
-    ->ArgNames ({ "view", "controls_kept" })
+    ->ArgName ("view")
+    ->Arg (Editor::roomViewId)
+    ->Arg (Editor::reflectionViewId)
+    ->Arg (Editor::decayViewId)
     ->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_PaintResizedEditorFrame)->ArgName ("controls_kept")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintResizedEditorFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AnimatingTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_OpenEditorToFirstFrame)->Unit (benchmark::kMillisecond);
 
 // User and system time of the whole process, every thread.
@@ -170,6 +220,29 @@ void editorCpu (double seconds)
                  size.getWidth(), size.getHeight(), idle, playing, floor);
 }
 
+// Timer ticks of an open window: silent and idle, or with sound (painting
+// what each tick asked to repaint).
+void profileTicks (int ticks, bool playing)
+{
+    Processor processor;
+    Editor editor (processor);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    paintFrame (editor, image);
+    for (int i = 0; i < ticks; ++i)
+    {
+        if (! playing)
+        {
+            editor.timerCallback();
+            continue;
+        }
+        const auto asked = tickAndRepaintedArea (editor, processor);
+        juce::Graphics g (image);
+        g.reduceClipRegion (asked);
+        editor.paintEntireComponent (g, true);
+    }
+    std::printf ("%d %s ticks\n", ticks, playing ? "playing" : "idle");
+}
+
 void profilePaints (int frames)
 {
     Processor processor;
@@ -179,6 +252,7 @@ void profilePaints (int frames)
     for (int i = 0; i < frames; ++i)
     {
         editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
+        editor.refreshAreas();
         paintFrame (editor, image);
     }
     std::printf ("painted %d frames\n", frames);

@@ -33,12 +33,3 @@ set_target_properties(hearthvane_host_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
-
-# The plug-in's shared code (built once by juce_add_plugin) for tests and tools
-# that run the processor in-process.
-add_library(hearthvane_plugin_code INTERFACE)
-target_link_libraries(hearthvane_plugin_code INTERFACE Hearthvane hearthvane_engine)
-target_include_directories(hearthvane_plugin_code
-    INTERFACE $<TARGET_PROPERTY:Hearthvane,INCLUDE_DIRECTORIES>)
-target_compile_definitions(hearthvane_plugin_code
-    INTERFACE $<TARGET_PROPERTY:Hearthvane,COMPILE_DEFINITIONS>)

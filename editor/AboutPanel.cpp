@@ -1,6 +1,6 @@
 #include "editor/Editor.h"
 
-#include "plugin/MakerLinks.h"
+#include "editor/MakerLinks.h"
 
 #include <HearthvaneResources.h>
 

@@ -32,10 +32,12 @@ std::array<juce::String, 5> alternativeViewLabels (const RoomSnapshot& s, int vi
     return labels;
 }
 
-void Editor::paintAlternativeView (juce::Graphics& g, const RoomSnapshot& s)
+void paintAlternativeView (juce::Graphics& g, const StageStill& still)
 {
-    const auto& c = face.colours;
-    const int view = selectedView();
+    const auto& c = still.colours;
+    const auto& s = still.room;
+    const int view = still.view;
+    const auto stageBounds = still.bounds;
     const auto st = stageBounds.toFloat();
     const float px = st.getX() + 25.0f, py = st.getY() + 41.0f;
     const float pw = juce::jmax (st.getWidth() - 50.0f, 0.0f), ph = juce::jmax (st.getHeight() - 79.0f, 0.0f);
@@ -56,7 +58,7 @@ void Editor::paintAlternativeView (juce::Graphics& g, const RoomSnapshot& s)
     }
 
     g.setColour (c.accent);
-    if (view == reflectionViewId)
+    if (view == Editor::reflectionViewId)
     {
         for (const auto& r : computeEarlyReflections (s))
         {
@@ -82,7 +84,7 @@ void Editor::paintAlternativeView (juce::Graphics& g, const RoomSnapshot& s)
 
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    g.drawText (view == reflectionViewId ? "Modelled early reflections" : "Room A nominal decay target",
+    g.drawText (view == Editor::reflectionViewId ? "Modelled early reflections" : "Room A nominal decay target",
                 juce::Rectangle<int> (stageBounds.getX() + 16, stageBounds.getY() + 10, 230, 23),
                 juce::Justification::centredLeft, true);
 }

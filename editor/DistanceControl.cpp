@@ -16,7 +16,7 @@ void Editor::setHandlePosition (bool source, float x, float y)
     // value is the floor-plan coordinate itself.
     processorRef.parameter (xOf (source)).setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, x));
     processorRef.parameter (yOf (source)).setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, y));
-    invalidate (stageArea());
+    refreshAreas();
 }
 
 void Editor::beginHandleGesture (bool source)

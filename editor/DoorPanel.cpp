@@ -50,22 +50,19 @@ juce::Colour adjacentSquareColour (const Palette& c, float glow) { return c.pane
 
 juce::Colour doorPassageColour (const Palette& c, float glow) { return c.accent.withAlpha (0.65f * glow + 0.3f); }
 
-std::vector<double> Editor::doorKey() const
+DoorBand Editor::doorBandNow() const
 {
     const float door = processorRef.value (Param::door) * 0.01f;
     const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
-    auto k = areaKey (palette, doorPanelBounds);
-    k.insert (k.end(), { door, (double) adjacentSquareColour (face.colours, glow).getARGB(),
-                         doorPassageVisible (door) ? (double) doorPassageColour (face.colours, glow).getARGB() : -1.0 });
-    return k;
+    const auto [main, next] = doorSquares();
+    const bool open = doorPassageVisible (door);
+    return { face.colours, main, next, adjacentSquareColour (face.colours, glow), open ? door : 0.0f,
+             open ? doorPassageColour (face.colours, glow) : juce::Colour() };
 }
 
 void Editor::paintDoorPanel (juce::Graphics& g)
 {
     const auto& c = face.colours;
-    const float door = processorRef.value (Param::door) * 0.01f;
-    const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
-
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (13.0f)));
     drawTextWhereShown (g, "OPEN DOOR", juce::Rectangle<int> (doorPanelBounds.getX(), doorPanelBounds.getY(), doorPanelBounds.getWidth(), 25),
@@ -78,23 +75,27 @@ void Editor::paintDoorPanel (juce::Graphics& g)
     drawTextWhereShown (g, "MAIN ROOM", captionAbove (roomBox), juce::Justification::centredLeft, false);
     g.setColour (c.secondary);
     drawTextWhereShown (g, "ADJACENT ROOM", captionAbove (adjacentBox), juce::Justification::centredLeft, false);
+}
 
-    const auto [main, next] = doorSquares();
+void paintDoorBand (juce::Graphics& g, const DoorBand& band)
+{
+    const auto& c = band.colours;
+    const auto main = band.main, next = band.next;
     const float top = main.getY(), side = main.getWidth(), half = side / 2.0f;
 
     g.setColour (c.panel);
     g.fillRoundedRectangle (main, 5.0f);
-    g.setColour (adjacentSquareColour (c, glow));
+    g.setColour (band.nextFill);
     g.fillRoundedRectangle (next, 5.0f);
     g.setColour (c.secondary);
     g.drawRoundedRectangle (main, 5.0f, 1.4f);
     g.drawRoundedRectangle (next, 5.0f, 1.4f);
 
-    if (doorPassageVisible (door))
+    if (doorPassageVisible (band.door))
     {
-        g.setColour (doorPassageColour (c, glow));
-        g.fillRect (juce::Rectangle<float> (main.getRight(), top + half - 0.2f * side * door, next.getX() - main.getRight(),
-                                            0.4f * side * door));
+        g.setColour (band.passage);
+        g.fillRect (juce::Rectangle<float> (main.getRight(), top + half - 0.2f * side * band.door, next.getX() - main.getRight(),
+                                            0.4f * side * band.door));
     }
 
     // Small squares take a smaller font rather than a cut word.

@@ -1,8 +1,9 @@
 #include "editor/Editor.h"
-#include "presets/PresetFiles.h"
 
-#include "plugin/MakerLinks.h"
+#include "editor/MakerLinks.h"
+#include "editor/SettingsStore.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,12 @@ Editor::Editor (Processor& p)
     : juce::AudioProcessorEditor (p), processorRef (p), parametersRef (p.parameters)
 {
     setLookAndFeel (&face);
+
+    // The painted areas lie under every control.
+    stageStill.setOpaque (true);
+    stageStill.setBufferedToImage (true);
+    for (auto* area : std::initializer_list<juce::Component*> { &stageStill, &stageMotion, &doorBand, &meterBars })
+        addAndMakeVisible (area, 0);
 
     for (auto* box : { &roomBox, &adjacentBox })
     {
@@ -146,16 +153,7 @@ Editor::Editor (Processor& p)
     shuffleButton.onClick = [this] { shuffleColours(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Hearthvane";
-    options.filenameSuffix = "settings";
-    options.folderName = "Glasswing Studios";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto options = settingsOptions();
     settingsStore.setStorageParameters (options);
     // The framework's reader trusts the file; one that fails the strict reader
     // is set aside first, and if that is impossible it is never read at all.
@@ -195,7 +193,7 @@ Editor::Editor (Processor& p)
     viewBox.setSelectedId (roomViewId, juce::dontSendNotification);
     viewBox.onChange = [this] {
         placeHandleKeys();
-        invalidate (stageArea());
+        refreshAreas();
     };
     addAndMakeVisible (viewBox);
 
@@ -269,7 +267,6 @@ Editor::Editor (Processor& p)
         }
 
     syncDistance();
-    cacheControlImages();
     startTimer (1000 / 30);
 }
 
@@ -313,9 +310,8 @@ void Editor::applyPalette()
 
     // Controls copy framework colours when their look changes, so tell them.
     sendLookAndFeelChange();
-    invalidate (getLocalBounds());
-    for (auto* child : getChildren())
-        child->repaint();
+    repaint();
+    refreshAreas();
 }
 
 juce::PropertiesFile* Editor::userSettings()
@@ -417,42 +413,17 @@ void Editor::timerCallback()
     if (! reducedMotion)
         motionPhase = std::fmod (motionPhase + 0.028f, 0.999f);
 
-    repaintChangedAreas();
+    refreshAreas();
 }
 
-void Editor::invalidate (juce::Rectangle<int> area)
+void Editor::refreshAreas()
 {
-    invalidated.add (area);
-    invalidateControlImages (area);
-    repaint (area);
-}
-
-void Editor::repaintChangedAreas()
-{
-    auto stage = stageKey();
-    const auto area = stageArea();
-    if (stage != lastStageKey || area != lastStageArea)
-    {
-        // Where the rings were and where they are now.
-        invalidate (area.getUnion (lastStageArea.isEmpty() ? area : lastStageArea));
-        lastStageKey = std::move (stage);
-        lastStageArea = area;
-    }
-    if (auto meters = meterKey(); meters != lastMeterKey)
-    {
-        invalidate (meterBounds);
-        lastMeterKey = std::move (meters);
-    }
-    if (auto door = doorKey(); door != lastDoorKey)
-    {
-        // With the palette and the panel's place unchanged, only the band
-        // with the squares and the passage can have changed.
-        const auto panelKey = areaKey (palette, doorPanelBounds);
-        const bool samePanel = lastDoorKey.size() == door.size()
-                               && std::equal (panelKey.begin(), panelKey.end(), lastDoorKey.begin());
-        invalidate (samePanel ? doorBandArea() : doorPanelBounds);
-        lastDoorKey = std::move (door);
-    }
+    const auto s = processorRef.makeRoomSnapshot();
+    stageStill.show (stageStillNow (s));
+    stageMotion.setVisible (selectedView() == roomViewId);
+    stageMotion.show (stageMotionNow (s));
+    doorBand.show (doorBandNow());
+    meterBars.show (meterBarsNow());
 }
 
 void Editor::mouseDown (const juce::MouseEvent& e)

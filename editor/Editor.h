@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Areas.h"
 #include "editor/Palette.h"
 #include "plugin/Processor.h"
 
@@ -155,51 +156,23 @@ public:
     void syncDistance();
     static float rayExitDistance (juce::Point<float> p, juce::Point<float> v, float width, float depth);
 
-    // Painted areas.
-    void paintStage (juce::Graphics&, const RoomSnapshot&);
-    // The stage's still part (card, and the room's sketch or the alternative
-    // view), and the Room View's moving part (paths, dots, handles, rings).
-    void paintStageStill (juce::Graphics&, const RoomSnapshot&, float scale);
-    void paintRoomSketch (juce::Graphics&, const RoomSnapshot&);
-    void paintRoomMotion (juce::Graphics&, const RoomSnapshot&);
-    std::vector<double> stageLayerKey (float scale, const RoomSnapshot&) const;
-    // The still part is drawn once into a layer and copied; tests turn that
-    // off to compare with drawing it directly.
-    bool stageLayerCached = true;
-    void paintAlternativeView (juce::Graphics&, const RoomSnapshot&);
+    // The window's painted areas, under the controls, and what each shows now.
+    Area<StageStill> stageStill { paintStageStill };
+    Area<StageMotion> stageMotion { paintStageMotion };
+    Area<DoorBand> doorBand { paintDoorBand };
+    Area<MeterBars> meterBars { paintMeterBars };
+    StageStill stageStillNow (const RoomSnapshot&) const;
+    StageMotion stageMotionNow (const RoomSnapshot&) const;
+    DoorBand doorBandNow() const;
+    MeterBars meterBarsNow() const;
+    // Hands every area what it should show now; each repaints only if that changed.
+    void refreshAreas();
+    // The door panel's own text, drawn with the window.
     void paintDoorPanel (juce::Graphics&);
     // Keeps the keyboard handles over the painted ones, in the Room View only.
     void placeHandleKeys();
     float doorSquareSide() const;
-    void paintMeters (juce::Graphics&);
 
-    // The timer repaints an area only when what it would draw there changed.
-    // Each key holds everything its area's picture depends on, as drawn.
-    std::vector<double> stageKey() const;
-    std::vector<double> meterKey() const;
-    std::vector<double> doorKey() const;
-    // The stage, and wherever the handles' rings reach beyond it.
-    juce::Rectangle<int> stageArea() const;
-    void repaintChangedAreas();
-    // Repaints an area of the window's own drawing, and notes it.
-    void invalidate (juce::Rectangle<int> area);
-    std::vector<double> lastStageKey, lastMeterKey, lastDoorKey;
-    juce::Rectangle<int> lastStageArea;
-    // What has been asked to repaint since the window last painted: nothing,
-    // while it is idle.
-    juce::RectangleList<int> invalidated;
-    // Framework-drawn controls off the stage keep their picture, with the
-    // window's own drawing beneath it, as an image copied until either
-    // changes; tests turn that off to compare with drawing them directly.
-    class ControlImage;
-    bool controlImagesCached = true;
-    void cacheControlImages();
-    void invalidateControlImages (juce::Rectangle<int> area);
-    // Where the controls' pictures are kept: a window-sized image, so that
-    // each is drawn at the same coordinates as in the window and rounds alike.
-    const juce::Image& controlLayerAt (float scale);
-    juce::Image controlLayer;
-    int controlLayerNumber = 0;
     // The door panel's two squares, and the band where they, the passage
     // and the next room's glow are drawn.
     std::pair<juce::Rectangle<float>, juce::Rectangle<float>> doorSquares() const;
@@ -263,16 +236,6 @@ public:
 
 private:
     void bloomStateChanged();
-    const juce::Image& cardImage (float scale);
-
-    // The stage's gradient card, drawn once per size, palette and display
-    // scale: a radial gradient costs more than the rest of the window put together.
-    juce::Image cachedCard;
-    juce::Image stageLayer;
-    std::vector<double> stageLayerKeyNow;
-    juce::Rectangle<int> cachedCardBounds;
-    int cachedCardPalette = -1;
-    float cachedCardScale = 0.0f;
     void clearClicked();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
@@ -302,8 +265,7 @@ juce::Font doorSquareFont (float side);
 juce::Font fittedFont (const juce::String& text, float start, float smallest, float width);
 float textWidth (const juce::Font&, const juce::String& text);
 // drawText in the current font, left out when the clip misses everything the
-// text could draw: a partial repaint or a control's picture needs only what
-// reaches its own area. Lines are cut to the area's width, but glyphs may
+// text could draw: a partial repaint needs only what reaches its own area. Lines are cut to the area's width, but glyphs may
 // reach a little beyond it and above or below.
 void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area,
                          juce::Justification, bool useEllipsesIfTooBig);
@@ -313,15 +275,7 @@ void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectan
 // normalised round trip at that value.
 bool differsFromBaseline (float value, float baseline) noexcept;
 
-// An image of an area at the display's scale, and drawing such an image back
-// at the area's place, one image pixel to one device pixel.
-juce::Image imageAtScale (juce::Image::PixelFormat, juce::Rectangle<int> area, float scale, bool clear);
-void drawAtScale (juce::Graphics&, const juce::Image&, juce::Point<int> at, float scale);
-
-// The start of every repaint key: the palette and where the area lies.
-std::vector<double> areaKey (int palette, juce::Rectangle<int> area);
-// Colours and fills as the painted areas draw them, shared with the keys
-// that decide when they are repainted.
+// Colours and fills as the painted areas draw them.
 juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain);
 juce::Colour ringColour (juce::Colour handle, float motionPhase, float level);
 bool reflectionDotsMove (float level);

@@ -93,6 +93,12 @@ void Editor::resized()
     stageBounds = content.reduced (0, 8);
     viewBox.setBounds (stageBounds.getRight() - 137, stageBounds.getY() + 9, 126, 25);
     placeHandleKeys();
+
+    stageStill.setBounds (stageBounds);
+    stageMotion.setBounds (stageBounds);
+    doorBand.setBounds (doorBandArea());
+    meterBars.setBounds (meterBounds);
+    refreshAreas();
     juce::ignoreUnused (H);
 }
 
@@ -100,7 +106,6 @@ void Editor::paint (juce::Graphics& g)
 {
     const auto& c = face.colours;
     const int W = getWidth(), H = getHeight();
-    invalidated.clear();
 
     g.fillAll (c.background);
 
@@ -112,9 +117,6 @@ void Editor::paint (juce::Graphics& g)
     g.setColour (c.accent);
     drawTextWhereShown (g, "DOMESTIC SPACE SIMULATOR", juce::Rectangle<int> (25, 63, 250, 19), juce::Justification::centredLeft, false);
 
-    // A partial repaint draws only the areas it touches.
-    if (g.clipRegionIntersects (stageArea()))
-        paintStage (g, processorRef.makeRoomSnapshot());
     paintDoorPanel (g);
 
     const int w3 = ((W - 44) / 9) * 3;
@@ -142,9 +144,6 @@ void Editor::paint (juce::Graphics& g)
 
     g.setColour (c.text.withAlpha (0.18f));
     g.fillRect (22, dividerY, W - 44, 1);
-
-    if (g.clipRegionIntersects (meterBounds))
-        paintMeters (g);
 
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (12.0f)));

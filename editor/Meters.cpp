@@ -11,48 +11,42 @@ float meterFill (float v)
     return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
 }
 
-std::vector<double> Editor::meterKey() const
+MeterBars Editor::meterBarsNow() const
 {
-    auto& m = processorRef.meters;
-    auto k = areaKey (palette, meterBounds);
+    MeterBars bars { face.colours, meterBounds, {}, {} };
     for (size_t i = 0; i < 4; ++i)
     {
-        const float v = m[i].load (std::memory_order_relaxed);
-        k.push_back (meterFill (v));
-        k.push_back (v >= 1.0f ? 1.0 : 0.0);
+        const float v = processorRef.meters[i].load (std::memory_order_relaxed);
+        bars.fills[i] = meterFill (v);
+        bars.clipped[i] = v >= 1.0f;
     }
-    return k;
+    return bars;
 }
 
-void Editor::paintMeters (juce::Graphics& g)
+void paintMeterBars (juce::Graphics& g, const MeterBars& bars)
 {
-    const auto& c = face.colours;
-    const auto M = meterBounds.toFloat();
-    auto& m = processorRef.meters;
-    const struct Group { const char* caption; float left, right; juce::Colour colour; } groups[] {
-        { "INPUT", m.inputLeft.load (std::memory_order_relaxed), m.inputRight.load (std::memory_order_relaxed), c.secondary },
-        { "OUTPUT", m.outputLeft.load (std::memory_order_relaxed), m.outputRight.load (std::memory_order_relaxed), c.accent },
-    };
+    const auto& c = bars.colours;
+    const auto M = bars.bounds.toFloat();
+    const struct Group { const char* caption; juce::Colour colour; } groups[] { { "INPUT", c.secondary }, { "OUTPUT", c.accent } };
 
     g.setFont (juce::Font (juce::FontOptions (10.0f)));
-    for (int gi = 0; gi < 2; ++gi)
+    for (size_t gi = 0; gi < 2; ++gi)
     {
         const auto& group = groups[gi];
         const float y0 = M.getY() + 35.0f * (float) gi;
         g.setColour (c.text);
-        g.drawText (group.caption, juce::Rectangle<int> (meterBounds.getX(), (int) y0, meterBounds.getWidth(), 13),
+        g.drawText (group.caption, juce::Rectangle<int> (bars.bounds.getX(), (int) y0, bars.bounds.getWidth(), 13),
                     juce::Justification::centredLeft, false);
-        for (int ch = 0; ch < 2; ++ch)
+        for (size_t ch = 0; ch < 2; ++ch)
         {
-            const float v = ch == 0 ? group.left : group.right;
             const float y = y0 + 15.0f + 7.0f * (float) ch;
-            const float f = meterFill (v);
+            const float f = bars.fills[2 * gi + ch];
             g.setColour (c.panel);
             g.fillRoundedRectangle (M.getX(), y, M.getWidth(), 4.0f, 2.0f);
             g.setColour (group.colour);
             const float barWidth = juce::jmax (M.getWidth() * f, 0.0f);
             g.fillRoundedRectangle (M.getX(), y, barWidth, 4.0f, 2.0f);
-            if (v >= 1.0f)
+            if (bars.clipped[2 * gi + ch])
             {
                 const float dot = juce::jmin (M.getWidth(), 5.0f);
                 g.setColour (juce::Colour (0xFFFF857C));

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <tuple>
 
 namespace hearthvane
 {
@@ -15,6 +16,11 @@ struct Palette
     juce::Colour accent;
     juce::Colour secondary;
     juce::Colour text;
+
+    bool operator== (const Palette& o) const
+    {
+        return std::tie (background, panel, accent, secondary, text) == std::tie (o.background, o.panel, o.accent, o.secondary, o.text);
+    }
 };
 
 constexpr int numPalettes = 4;

@@ -6,13 +6,19 @@ namespace hearthvane
 {
 namespace
 {
+// A point given in fractions of the stage.
+juce::Point<float> stageAt (juce::Rectangle<float> stage, float fx, float fy)
+{
+    return { stage.getX() + fx * stage.getWidth(), stage.getY() + fy * stage.getHeight() };
+}
+
 // Sketch primitives in stage fractions.
 struct Sketch
 {
     juce::Graphics& g;
     juce::Rectangle<float> stage;
 
-    juce::Point<float> at (float fx, float fy) const { return { stage.getX() + fx * stage.getWidth(), stage.getY() + fy * stage.getHeight() }; }
+    juce::Point<float> at (float fx, float fy) const { return stageAt (stage, fx, fy); }
 
     void line (float x1, float y1, float x2, float y2, float thickness = 1.0f) const
     {
@@ -150,54 +156,7 @@ std::pair<float, float> backWallEnds (float size)
 {
     return { 0.21f + 0.035f * (size - 1.0f), 0.77f - 0.035f * (size - 1.0f) };
 }
-
-void appendSnapshot (std::vector<double>& k, const RoomSnapshot& s)
-{
-    k.insert (k.end(), { (double) s.room, (double) s.adjacent, s.sourceX, s.sourceY, s.listenerX, s.listenerY, s.size,
-                         s.clutter, s.crooked, s.reflection, s.damp, s.decay, s.width, s.door, (double) s.freeze,
-                         (double) s.bloom });
-}
 } // namespace
-
-juce::Image imageAtScale (juce::Image::PixelFormat format, juce::Rectangle<int> area, float scale, bool clear)
-{
-    return juce::Image (format, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
-                        juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), clear);
-}
-
-void drawAtScale (juce::Graphics& g, const juce::Image& image, juce::Point<int> at, float scale)
-{
-    if (juce::exactlyEqual (scale, 1.0f))
-        g.drawImageAt (image, at.x, at.y);
-    else
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (at.toFloat()));
-}
-
-std::vector<double> areaKey (int palette, juce::Rectangle<int> area)
-{
-    return { (double) palette, (double) area.getX(), (double) area.getY(), (double) area.getWidth(), (double) area.getHeight() };
-}
-
-const juce::Image& Editor::cardImage (float scale)
-{
-    if (cachedCardBounds != stageBounds || cachedCardPalette != palette || ! juce::exactlyEqual (cachedCardScale, scale))
-    {
-        const auto& c = face.colours;
-        cachedCardPalette = palette;
-        cachedCardBounds = stageBounds;
-        cachedCardScale = scale;
-        cachedCard = imageAtScale (juce::Image::ARGB, stageBounds, scale, true);
-        juce::Graphics g (cachedCard);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        const auto st = stageBounds.withZeroOrigin().toFloat();
-        g.setGradientFill (juce::ColourGradient (c.panel, st.getCentreX(), st.getCentreY(), c.background, st.getX(),
-                                                 st.getBottom(), true));
-        g.fillRoundedRectangle (st, 10.0f);
-        g.setColour (c.secondary.withAlpha (0.38f));
-        g.drawRoundedRectangle (st, 10.0f, 1.0f);
-    }
-    return cachedCard;
-}
 
 juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain)
 {
@@ -216,112 +175,92 @@ float Editor::stageLevel() const
     return juce::jlimit (0.0f, 1.0f, 3.0f * processorRef.meters.inputLeft.load (std::memory_order_relaxed));
 }
 
-juce::Rectangle<int> Editor::stageArea() const
+StageStill Editor::stageStillNow (const RoomSnapshot& s) const
 {
-    // The widest ring is 66 px across, around a handle that may sit at the
-    // stage's edge.
-    const auto s = processorRef.makeRoomSnapshot();
-    auto area = stageBounds;
-    if (selectedView() == roomViewId)
-        for (const auto at : { handlePoint (s.sourceX, s.sourceY), handlePoint (s.listenerX, s.listenerY) })
-            area = area.getUnion (juce::Rectangle<float> (70.0f, 70.0f).withCentre (at).getSmallestIntegerContainer());
-    return area;
+    StageStill still { face.colours, stageBounds, selectedView(), {}, s, 0 };
+    if (still.view == roomViewId)
+    {
+        still.roomName = roomBox.getText();
+        still.room = {};
+        still.room.room = s.room;
+        still.room.size = s.size;
+        still.room.crooked = s.crooked;
+        still.clutterBoxes = clutterBoxCount (s.clutter);
+    }
+    return still;
 }
 
-std::vector<double> Editor::stageKey() const
+StageMotion Editor::stageMotionNow (const RoomSnapshot& s) const
 {
-    const auto s = processorRef.makeRoomSnapshot();
-    auto k = areaKey (palette, stageBounds);
-    k.insert (k.end(), { (double) selectedView(), (double) reducedMotion, (double) roomBox.getText().hashCode64() });
-    appendSnapshot (k, s);
+    StageMotion m;
+    m.colours = face.colours;
+    m.bounds = stageBounds;
     if (selectedView() != roomViewId)
-        return k;
+        return m;
+
+    const auto st = stageBounds.toFloat();
+    const auto [bl, br] = backWallEnds (s.size);
+    m.source = handlePoint (s.sourceX, s.sourceY);
+    m.listener = handlePoint (s.listenerX, s.listenerY);
+    m.bounces = { stageAt (st, bl, 0.5f), stageAt (st, br, 0.5f), stageAt (st, 0.52f, 0.3f),
+                  stageAt (st, 0.55f, 0.82f), stageAt (st, 0.61f, 0.74f), stageAt (st, 0.49f, 0.22f) };
 
     // The level shows only through these colours, and the motion only where
     // a dot or a ring is drawn.
-    const auto& c = face.colours;
     const float level = stageLevel();
-    for (const auto& r : computeEarlyReflections (s))
-        if (r.gain > 0.0f)
-            k.push_back ((double) reflectionLineColour (c.accent, level, r.gain).getARGB());
-    bool moving = false;
+    const bool dotsMove = ! reducedMotion && reflectionDotsMove (level);
+    const auto reflections = computeEarlyReflections (s);
+    for (size_t i = 0; i < reflections.size(); ++i)
+    {
+        const auto& r = reflections[i];
+        const bool shown = r.gain > 0.0f;
+        m.pathColours[i] = shown ? reflectionLineColour (m.colours.accent, level, r.gain) : juce::Colour();
+        m.dots[i] = shown && dotsMove ? std::fmod (16.0f * r.delay + motionPhase, 1.0f) : -1.0f;
+    }
     if (! reducedMotion)
     {
-        moving = reflectionDotsMove (level);
-        for (const auto colour : { c.accent, c.secondary })
-            moving = moving || ringColour (colour, motionPhase, level).getAlpha() != 0;
+        m.ringColours = { ringColour (m.colours.accent, motionPhase, level), ringColour (m.colours.secondary, motionPhase, level) };
+        if (m.ringColours[0].getAlpha() != 0 || m.ringColours[1].getAlpha() != 0)
+            m.rings = motionPhase;
+        else
+            m.ringColours = {};
     }
-    k.push_back (moving ? (double) motionPhase : -1.0);
-    return k;
+    return m;
 }
 
-std::vector<double> Editor::stageLayerKey (float scale, const RoomSnapshot& s) const
+void paintStageStill (juce::Graphics& g, const StageStill& s)
 {
-    auto k = areaKey (palette, stageBounds);
-    k.insert (k.end(), { (double) selectedView(), (double) scale });
-    if (selectedView() == roomViewId)
-        k.insert (k.end(), { (double) roomBox.getText().hashCode64(), (double) roomIndex (s.room), s.size, s.crooked,
-                             (double) clutterBoxCount (s.clutter) });
-    else
-        appendSnapshot (k, s);
-    return k;
-}
-
-void Editor::paintStageStill (juce::Graphics& g, const RoomSnapshot& s, float scale)
-{
-    // Drawn at the display's own scale, so that it stays sharp when the host scales the window.
-    drawAtScale (g, cardImage (scale), stageBounds.getPosition(), scale);
-    if (selectedView() != roomViewId)
+    const auto& c = s.colours;
+    g.fillAll (c.background);
+    const auto st = s.bounds.toFloat();
+    g.setGradientFill (juce::ColourGradient (c.panel, st.getCentreX(), st.getCentreY(), c.background, st.getX(), st.getBottom(), true));
+    g.fillRoundedRectangle (st, 10.0f);
+    g.setColour (c.secondary.withAlpha (0.38f));
+    g.drawRoundedRectangle (st, 10.0f, 1.0f);
+    if (s.view != Editor::roomViewId)
         paintAlternativeView (g, s);
     else
         paintRoomSketch (g, s);
 }
 
-void Editor::paintStage (juce::Graphics& g, const RoomSnapshot& s)
+void paintRoomSketch (juce::Graphics& g, const StageStill& s)
 {
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! stageLayerCached)
-        paintStageStill (g, s, scale);
-    else
-    {
-        // What moves with neither sound nor time, over the window's background,
-        // is drawn once and then copied.
-        auto key = stageLayerKey (scale, s);
-        if (key != stageLayerKeyNow || ! stageLayer.isValid())
-        {
-            stageLayerKeyNow = std::move (key);
-            stageLayer = imageAtScale (juce::Image::RGB, stageBounds, scale, false);
-            juce::Graphics lg (stageLayer);
-            lg.addTransform (juce::AffineTransform::scale (scale));
-            lg.setOrigin (-stageBounds.getPosition());
-            lg.fillAll (face.colours.background);
-            paintStageStill (lg, s, scale);
-        }
-        drawAtScale (g, stageLayer, stageBounds.getPosition(), scale);
-    }
-
-    if (selectedView() == roomViewId)
-        paintRoomMotion (g, s);
-}
-
-void Editor::paintRoomSketch (juce::Graphics& g, const RoomSnapshot& s)
-{
-    const auto& c = face.colours;
-    const auto X = stageBounds.getX(), Y = stageBounds.getY();
-    const Sketch k { g, stageBounds.toFloat() };
+    const auto& c = s.colours;
+    const auto X = s.bounds.getX(), Y = s.bounds.getY();
+    const Sketch k { g, s.bounds.toFloat() };
 
     g.setColour (c.text);
     const juce::Font titleFont { juce::FontOptions (18.0f) };
     g.setFont (titleFont);
-    g.drawText (roomBox.getText(), juce::Rectangle<int> (X + 15, Y + 8, 220, 28), juce::Justification::centredLeft, true);
+    g.drawText (s.roomName, juce::Rectangle<int> (X + 15, Y + 8, 220, 28), juce::Justification::centredLeft, true);
 
-    const auto [bl, br] = backWallEnds (s.size);
-    const float tl = 0.27f + 0.028f * s.crooked, tr = 0.27f - 0.028f * s.crooked;
+    const auto [bl, br] = backWallEnds (s.room.size);
+    const float tl = 0.27f + 0.028f * s.room.crooked, tr = 0.27f - 0.028f * s.room.crooked;
 
     // The sketch keeps a clear band behind the title: at small sizes its
     // corner lines would run through the name.
     juce::Graphics::ScopedSaveState sketchClip (g);
-    const int titleWidth = juce::jmin (220, (int) std::ceil (textWidth (titleFont, roomBox.getText())));
+    const int titleWidth = juce::jmin (220, (int) std::ceil (textWidth (titleFont, s.roomName)));
     g.excludeClipRegion (juce::Rectangle<int> (X + 9, Y + 10, titleWidth + 12, 24));
 
     g.setColour (c.secondary.withAlpha (0.55f));
@@ -337,52 +276,44 @@ void Editor::paintRoomSketch (juce::Graphics& g, const RoomSnapshot& s)
         k.line (0.045f + 0.11f * (float) i, 0.89f, bl + 0.067f * (float) i, 0.72f);
     k.line (0.045f, 0.89f, 0.95f, 0.89f);
 
-    drawFurniture (k, roomIndex (s.room), c.text.withAlpha (0.68f), c.accent);
+    drawFurniture (k, roomIndex (s.room.room), c.text.withAlpha (0.68f), c.accent);
 
     g.setColour (c.text.withAlpha (0.35f));
-    for (int i = 0; i < clutterBoxCount (s.clutter); ++i)
+    for (int i = 0; i < s.clutterBoxes; ++i)
         k.box (0.23f + 0.07f * (float) i, 0.74f + 0.018f * (float) (i % 2), 0.04f, 0.06f);
 }
 
-void Editor::paintRoomMotion (juce::Graphics& g, const RoomSnapshot& s)
+void paintStageMotion (juce::Graphics& g, const StageMotion& m)
 {
-    const auto& c = face.colours;
-    const auto X = stageBounds.getX(), Y = stageBounds.getY(), H = stageBounds.getHeight();
-    const Sketch k { g, stageBounds.toFloat() };
-    const float level = stageLevel();
-    const auto [bl, br] = backWallEnds (s.size);
+    const auto& c = m.colours;
+    const auto X = m.bounds.getX(), Y = m.bounds.getY(), H = m.bounds.getHeight();
+    const auto source = m.source, listener = m.listener;
 
-    const auto source = handlePoint (s.sourceX, s.sourceY);
-    const auto listener = handlePoint (s.listenerX, s.listenerY);
-    const juce::Point<float> bounces[numReflections] { k.at (bl, 0.5f), k.at (br, 0.5f), k.at (0.52f, 0.3f),
-                                                       k.at (0.55f, 0.82f), k.at (0.61f, 0.74f), k.at (0.49f, 0.22f) };
-    const auto reflections = computeEarlyReflections (s);
-    for (int i = 0; i < numReflections; ++i)
+    for (size_t i = 0; i < m.bounces.size(); ++i)
     {
-        const auto& r = reflections[(size_t) i];
-        if (! (r.gain > 0.0f))
+        if (m.pathColours[i].isTransparent())
             continue;
-        g.setColour (reflectionLineColour (c.accent, level, r.gain));
-        g.drawLine ({ source, bounces[i] }, 1.0f);
-        g.drawLine ({ bounces[i], listener }, 1.0f);
-        if (! reducedMotion && reflectionDotsMove (level))
+        const auto bounce = m.bounces[i];
+        g.setColour (m.pathColours[i]);
+        g.drawLine ({ source, bounce }, 1.0f);
+        g.drawLine ({ bounce, listener }, 1.0f);
+        if (const float p = m.dots[i]; p >= 0.0f)
         {
-            const float p = std::fmod (16.0f * r.delay + motionPhase, 1.0f);
-            const auto dot = p < 0.5f ? source + (bounces[i] - source) * (2.0f * p)
-                                      : bounces[i] + (listener - bounces[i]) * (2.0f * (p - 0.5f));
+            const auto dot = p < 0.5f ? source + (bounce - source) * (2.0f * p) : bounce + (listener - bounce) * (2.0f * (p - 0.5f));
             g.fillEllipse (dot.x - 2.5f, dot.y - 2.5f, 5.0f, 5.0f);
         }
     }
 
     const std::pair<juce::Point<float>, juce::Colour> handles[] { { source, c.accent }, { listener, c.secondary } };
-    for (const auto& [centre, colour] : handles)
+    for (size_t i = 0; i < 2; ++i)
     {
+        const auto& [centre, colour] = handles[i];
         g.setColour (colour.withAlpha (0.45f));
         g.drawEllipse (juce::Rectangle<float> (34.0f, 34.0f).withCentre (centre), 1.0f);
-        if (! reducedMotion)
+        if (m.rings >= 0.0f)
         {
-            g.setColour (ringColour (colour, motionPhase, level));
-            const float d = 36.0f + 30.0f * motionPhase;
+            g.setColour (m.ringColours[i]);
+            const float d = 36.0f + 30.0f * m.rings;
             g.drawEllipse (juce::Rectangle<float> (d, d).withCentre (centre), 1.0f);
         }
         g.setColour (colour);
@@ -422,7 +353,7 @@ bool Editor::HandleKeys::keyPressed (const juce::KeyPress& key)
     parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValue() + sign * step));
     parameter.endChangeGesture();
     editor.placeHandleKeys();
-    editor.invalidate (editor.stageArea());
+    editor.refreshAreas();
     return true;
 }
 

@@ -1,6 +1,6 @@
 // A preset file as a user might be handed one: any bytes at all.
 #include "FuzzSupport.h"
-#include "presets/StoredValues.h"
+#include "presets/PresetFiles.h"
 
 #include <cmath>
 

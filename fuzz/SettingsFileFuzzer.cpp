@@ -1,7 +1,7 @@
 // The editor's settings file, damaged in any way: whatever the strict reader
 // lets through must be safe for the framework's own reader, which then loads it.
 #include "FuzzSupport.h"
-#include "presets/PresetFiles.h"
+#include "editor/SettingsStore.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "plugin/Parameters.h"
 
 #include "engine/RoomGeometry.h"
-#include "presets/ValueText.h"
+#include "plugin/ValueText.h"
 
 #include <cctype>
 #include <cmath>

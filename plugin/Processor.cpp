@@ -1,7 +1,7 @@
 #include "plugin/Processor.h"
 
 #include "editor/Editor.h"
-#include "presets/SafeXml.h"
+#include "plugin/SafeXml.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/RoomModel.h"
 #include "plugin/AutoGainStage.h"
 #include "plugin/Parameters.h"
-#include "presets/StoredValues.h"
+#include "plugin/StoredValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "plugin/StoredValues.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <vector>
 
 namespace hearthvane
@@ -25,19 +28,10 @@ bool writePresetFile (const juce::ValueTree& state, const juce::File& target);
 // without repeats, sorted by full path.
 std::vector<juce::File> collectPresetFiles (const juce::File& folder, const juce::StringArray& externalPaths);
 
-// Appends a path to the newline-separated external list unless it is there.
-// A path that a plain line cannot hold (one with a line break) is written as
-// "%" and the path with "%", CR and LF percent-encoded; no absolute path
-// starts with "%", so lines of the plain form read as they always did.
-juce::String withExternalPreset (const juce::String& list, const juce::String& path);
-
-// The paths of the external list, decoded.
-juce::StringArray externalPresetPaths (const juce::String& list);
-
-// Makes the settings file safe for the framework's reader: a file that the
-// strict reader refuses is renamed aside, with a note in the framework's log.
-// Returns true when the file is now absent or well-formed.
-bool setAsideIfDamaged (const juce::File& settingsFile);
+// A preset file's values; nothing when the file is not a readable regular
+// file, not well-formed UTF-8 XML within the limits, or not a Hearthvane
+// state (root "HearthvaneState" in any letter case).
+std::optional<StoredValues> readPresetValues (const juce::File& file);
 
 // The factory preset's complete state: current tree, every parameter at its
 // default, then the row's values. Invalid for an index outside the table.

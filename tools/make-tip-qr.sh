@@ -4,8 +4,8 @@
 # Needs Debian's qrencode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-url=$(sed -n 's/.*makerTipUrl = "\(.*\)";/\1/p' plugin/MakerLinks.h)
-[ -n "$url" ] || { echo "make-tip-qr: no tip address in plugin/MakerLinks.h" >&2; exit 1; }
+url=$(sed -n 's/.*makerTipUrl = "\(.*\)";/\1/p' editor/MakerLinks.h)
+[ -n "$url" ] || { echo "make-tip-qr: no tip address in editor/MakerLinks.h" >&2; exit 1; }
 rows=$(qrencode -l M -v 3 -m 4 -t ASCII -o - "$url" | sed 's/##/1/g; s/  /0/g')
 [ "$(printf '%s\n' "$rows" | wc -l)" -eq 37 ] || { echo "make-tip-qr: expected 37 rows" >&2; exit 1; }
 {

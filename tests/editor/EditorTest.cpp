@@ -319,6 +319,7 @@ TEST_F (EditorFixture, ReducedMotionDrawsNoDotsOrRings)
     processor.meters.inputLeft.store (0.5f);
     auto stageOf = [&e] (float phase) {
         e.motionPhase = phase;
+        e.refreshAreas();
         return paintOf (e).getClippedImage (e.stageBounds);
     };
     auto differs = [] (const juce::Image& a, const juce::Image& b) {
@@ -454,6 +455,7 @@ TEST_F (EditorFixture, MetersShowTheClipDot)
     auto& e = *editor;
     const juce::Colour clip (0xFFFF857C);
     auto clipDotShown = [&] {
+        e.refreshAreas();
         const auto image = paintOf (e).getClippedImage (e.meterBounds.expanded (2));
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -606,18 +608,21 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
 
 TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
 {
-    // The window's own drawing, tick by tick: painting only what each tick
-    // asks to repaint, over the previous picture, gives exactly the full
-    // picture of the new state; an idle window asks for nothing. Children
-    // repaint themselves when they change, so they are left out here.
+    // Tick by tick, repainting only the areas that asked over the previous
+    // picture gives exactly the full picture of the new state; an idle
+    // window asks for nothing. Controls repaint themselves when they change,
+    // so they are left out here.
     auto& e = *editor;
-    for (auto* child : e.getChildren())
-        child->setVisible (false);
-    const auto hideHandleKeys = [&e] {
-        e.sourceKeys.setVisible (false);
-        e.listenerKeys.setVisible (false);
+    const std::vector<juce::Component*> areas { &e.stageStill, &e.stageMotion, &e.doorBand, &e.meterBars };
+    const auto hideControls = [&] {
+        for (auto* child : e.getChildren())
+            if (std::find (areas.begin(), areas.end(), child) == areas.end())
+                child->setVisible (false);
     };
-
+    const auto asked = [&e] {
+        return std::array<int, 4> { e.stageStill.repaintsAsked, e.stageMotion.repaintsAsked, e.doorBand.repaintsAsked,
+                                    e.meterBars.repaintsAsked };
+    };
 
     struct Step
     {
@@ -625,6 +630,7 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
         std::function<void()> change;
         int ticks;
         bool expectIdle;
+        bool wholeWindow = false;
     };
     const std::vector<Step> steps {
         { "silence settles", [&] { setLevels (0, 0, 0); }, 3, false },
@@ -632,6 +638,7 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
         { "sound: meters and animation", [&] { setLevels (0.3f, 0.6f, 0.0f); }, 6, false },
         { "a loud clip", [&] { setLevels (0.5f, 1.2f, 0.0f); }, 2, false },
         { "handles move to the edges", [&] { set (processor, Param::sourceX, 0); set (processor, Param::listenerY, 100); }, 2, false },
+        { "handles in the far corners", [&] { set (processor, Param::sourceX, 100); set (processor, Param::sourceY, 100); set (processor, Param::listenerX, 100); set (processor, Param::listenerY, 0); }, 2, false },
         { "bigger room", [&] { set (processor, Param::size, 180); set (processor, Param::clutter, 70); }, 2, false },
         { "door opens, the next room glows", [&] { set (processor, Param::door, 60); setLevels (0.3f, 0.6f, 0.05f); }, 2, false },
         { "another room", [&] { set (processor, Param::room, 4); }, 2, false },
@@ -642,28 +649,36 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
         { "motion again, sound fading", [&] { e.reducedMotion = false; setLevels (0.004f, 0.001f, 0.0f); }, 3, false },
         { "silence, the rings fade", [&] { setLevels (0, 0, 0); }, 1, false },
         { "silence, nothing moving, idle", [] {}, 4, true },
-        { "another palette", [&] { e.shuffleColours(); }, 2, false },
+        { "another palette", [&] { e.shuffleColours(); }, 2, false, true },
     };
 
-    hideHandleKeys();
+    hideControls();
     auto picture = paintOf (e);
     for (const auto& step : steps)
     {
+        const auto beforeStep = asked();
         step.change();
-        hideHandleKeys();
+        hideControls();
         for (int tick = 0; tick < step.ticks; ++tick)
         {
+            const auto before = tick == 0 ? beforeStep : asked();
             e.timerCallback();
-            hideHandleKeys();
+            hideControls();
+            const auto after = asked();
+            juce::RectangleList<int> region;
+            for (size_t i = 0; i < areas.size(); ++i)
+                if (after[i] != before[i])
+                    region.add (areas[i]->getBounds());
             if (step.expectIdle)
             {
-                EXPECT_TRUE (e.invalidated.isEmpty()) << step.what << " asked to repaint " << e.invalidated.getBounds().toString();
+                EXPECT_TRUE (region.isEmpty()) << step.what << " asked to repaint " << region.getBounds().toString();
             }
+            if (step.wholeWindow && tick == 0)
+                region.add (e.getLocalBounds());
             {
-                const auto asked = e.invalidated;
                 juce::Graphics g (picture);
-                g.reduceClipRegion (asked);
-                if (! asked.isEmpty())
+                g.reduceClipRegion (region);
+                if (! region.isEmpty())
                     e.paintEntireComponent (g, true);
             }
             ASSERT_EQ (differingPixels (paintOf (e), picture), 0) << step.what << ", tick " << tick;
@@ -671,94 +686,47 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
     }
 }
 
-TEST_F (EditorFixture, StageLayerDrawsWhatDirectDrawingDoes)
+TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
 {
-    // The stage's still part comes from a layer drawn once; copied, it gives
-    // the same pixels as drawing it directly, in every view, size and palette.
+    // The stage's still part is kept by the framework as a picture at the
+    // display's scale; copied, it gives the same pixels as drawing the area
+    // directly, whatever changed in between and at display scales 1 and 2.
     auto& e = *editor;
     processor.meters.inputLeft.store (0.3f);
     set (processor, Param::clutter, 60);
     set (processor, Param::crooked, 80);
-    for (const auto size : { juce::Point<int> (Editor::minimumWidth, Editor::minimumHeight),
-                             juce::Point<int> (Editor::defaultWidth, Editor::defaultHeight),
-                             juce::Point<int> (Editor::maximumWidth, Editor::maximumHeight) })
-        for (const int view : { Editor::roomViewId, Editor::reflectionViewId, Editor::decayViewId })
-            for (int shuffle = 0; shuffle < 2; ++shuffle)
-            {
-                e.setSize (size.x, size.y);
-                e.viewBox.setSelectedId (view, juce::sendNotificationSync);
-                if (shuffle == 1)
-                    e.shuffleColours();
-                e.stageLayerCached = true;
-                paintOf (e); // the layer drawn
-                const auto copied = paintOf (e);
-                e.stageLayerCached = false;
-                EXPECT_EQ (differingPixels (paintOf (e), copied), 0) << size.toString() << " view " << view << " palette " << e.palette;
-            }
-}
-
-TEST_F (EditorFixture, ControlImagesDrawWhatDirectDrawingDoes)
-{
-    // Controls copied from their images, with the window's drawing beneath
-    // them, give the same pixels as drawing everything directly, whatever
-    // changed in between: the control itself, the host, the sound, the
-    // palette, the size or the display's scale.
-    auto& e = *editor;
-    const auto tick = [&e] { e.timerCallback(); };
 
     struct Step
     {
         const char* what;
         std::function<void()> change;
-        int scale = 1;
     };
     const std::vector<Step> steps {
         { "opened", [] {} },
-        { "a button under the mouse", [&] { e.saveButton.setState (juce::Button::buttonOver); } },
-        { "Freeze on", [&] { e.freezeButton.setToggleState (true, juce::sendNotificationSync); } },
-        { "a knob turned", [&] { e.sliderFor (Param::decay).setValue (7.5, juce::sendNotificationSync); } },
-        { "the host moves Mix", [&] { set (processor, Param::mix, 30); } },
-        { "a factory preset", [&] { e.applyFactoryPreset (2); tick(); } },
-        { "bypassed", [&] { set (processor, Param::bypass, 1); tick(); } },
-        { "the door opens, the next room glows", [&] { set (processor, Param::door, 80); setLevels (0.4f, 0.4f, 0.05f); tick(); } },
-        { "the glow changes", [&] { setLevels (0.4f, 0.4f, 0.02f); tick(); } },
-        // Handles in the corners, where the rings reach furthest beyond the stage.
-        { "handles in the corners", [&] {
-              set (processor, Param::sourceX, 100);
-              set (processor, Param::sourceY, 100);
-              set (processor, Param::listenerX, 100);
-              set (processor, Param::listenerY, 0);
-              tick();
-          } },
-        { "the rings move", [&] { tick(); tick(); } },
-        { "silence", [&] { setLevels (0, 0, 0); tick(); } },
-        // Whatever the window repaints of its own drawing, the pictures over it follow.
-        { "the window's own drawing changes beneath the controls", [&] {
-              e.face.colours.background = juce::Colours::darkred;
-              e.invalidate (e.getLocalBounds());
-          } },
-        { "another palette", [&] { e.shuffleColours(); } },
+        { "a factory preset", [&] { e.applyFactoryPreset (2); } },
+        { "the door opens, the next room glows", [&] { set (processor, Param::door, 80); setLevels (0.4f, 0.4f, 0.05f); } },
+        { "handles in the corners", [&] { set (processor, Param::sourceX, 100); set (processor, Param::sourceY, 100); set (processor, Param::listenerX, 100); set (processor, Param::listenerY, 0); } },
+        { "reflection view", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); } },
+        { "decay view", [&] { e.viewBox.setSelectedId (Editor::decayViewId, juce::sendNotificationSync); } },
+        { "room view, another palette", [&] { e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync); e.shuffleColours(); } },
         { "smallest", [&] { e.setSize (Editor::minimumWidth, Editor::minimumHeight); } },
         { "largest", [&] { e.setSize (Editor::maximumWidth, Editor::maximumHeight); } },
-        { "default size at display scale 2", [&] { e.setSize (Editor::defaultWidth, Editor::defaultHeight); }, 2 },
-        { "a knob turned at display scale 2", [&] { e.sliderFor (Param::size).setValue (1.6, juce::sendNotificationSync); }, 2 },
+        { "reflection view at the largest size", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); } },
     };
 
     for (const auto& step : steps)
     {
         step.change();
-        e.controlImagesCached = true;
-        paintOf (e, step.scale); // images drawn where they changed
-        const auto copied = paintOf (e, step.scale);
-        e.controlImagesCached = false;
-        EXPECT_EQ (differingPixels (paintOf (e, step.scale), copied), 0) << step.what;
+        e.timerCallback();
+        for (const int scale : { 1, 2 })
+        {
+            e.stageStill.setBufferedToImage (true);
+            paintOf (e, scale); // the picture drawn
+            const int paints = e.stageStill.paints;
+            const auto kept = paintOf (e, scale);
+            EXPECT_EQ (e.stageStill.paints, paints) << step.what << ": the kept picture was drawn again";
+            e.stageStill.setBufferedToImage (false);
+            EXPECT_EQ (differingPixels (paintOf (e, scale), kept), 0) << step.what << " at scale " << scale;
+        }
     }
-
-    // The images are really copied: a change that nobody announces stays unseen.
-    e.controlImagesCached = true;
-    const auto before = paintOf (e);
-    e.face.setColour (juce::TextButton::buttonColourId, juce::Colours::red);
-    EXPECT_EQ (differingPixels (paintOf (e), before), 0);
-    e.controlImagesCached = false;
-    EXPECT_GT (differingPixels (paintOf (e), before), 0);
 }

@@ -334,10 +334,17 @@ TEST (RoomModel, ExtremesStayFiniteAndBoundedAtEveryRate)
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 60.0f) << "rate " << rate;
         for (const auto& room : m->rooms)
             for (size_t j = 0; j < 4; ++j)
-            {
                 ASSERT_LE (std::abs (room.lines.read (j, 1)), 3.0f);
-                ASSERT_LE (std::min (room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f, 0.997f), 0.997f);
-            }
+
+        // Bloom stretches the tail but never holds it: once the input stops
+        // and Freeze is off, the longest room at its longest decay still falls.
+        s.freeze = false;
+        m->update (s);
+        const auto tail = render (*m, {}, {}, size_t (rate * 6));
+        const auto early = rms (tail.left, size_t (rate * 1), size_t (rate * 2));
+        const auto late = rms (tail.left, size_t (rate * 5), size_t (rate * 6));
+        EXPECT_GT (early, 0.0) << "rate " << rate;
+        EXPECT_LT (late, early * 0.9) << "rate " << rate;
     }
 }
 

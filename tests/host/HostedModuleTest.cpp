@@ -61,7 +61,7 @@ TEST_F (HostedModule, Identity)
     const auto& d = *types[0];
     EXPECT_EQ (d.name, "Hearthvane");
     EXPECT_EQ (d.manufacturerName, "Glasswing Studios");
-    EXPECT_EQ (d.version, "0.1.6");
+    EXPECT_EQ (d.version, HEARTHVANE_VERSION);
     EXPECT_EQ (d.category, "Fx|Reverb");
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_FALSE (d.isInstrument);
@@ -79,7 +79,7 @@ TEST_F (HostedModule, Identity)
         cidByCategory[c["Category"].toString()] = c["CID"].toString();
         EXPECT_EQ (c["Name"].toString(), "Hearthvane");
         EXPECT_EQ (c["Vendor"].toString(), "Glasswing Studios");
-        EXPECT_EQ (c["Version"].toString(), "0.1.6");
+        EXPECT_EQ (c["Version"].toString(), HEARTHVANE_VERSION);
         ASSERT_NE (c["Sub Categories"].getArray(), nullptr);
         juce::StringArray subs;
         for (const auto& s : *c["Sub Categories"].getArray())

@@ -17,6 +17,7 @@ deb=$(ls "$work"/out/hearthvane_*.deb)
 ok "built $(basename "$deb")"
 dpkg-deb -x "$deb" "$work/root" && ok "unpacked" || bad "dpkg-deb -x"
 root="$work/root"
+version=$(sed -n 's/^project(Hearthvane VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 
 expected=(
   usr/bin/hearthvane
@@ -50,6 +51,11 @@ printf '%s' "$depends" | grep -q 'libc6' && printf '%s' "$depends" | grep -q 'li
   && ok "Depends from the linked libraries: $depends" || bad "Depends: $depends"
 man -l "$root/usr/share/man/man1/hearthvane-render.1.gz" 2>/dev/null | grep -q -- '--preset-file' \
   && ok "man page renders" || bad "man page"
+# Every place that names the version takes it from the project.
+zcat "$root/usr/share/man/man1/hearthvane.1.gz" | head -1 | grep -qF "Hearthvane $version" \
+  && zcat "$root/usr/share/doc/hearthvane/changelog.gz" | head -1 | grep -qF "hearthvane ($version)" \
+  && dpkg-deb -f "$deb" Version | grep -qx "$version" \
+  && ok "version $version in the manual, the changelog and the package" || bad "version not $version everywhere"
 
 # The unpacked module loads as a host loads it.
 HEARTHVANE_VST3_BUNDLE="$root/usr/lib/vst3/Hearthvane.vst3" "$host_tests" \
@@ -61,7 +67,7 @@ info=$(cd "$work" && PATH="$root/usr/bin:$PATH" hearthvane-render --info 2>&1)
 printf '%s\n' "$info" | grep -q "module $root/usr/lib/vst3/Hearthvane.vst3" \
   && ok "renderer found through PATH uses the module beside it" || bad "renderer through PATH: $info"
 info=$("$root/usr/bin/hearthvane-render" --info 2>&1)
-printf '%s\n' "$info" | grep -q 'Hearthvane 0.1.6 by Glasswing Studios' \
+printf '%s\n' "$info" | grep -qF "Hearthvane $version by Glasswing Studios" \
   && printf '%s\n' "$info" | grep -q "module $root/usr/lib/vst3/Hearthvane.vst3" \
   && ok "unpacked renderer --info uses the unpacked module" || bad "renderer --info: $info"
 

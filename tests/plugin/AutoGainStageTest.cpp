@@ -22,22 +22,35 @@ float run (AutoGainStage& stage, int calls, float dryLevel, float processedLevel
 }
 } // namespace
 
-TEST (AutoGainStage, PrepareFigures)
+TEST (AutoGainStage, TimingFollowsSecondsAtEveryRate)
 {
-    AutoGainStage stage;
-    stage.prepare (48000.0, true);
-    EXPECT_DOUBLE_EQ (stage.energyCoef, 1.0 - std::exp (-1.0 / (0.75 * 48000.0)));
-    EXPECT_DOUBLE_EQ (stage.gainCoef, 1.0 - std::exp (-1.0 / (0.12 * 48000.0)));
-    EXPECT_DOUBLE_EQ (stage.fadeCoef, 1.0 - std::exp (-1.0 / (0.012 * 48000.0)));
-    EXPECT_DOUBLE_EQ (stage.holdDecay, std::exp (-1.0 / (0.025 * 48000.0)));
-    EXPECT_EQ (stage.enable, 1.0);
+    // The same second of the same signal gives the same gain at any rate:
+    // every time constant is set in seconds, not in samples.
+    const auto gainAfter = [] (double rate, double seconds) {
+        AutoGainStage stage;
+        stage.prepare (rate, true);
+        return run (stage, (int) (rate * seconds), 0.5f, 0.0f, 0.5f, true);
+    };
+    for (const double seconds : { 0.2, 0.5, 1.5 })
+    {
+        const float at48 = gainAfter (48000.0, seconds);
+        EXPECT_NEAR (gainAfter (96000.0, seconds), at48, 0.01f) << seconds << " s";
+        EXPECT_NEAR (gainAfter (44100.0, seconds), at48, 0.01f) << seconds << " s";
+    }
+    // The gain moves towards its target over a fraction of a second, not at once.
+    EXPECT_LT (gainAfter (48000.0, 0.2), gainAfter (48000.0, 1.5));
 
     // Rates below 8 kHz count as 8 kHz.
-    AutoGainStage slow;
-    slow.prepare (4000.0, false);
-    EXPECT_EQ (slow.rate, 8000.0);
-    EXPECT_DOUBLE_EQ (slow.energyCoef, 1.0 - std::exp (-1.0 / (0.75 * 8000.0)));
-    EXPECT_EQ (slow.enable, 0.0);
+    AutoGainStage slow, eightKilohertz;
+    slow.prepare (4000.0, true);
+    eightKilohertz.prepare (8000.0, true);
+    for (int i = 0; i < 12000; i += 500)
+        EXPECT_EQ (run (slow, 500, 0.5f, 0.0f, 0.5f, true), run (eightKilohertz, 500, 0.5f, 0.0f, 0.5f, true)) << i;
+
+    // Prepared off, the switch starts off: no correction until it fades on.
+    AutoGainStage off;
+    off.prepare (48000.0, false);
+    EXPECT_EQ (run (off, 48000, 0.5f, 0.0f, 0.5f, false), 1.0f);
 }
 
 TEST (AutoGainStage, UnityWhereNoCorrectionApplies)

@@ -157,7 +157,7 @@ TEST (Standalone, OffersJackAsWellAsAlsa)
     EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ");
 
     // Without a server (or without libjack) JACK lists nothing and does no
-    // harm; with one (tests/tools/with-jack.sh starts a dummy server), audio runs through it.
+    // harm; with one (tests/host/with-jack.sh starts a dummy server), audio runs through it.
     devices.setCurrentAudioDeviceType ("JACK", true);
     auto* jack = devices.getCurrentDeviceTypeObject();
     ASSERT_NE (jack, nullptr);

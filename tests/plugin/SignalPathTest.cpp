@@ -43,77 +43,83 @@ double rmsOf (const juce::AudioBuffer<float>& b, int channel, int from, int to)
 }
 } // namespace
 
-TEST (SignalPath, FormulaFigures)
+TEST (SignalPath, FilterAndGainFiguresBehaveAsTheirUnitsSay)
 {
-    EXPECT_EQ (onePoleCoefficient (45.0, 48000.0), float (1.0 - std::exp (-2.0 * M_PI * 45.0 / 48000.0)));
-    EXPECT_EQ (onePoleCoefficient (14000.0, 48000.0), float (1.0 - std::exp (-2.0 * M_PI * 14000.0 / 48000.0)));
-    EXPECT_EQ (onePoleCoefficient (14000.0, 44100.0), float (1.0 - std::exp (-2.0 * M_PI * 14000.0 / 44100.0)));
-    EXPECT_EQ (onePoleCoefficient (20000.0, 44100.0), onePoleCoefficient (19845.0, 44100.0));
-    EXPECT_EQ (outputGainFor (-24.0f), std::pow (10.0f, -1.2f));
-    EXPECT_EQ (outputGainFor (12.0f), std::pow (10.0f, 0.6f));
+    // A one-pole filter's time constant is 1 / (2 pi fc): a step reaches
+    // 1 - 1/e after that many samples, at any rate.
+    struct Cutoff { double hz, rate; };
+    for (const auto c : { Cutoff { 45.0, 48000.0 }, Cutoff { 300.0, 44100.0 }, Cutoff { 2000.0, 96000.0 } })
+    {
+        const float a = onePoleCoefficient (c.hz, c.rate);
+        float y = 0.0f;
+        int n = 0;
+        while (y < 1.0f - std::exp (-1.0f) && n < 1000000)
+        {
+            y += a * (1.0f - y);
+            ++n;
+        }
+        EXPECT_NEAR (n, c.rate / (2.0 * M_PI * c.hz), 1.5) << c.hz << " Hz at " << c.rate;
+    }
+    // Cutoffs above 0.45 of the rate stay there, so the filter never turns unstable.
+    EXPECT_EQ (onePoleCoefficient (20000.0, 44100.0), onePoleCoefficient (0.45 * 44100.0, 44100.0));
+    EXPECT_GT (onePoleCoefficient (19000.0, 44100.0), onePoleCoefficient (14000.0, 44100.0));
+    EXPECT_LT (onePoleCoefficient (1.0e6, 44100.0), 1.0f);
+
+    // Output gains are decibels, with -100 dB and below as silence.
+    for (const float db : { -60.0f, -24.0f, -3.0f, 6.0f, 12.0f })
+        EXPECT_NEAR (20.0f * std::log10 (outputGainFor (db)), db, 1.0e-4f) << db;
     EXPECT_EQ (outputGainFor (0.0f), 1.0f);
     EXPECT_EQ (outputGainFor (-100.0f), 0.0f);
+    EXPECT_GT (outputGainFor (-99.0f), 0.0f);
 }
 
 TEST (SignalPath, BypassReachesTheDryInputAfterTheRampAndResumesWithTheTail)
 {
+    // Bypass through its parameter or through the host's bypassed processing:
+    // exactly the dry input once the 25 ms ramp is over, and after the ramp
+    // back exactly what a never-bypassed instance plays, tail and all.
+    struct Way
+    {
+        const char* what;
+        bool hostBypass;
+    };
     const unsigned seed = 4242;
     SCOPED_TRACE ("seed " + std::to_string (seed));
-    for (double sampleRate : { 44100.0, 48000.0 })
-    {
-        const int ramp = int (std::floor (0.025 * sampleRate));
-        auto bypassed = prepared (sampleRate);
-        auto reference = prepared (sampleRate);
-        const auto input = noiseBuffer (2, 40 * block, seed);
-
-        auto out = copyOf (input), ref = copyOf (input);
-        juce::AudioBuffer<float> a (out.getArrayOfWritePointers(), 2, 0, 10 * block);
-        juce::AudioBuffer<float> r (ref.getArrayOfWritePointers(), 2, 0, 10 * block);
-        processInBlocks (*bypassed, a, block);
-        processInBlocks (*reference, r, block);
-
-        set (*bypassed, Param::bypass, 1);
-        juce::AudioBuffer<float> a2 (out.getArrayOfWritePointers(), 2, 10 * block, 10 * block);
-        juce::AudioBuffer<float> r2 (ref.getArrayOfWritePointers(), 2, 10 * block, 10 * block);
-        processInBlocks (*bypassed, a2, block);
-        processInBlocks (*reference, r2, block);
-        const int start = 10 * block;
-        for (int c = 0; c < 2; ++c)
+    for (const auto way : { Way { "parameter", false }, Way { "host", true } })
+        for (double sampleRate : { 44100.0, 48000.0 })
         {
-            EXPECT_NE (out.getSample (c, start + ramp - 2), input.getSample (c, start + ramp - 2));
-            for (int i = start + ramp - 1; i < 20 * block; ++i)
-                ASSERT_EQ (out.getSample (c, i), input.getSample (c, i)) << "sample " << i - start;
+            SCOPED_TRACE (std::string (way.what) + " at " + std::to_string (sampleRate));
+            const int ramp = int (std::floor (0.025 * sampleRate));
+            auto bypassed = prepared (sampleRate);
+            auto reference = prepared (sampleRate);
+            const auto input = noiseBuffer (2, 40 * block, seed);
+            auto out = copyOf (input), ref = copyOf (input);
+            const auto run = [&] (int from, int length, bool bypass) {
+                juce::AudioBuffer<float> a (out.getArrayOfWritePointers(), 2, from, length);
+                juce::AudioBuffer<float> r (ref.getArrayOfWritePointers(), 2, from, length);
+                if (! way.hostBypass)
+                    set (*bypassed, Param::bypass, bypass ? 1.0f : 0.0f);
+                processInBlocks (*bypassed, a, block, way.hostBypass && bypass);
+                processInBlocks (*reference, r, block);
+            };
+
+            run (0, 10 * block, false);
+            run (10 * block, 10 * block, true);
+            const int start = 10 * block;
+            for (int c = 0; c < 2; ++c)
+            {
+                EXPECT_NE (out.getSample (c, start + ramp - 2), input.getSample (c, start + ramp - 2));
+                for (int i = start + ramp - 1; i < 20 * block; ++i)
+                    ASSERT_EQ (out.getSample (c, i), input.getSample (c, i)) << "sample " << i - start;
+            }
+
+            run (20 * block, 20 * block, false);
+            EXPECT_NE (out.getSample (0, 20 * block + 10), input.getSample (0, 20 * block + 10));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 20 * block + ramp; i < 40 * block; ++i)
+                    ASSERT_EQ (out.getSample (c, i), ref.getSample (c, i)) << "sample " << i - 20 * block;
+            EXPECT_EQ (bypassed->isOn (Param::bypass), false);
         }
-
-        // Off again: after the ramp back the output is the never-bypassed output, tail and all.
-        set (*bypassed, Param::bypass, 0);
-        juce::AudioBuffer<float> a3 (out.getArrayOfWritePointers(), 2, 20 * block, 20 * block);
-        juce::AudioBuffer<float> r3 (ref.getArrayOfWritePointers(), 2, 20 * block, 20 * block);
-        processInBlocks (*bypassed, a3, block);
-        processInBlocks (*reference, r3, block);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 20 * block + ramp; i < 40 * block; ++i)
-                ASSERT_EQ (out.getSample (c, i), ref.getSample (c, i));
-    }
-}
-
-TEST (SignalPath, HostBypassFadesToDryAndBack)
-{
-    auto p = prepared();
-    auto input = noiseBuffer (2, 20 * block, 99);
-    auto out = copyOf (input);
-    juce::AudioBuffer<float> first (out.getArrayOfWritePointers(), 2, 0, 4 * block);
-    processInBlocks (*p, first, block);
-    juce::AudioBuffer<float> bypassed (out.getArrayOfWritePointers(), 2, 4 * block, 4 * block);
-    processInBlocks (*p, bypassed, block, true);
-    for (int i = 4 * block + 1199; i < 8 * block; ++i)
-        ASSERT_EQ (out.getSample (0, i), input.getSample (0, i));
-    EXPECT_NE (out.getSample (0, 4 * block + 1197), input.getSample (0, 4 * block + 1197));
-
-    juce::AudioBuffer<float> back (out.getArrayOfWritePointers(), 2, 8 * block, 12 * block);
-    processInBlocks (*p, back, block);
-    EXPECT_NE (out.getSample (0, 8 * block + 10), input.getSample (0, 8 * block + 10));
-    EXPECT_FALSE (p->isOn (Param::bypass));
 }
 
 TEST (SignalPath, ZeroMixPassesTheInputTimesTheOutputGain)

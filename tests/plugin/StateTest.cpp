@@ -1,8 +1,10 @@
+#include "support/HostileDocuments.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace hearthvane;
@@ -10,18 +12,19 @@ using namespace testing_support;
 
 namespace
 {
-juce::MemoryBlock wrapXml (const juce::String& xmlText)
+// Text in the framework's binary wrapper, as a host hands a saved state back.
+juce::MemoryBlock wrapBytes (const std::string& text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
-    const auto utf8 = xmlText.toRawUTF8();
-    const auto length = (juce::uint32) std::strlen (utf8);
     out.write ("VC2!", 4);
-    out.writeInt ((int) length + 1);
-    out.write (utf8, length);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return block;
 }
+
+juce::MemoryBlock wrapXml (const juce::String& xmlText) { return wrapBytes (xmlText.toStdString()); }
 
 juce::String stateXml (const juce::String& children)
 {
@@ -133,6 +136,7 @@ TEST (State, NonFiniteValuesNeverReachAParameter)
 
 TEST (State, DamagedBlobsChangeNothing)
 {
+    // What only a saved state can get wrong: the framework's binary wrapper.
     Processor donor;
     set (donor, Param::mix, 99);
     auto good = stateOf (donor);
@@ -148,14 +152,11 @@ TEST (State, DamagedBlobsChangeNothing)
     for (int i = 0; i < 4096; ++i)
         junk.append (&i, 1);
 
-    const juce::MemoryBlock cases[] = {
-        wrongMagic, zeroLength, negativeLength, truncated, tooShort, junk, juce::MemoryBlock(),
-        wrapXml ("<HearthvaneState><PARAM id=\"mix\" value=\"99\""),
-        wrapXml ("not xml at all"),
-        wrapXml ("<OtherPluginState><PARAM id=\"mix\" value=\"99\"/></OtherPluginState>"),
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "wrong magic", wrongMagic }, { "zero length", zeroLength }, { "negative length", negativeLength },
+        { "truncated", truncated }, { "too short", tooShort }, { "junk", junk }, { "empty", juce::MemoryBlock() },
     };
-
-    for (size_t i = 0; i < std::size (cases); ++i)
+    for (const auto& [what, block] : cases)
     {
         Processor p;
         set (p, Param::mix, 12);
@@ -164,35 +165,34 @@ TEST (State, DamagedBlobsChangeNothing)
         p.parameters.copyState();
         p.undoManager.beginNewTransaction();
         const auto before = allValues (p);
-        restore (p, cases[i]);
+        restore (p, block);
         p.setStateInformation (nullptr, 0);
-        EXPECT_EQ (allValues (p), before) << "case " << i;
-        EXPECT_TRUE (p.freshInstance.load()) << "case " << i;
-        EXPECT_TRUE (p.undoManager.canUndo()) << "case " << i;
+        EXPECT_EQ (allValues (p), before) << what;
+        EXPECT_TRUE (p.freshInstance.load()) << what;
+        EXPECT_TRUE (p.undoManager.canUndo()) << what;
     }
 }
 
-TEST (State, HostileChildrenNeverReachAParameter)
+TEST (State, HostileDocumentsNeverReachAParameter)
 {
-    // The framework applies children by id whatever their tag; every one of
-    // these would have put a non-finite value into a parameter.
-    const char* children[] = {
-        "<param id=\"size\" value=\"nan\"/>",
-        "<Other id=\"size\" value=\"inf\"/>",
-        "<PARAM id=\"size\" value=\"-inf\"/><x id=\"size\" value=\"NaN\"/>",
-        "<PARAM id=\"size\" value=\"1e400\"/>",
-        "<PARAM id=\"size\" value=\"0x1p3\"/>",
-        "<PARAM id=\"size\"><PARAM id=\"size\" value=\"nan\"/></PARAM>",
-    };
-    for (auto* c : children)
+    // The same documents the preset files are tested with, as saved states.
+    for (const auto& doc : hostileDocuments())
     {
         Processor p;
         set (p, Param::size, 150);
-        restore (p, wrapXml (stateXml (c)));
-        EXPECT_FLOAT_EQ (p.value (Param::size), 150.0f) << c;
+        set (p, Param::mix, 12);
+        p.undoManager.beginNewTransaction();
+        const auto before = allValues (p);
+        restore (p, wrapBytes (doc.text));
         for (auto* raw : p.parameterValues)
-            EXPECT_TRUE (std::isfinite (raw->load())) << c;
-        EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0) << c;
+            EXPECT_TRUE (std::isfinite (raw->load())) << doc.what;
+        EXPECT_FLOAT_EQ (p.value (Param::size), 150.0f) << doc.what;
+        EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0) << doc.what;
+        if (doc.refusedWhole)
+        {
+            EXPECT_EQ (allValues (p), before) << doc.what;
+            EXPECT_TRUE (p.freshInstance.load()) << doc.what;
+        }
     }
 }
 
@@ -226,24 +226,6 @@ TEST (State, DuplicatedAttributeIsRefusedWhole)
     Processor q;
     restore (q, stateOf (p));
     EXPECT_FALSE (q.isOn (Param::lockOutput));
-}
-
-TEST (State, FrameworkParserFaultsAreHarmless)
-{
-    // A loop, a stack overflow and an overread in the framework's own parser.
-    const juce::MemoryBlock cases[] = {
-        wrapXml ("<HearthvaneState><?x?>a</HearthvaneState>"),
-        wrapXml ("<!DOCTYPE HearthvaneState [<!ENTITY e \"&e;\">]><HearthvaneState><PARAM id=\"mix\" value=\"&e;\"/></HearthvaneState>"),
-        wrapXml ("<HearthvaneState><PARAM id=\"mix\" value=\"1\xc3"),
-    };
-    for (const auto& c : cases)
-    {
-        Processor p;
-        const auto before = allValues (p);
-        restore (p, c);
-        EXPECT_EQ (allValues (p), before);
-        EXPECT_TRUE (p.freshInstance.load());
-    }
 }
 
 TEST (State, TypedTextNeverGivesANonFiniteValue)

@@ -1,9 +1,10 @@
 #include "render/RenderJob.h"
 
+#include "plugin/SafeXml.h"
+#include "plugin/StoredValues.h"
+#include "plugin/ValueText.h"
 #include "presets/FactoryPresets.h"
-#include "presets/SafeXml.h"
-#include "presets/StoredValues.h"
-#include "presets/ValueText.h"
+#include "presets/PresetFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

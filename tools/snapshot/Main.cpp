@@ -151,6 +151,7 @@ bool write (const juce::File& folder, const Scene& scene)
     editor.motionPhase = 0.3f;
     editor.setSize (scene.width, scene.height);
     editor.syncDistance();
+    editor.refreshAreas();
 
     return writePng (folder.getChildFile (scene.name + ".png"),
                      editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f));

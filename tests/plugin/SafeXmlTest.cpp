@@ -1,4 +1,4 @@
-#include "presets/SafeXml.h"
+#include "plugin/SafeXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,10 @@
 // The editor's preset row, A/B slots and Settings menu.
 #include "editor/Editor.h"
+
+#include "editor/SettingsStore.h"
+#include "plugin/StoredValues.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
-#include "presets/StoredValues.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,9 @@
 #include "editor/Editor.h"
+#include "editor/SettingsStore.h"
+#include "plugin/StoredValues.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
-#include "presets/StoredValues.h"
+#include "support/HostileDocuments.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +15,6 @@ using namespace testing_support;
 
 namespace
 {
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options o;
-    o.applicationName = "Hearthvane";
-    o.filenameSuffix = "settings";
-    o.folderName = "Glasswing Studios";
-    o.osxLibrarySubFolder = "Application Support";
-    o.storageFormat = juce::PropertiesFile::storeAsXML;
-    return o;
-}
-
 // Each test process has a home of its own (see the test main), so this never collides.
 juce::File scratch() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scratch"); }
 
@@ -126,22 +117,24 @@ TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
 
 TEST_F (PresetFixture, LocksKeepMixAndOutput)
 {
+    // A locked value stays where the user put it; an unlocked one takes the
+    // preset's (its row for Mix, the default 0 dB for Output).
+    struct Case { bool lockMix, lockOutput; int preset; };
+    const Case table[] { { true, false, 1 }, { false, true, 2 }, { true, true, 3 }, { false, false, 4 } };
     auto& e = open();
-    set (*processor, Param::mix, 77);
-    set (*processor, Param::output, -5);
-    set (*processor, Param::lockMix, 1);
-    e.applyFactoryPreset (1);
-    EXPECT_FLOAT_EQ (processor->value (Param::mix), 77.0f);
-    EXPECT_FLOAT_EQ (processor->value (Param::output), 0.0f);
-    EXPECT_TRUE (processor->isOn (Param::lockMix));
-
-    set (*processor, Param::lockMix, 0);
-    set (*processor, Param::lockOutput, 1);
-    set (*processor, Param::output, -5);
-    e.applyFactoryPreset (2);
-    EXPECT_FLOAT_EQ (processor->value (Param::mix), 39.0f);
-    EXPECT_FLOAT_EQ (processor->value (Param::output), -5.0f);
-    EXPECT_TRUE (processor->isOn (Param::lockOutput));
+    for (const auto& c : table)
+    {
+        set (*processor, Param::mix, 77);
+        set (*processor, Param::output, -5);
+        set (*processor, Param::lockMix, c.lockMix ? 1.0f : 0.0f);
+        set (*processor, Param::lockOutput, c.lockOutput ? 1.0f : 0.0f);
+        e.applyFactoryPreset (c.preset);
+        const auto what = juce::String (factoryPresets[(size_t) c.preset].name);
+        EXPECT_FLOAT_EQ (processor->value (Param::mix), c.lockMix ? 77.0f : factoryPresets[(size_t) c.preset].mix) << what;
+        EXPECT_FLOAT_EQ (processor->value (Param::output), c.lockOutput ? -5.0f : 0.0f) << what;
+        EXPECT_EQ (processor->isOn (Param::lockMix), c.lockMix) << what;
+        EXPECT_EQ (processor->isOn (Param::lockOutput), c.lockOutput) << what;
+    }
 }
 
 TEST_F (PresetFixture, OutOfRangeIndexesDoNothing)
@@ -380,24 +373,22 @@ TEST_F (PresetFixture, DamagedOrForeignFilesChangeNothing)
     set (*processor, Param::size, 123);
     const auto before = allValues (*processor);
     const auto dir = scratch();
-    juce::MemoryBlock junk;
-    for (int i = 0; i < 3000; ++i)
-        junk.append (&i, 1);
-    dir.getChildFile ("junk.hearthvane").replaceWithData (junk.getData(), junk.getSize());
-    const juce::File cases[] {
-        writeFile (dir.getChildFile ("truncated.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>").dropLastCharacters (20)),
-        writeFile (dir.getChildFile ("foreign.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>", "OtherPlugin")),
-        writeFile (dir.getChildFile ("empty.hearthvane"), ""),
-        dir.getChildFile ("junk.hearthvane"),
-        dir.getChildFile ("missing.hearthvane"),
-        dir, // a folder
-    };
-    for (const auto& f : cases)
+    std::vector<std::pair<juce::String, juce::File>> cases { { "missing", dir.getChildFile ("missing.hearthvane") },
+                                                             { "a folder", dir } };
+    int n = 0;
+    for (const auto& doc : hostileDocuments())
+        if (doc.refusedWhole)
+        {
+            const auto file = dir.getChildFile ("damaged-" + juce::String (++n) + ".hearthvane");
+            file.replaceWithData (doc.text.data(), doc.text.size());
+            cases.emplace_back (doc.what, file);
+        }
+    for (const auto& [what, file] : cases)
     {
         alerts.clear();
-        e.presetChooserFinished (f, false);
-        EXPECT_EQ (allValues (*processor), before) << f.getFileName();
-        EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded.")) << f.getFileName();
+        e.presetChooserFinished (file, false);
+        EXPECT_EQ (allValues (*processor), before) << what;
+        EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded.")) << what;
     }
 }
 

@@ -23,11 +23,6 @@ StoredValues storedValuesIn (const juce::ValueTree& root);
 // number or as text that is nothing but a number. Anything else is refused.
 bool readFiniteValue (const juce::var& value, double& result);
 
-// A preset file's values; nothing when the file is not a readable regular
-// file, not well-formed UTF-8 XML within the limits, or not a Hearthvane
-// state (root "HearthvaneState" in any letter case).
-std::optional<StoredValues> readPresetValues (const juce::File& file);
-
 // Whether applying a preset sets this parameter: the momentary switches, Bypass
 // and the locks never; Mix and Output not while their locks are on.
 bool presetApplies (Param p, bool keepMix, bool keepOutput) noexcept;

@@ -1,7 +1,7 @@
-#include "presets/StoredValues.h"
+#include "plugin/StoredValues.h"
 
-#include "presets/SafeXml.h"
-#include "presets/ValueText.h"
+#include "plugin/SafeXml.h"
+#include "plugin/ValueText.h"
 
 #include <cmath>
 
@@ -62,14 +62,6 @@ StoredValues storedValuesIn (const juce::ValueTree& root)
             readInto (values, id.toString(), readable, plain);
     }
     return values;
-}
-
-std::optional<StoredValues> readPresetValues (const juce::File& file)
-{
-    const auto xml = parseUntrustedXmlFile (file);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("HearthvaneState"))
-        return std::nullopt;
-    return storedValuesIn (*xml);
 }
 
 bool presetApplies (Param p, bool keepMix, bool keepOutput) noexcept

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "editor/Palette.h"
+#include "engine/EarlyReflections.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <optional>
+#include <tuple>
+
+namespace hearthvane
+{
+
+// What each painted area of the window draws, and nothing else: the timer
+// builds one per area each tick, and the area repaints only when it differs
+// from the one it shows. Painting reads only this, in window coordinates.
+
+// The stage's still part: the card, and the room's sketch or an alternative view.
+struct StageStill
+{
+    Palette colours;
+    juce::Rectangle<int> bounds;
+    int view = 0;
+    juce::String roomName;
+    // What the view draws from: the room view only the room, its size and
+    // how crooked it is; the alternative views the whole snapshot.
+    RoomSnapshot room;
+    int clutterBoxes = 0;
+
+    auto fields() const
+    {
+        const auto& s = room;
+        return std::tie (colours, bounds, view, roomName, clutterBoxes, s.room, s.adjacent, s.sourceX, s.sourceY,
+                         s.listenerX, s.listenerY, s.size, s.clutter, s.crooked, s.reflection, s.damp, s.decay,
+                         s.width, s.door, s.freeze, s.bloom);
+    }
+    bool operator== (const StageStill& other) const { return fields() == other.fields(); }
+};
+
+// The Room View's moving part: paths, dots, handles and their rings.
+struct StageMotion
+{
+    Palette colours;
+    juce::Rectangle<int> bounds;
+    juce::Point<float> source, listener;
+    std::array<juce::Point<float>, numReflections> bounces {};
+    // Transparent where a reflection has no path.
+    std::array<juce::Colour, numReflections> pathColours {};
+    // Where each dot is along its path, 0 to 1; negative where none is drawn.
+    std::array<float, numReflections> dots {};
+    // The rings' phase, negative when none shows, and their colours.
+    float rings = -1.0f;
+    std::array<juce::Colour, 2> ringColours {};
+
+    auto fields() const { return std::tie (colours, bounds, source, listener, bounces, pathColours, dots, rings, ringColours); }
+    bool operator== (const StageMotion& other) const { return fields() == other.fields(); }
+};
+
+// The door panel's band: the two squares, the passage and the next room's glow.
+struct DoorBand
+{
+    Palette colours;
+    juce::Rectangle<float> main, next;
+    juce::Colour nextFill;
+    // How far the door is open (0 when shut), and the passage's colour.
+    float door = 0.0f;
+    juce::Colour passage;
+
+    auto fields() const { return std::tie (colours, main, next, nextFill, door, passage); }
+    bool operator== (const DoorBand& other) const { return fields() == other.fields(); }
+};
+
+// The input and output meters: each bar's fill and whether it clipped.
+struct MeterBars
+{
+    Palette colours;
+    juce::Rectangle<int> bounds;
+    std::array<float, 4> fills {};
+    std::array<bool, 4> clipped {};
+
+    auto fields() const { return std::tie (colours, bounds, fills, clipped); }
+    bool operator== (const MeterBars& other) const { return fields() == other.fields(); }
+};
+
+void paintStageStill (juce::Graphics&, const StageStill&);
+void paintRoomSketch (juce::Graphics&, const StageStill&);
+void paintAlternativeView (juce::Graphics&, const StageStill&);
+void paintStageMotion (juce::Graphics&, const StageMotion&);
+void paintDoorBand (juce::Graphics&, const DoorBand&);
+void paintMeterBars (juce::Graphics&, const MeterBars&);
+
+// A painted area: a child under the controls that lets the mouse through and
+// draws its state. The window hands it a state every tick; it repaints only
+// when the state changed.
+template <typename State>
+class Area : public juce::Component
+{
+public:
+    using Painter = void (*) (juce::Graphics&, const State&);
+
+    explicit Area (Painter p) : painter (p)
+    {
+        setInterceptsMouseClicks (false, false);
+        setAccessible (false);
+    }
+
+    void show (const State& next)
+    {
+        if (state.has_value() && *state == next)
+            return;
+        state = next;
+        ++repaintsAsked;
+        repaint();
+    }
+
+    const std::optional<State>& shown() const noexcept { return state; }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        if (! state.has_value())
+            return;
+        // Painted in window coordinates, every edge moves by whole pixels
+        // only: a kept picture of the area matches drawing it in place.
+        g.setOrigin (-getPosition());
+        painter (g, *state);
+    }
+
+    // What the tests and the benchmark count.
+    int repaintsAsked = 0, paints = 0;
+
+private:
+    Painter painter;
+    std::optional<State> state;
+};
+
+} // namespace hearthvane

@@ -1,0 +1,85 @@
+#include "editor/SettingsStore.h"
+
+#include "plugin/SafeXml.h"
+
+#include <cstdio>
+
+namespace hearthvane
+{
+
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Hearthvane";
+    options.filenameSuffix = "settings";
+    options.folderName = "Glasswing Studios";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+namespace
+{
+juce::String encodedPathLine (const juce::String& path)
+{
+    if (! path.containsAnyOf ("\r\n") && ! path.startsWithChar ('%'))
+        return path;
+    return "%" + path.replace ("%", "%25").replace ("\r", "%0D").replace ("\n", "%0A");
+}
+
+juce::String decodedPathLine (const juce::String& line)
+{
+    if (! line.startsWithChar ('%'))
+        return line;
+    return line.substring (1).replace ("%0A", "\n").replace ("%0D", "\r").replace ("%25", "%");
+}
+
+juce::StringArray listLines (const juce::String& list)
+{
+    juce::StringArray lines;
+    lines.addLines (list);
+    lines.removeEmptyStrings (true);
+    return lines;
+}
+} // namespace
+
+juce::String withExternalPreset (const juce::String& list, const juce::String& path)
+{
+    auto lines = listLines (list);
+    const auto line = encodedPathLine (path);
+    if (! lines.contains (line))
+        lines.add (line);
+    return lines.joinIntoString ("\n");
+}
+
+juce::StringArray externalPresetPaths (const juce::String& list)
+{
+    juce::StringArray paths;
+    for (const auto& line : listLines (list))
+        paths.add (decodedPathLine (line));
+    return paths;
+}
+
+bool setAsideIfDamaged (const juce::File& settingsFile)
+{
+    if (settingsFile == juce::File())
+        return false;
+    // lstat, so that a dangling or looping link counts as there.
+    if (! settingsFile.exists() && ! settingsFile.isSymbolicLink())
+        return true;
+    if (const auto xml = parseUntrustedXmlFile (settingsFile); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+        return true;
+
+    const auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged").getNonexistentSibling (false);
+    const bool moved = std::rename (settingsFile.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
+    juce::Logger::writeToLog ("Hearthvane: the settings file " + settingsFile.getFullPathName() + " could not be read"
+                              + (moved ? "; it was moved to " + aside.getFullPathName() + " and defaults are used"
+                                       : " or moved aside; defaults are used and it is left untouched"));
+    return moved;
+}
+
+} // namespace hearthvane

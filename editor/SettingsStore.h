@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace hearthvane
+{
+
+// The editor's own settings file: the palette, Reduced Motion and the preset
+// files remembered from outside the presets folder.
+
+// Where the settings file lives and how it is written: "Hearthvane.settings"
+// in the "Glasswing Studios" folder of the user's settings, as XML.
+juce::PropertiesFile::Options settingsOptions();
+
+// Appends a path to the newline-separated external list unless it is there.
+// A path that a plain line cannot hold (one with a line break) is written as
+// "%" and the path with "%", CR and LF percent-encoded; no absolute path
+// starts with "%", so lines of the plain form read as they always did.
+juce::String withExternalPreset (const juce::String& list, const juce::String& path);
+
+// The paths of the external list, decoded.
+juce::StringArray externalPresetPaths (const juce::String& list);
+
+// Makes the settings file safe for the framework's reader: a file that the
+// strict reader refuses is renamed aside, with a note in the framework's log.
+// Returns true when the file is now absent or well-formed.
+bool setAsideIfDamaged (const juce::File& settingsFile);
+
+} // namespace hearthvane
