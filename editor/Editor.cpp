@@ -68,11 +68,12 @@ Editor::Editor (Processor& p)
 {
     setLookAndFeel (&face);
 
-    // The painted areas lie under every control.
+    // The painted areas lie under every control, the stage's moving part over its still one.
     stageStill.setOpaque (true);
     stageStill.setBufferedToImage (true);
+    int z = 0;
     for (auto* area : std::initializer_list<juce::Component*> { &stageStill, &stageMotion, &doorBand, &meterBars })
-        addAndMakeVisible (area, 0);
+        addAndMakeVisible (area, z++);
 
     for (auto* box : { &roomBox, &adjacentBox })
     {

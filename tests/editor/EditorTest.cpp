@@ -7,6 +7,12 @@
 using namespace hearthvane;
 using namespace testing_support;
 
+namespace juce::detail
+{
+// The framework's own message pump on Linux, which its modal loops use.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 struct GestureLog : juce::AudioProcessorListener
@@ -729,4 +735,46 @@ TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
             EXPECT_EQ (differingPixels (paintOf (e, scale), kept), 0) << step.what << " at scale " << scale;
         }
     }
+}
+
+TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
+{
+    // A window on a real (virtual) display, with the message loop running as
+    // in a host: idle, nothing is painted at all; with sound, the moving
+    // areas are painted and the stage's still part is copied from the
+    // framework's kept picture, never drawn again.
+    struct Probe : juce::Component
+    {
+        Probe() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } probe; // over the whole window: any repaint anywhere paints it too
+    auto& e = *editor;
+    e.addAndMakeVisible (probe);
+    probe.setBounds (e.getLocalBounds());
+    const auto runFor = [] (double ms) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    };
+
+    setLevels (0, 0, 0);
+    e.setOpaque (true);
+    e.addToDesktop (0);
+    e.setVisible (true);
+    runFor (800); // opened, painted and settled
+    ASSERT_GT (probe.paints, 0) << "the window was never painted";
+
+    const int window = probe.paints, still = e.stageStill.paints, moving = e.stageMotion.paints;
+    runFor (1000);
+    EXPECT_EQ (probe.paints, window) << "an idle window painted";
+    EXPECT_EQ (e.stageMotion.paints, moving);
+
+    setLevels (0.3f, 0.5f, 0.0f);
+    runFor (1000);
+    EXPECT_GT (e.stageMotion.paints, moving + 5) << "the animation did not run";
+    EXPECT_GT (e.meterBars.paints, 0);
+    EXPECT_EQ (e.stageStill.paints, still) << "the kept stage was drawn again";
+    e.removeFromDesktop();
 }

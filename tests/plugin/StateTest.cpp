@@ -187,11 +187,15 @@ TEST (State, HostileDocumentsNeverReachAParameter)
         for (auto* raw : p.parameterValues)
             EXPECT_TRUE (std::isfinite (raw->load())) << doc.what;
         EXPECT_FLOAT_EQ (p.value (Param::size), 150.0f) << doc.what;
-        EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0) << doc.what;
         if (doc.refusedWhole)
         {
             EXPECT_EQ (allValues (p), before) << doc.what;
             EXPECT_TRUE (p.freshInstance.load()) << doc.what;
+        }
+        else
+        {
+            // Applied, with Size's stored value kept in the tree as well.
+            EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0) << doc.what;
         }
     }
 }

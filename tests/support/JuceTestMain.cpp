@@ -1,3 +1,5 @@
+#include "support/DesktopAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -34,6 +36,9 @@ int main (int argc, char** argv)
     // The framework also honours XDG_CONFIG_HOME for application data; without it,
     // presets land under the scratch home too, never in the user's own folders.
     unsetenv ("XDG_CONFIG_HOME");
+    // Windows on a bare virtual display need the window manager's names.
+    if (std::getenv ("DISPLAY") != nullptr)
+        testing_support::createWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
