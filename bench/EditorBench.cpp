@@ -27,10 +27,9 @@ void makeLively (Processor& processor)
     door.setValueNotifyingHost (0.5f);
 }
 
-// Levels as music leaves them, a little different every tick.
-void nextLevels (Processor& processor)
+// Levels as music leaves them, a little different every call.
+void nextLevels (Processor& processor, float& phase)
 {
-    static float phase = 0.0f;
     phase += 0.37f;
     const float level = 0.25f + 0.15f * std::sin (phase);
     processor.meters.inputLeft.store (level);
@@ -42,7 +41,8 @@ void nextLevels (Processor& processor)
 // One timer tick; what the window's areas then asked to repaint.
 juce::RectangleList<int> tickAndRepaintedArea (Editor& editor, Processor& processor)
 {
-    nextLevels (processor);
+    static float phase = 0.0f;
+    nextLevels (processor, phase);
     juce::Component* areas[] { &editor.stageStill, &editor.stageMotion, &editor.doorBand, &editor.meterBars };
     const int before[] { editor.stageStill.repaintsAsked, editor.stageMotion.repaintsAsked, editor.doorBand.repaintsAsked,
                          editor.meterBars.repaintsAsked };
@@ -167,12 +167,7 @@ void editorCpu (double seconds)
         explicit FakeAudio (Processor& p) : processor (p) {}
         void timerCallback() override
         {
-            phase += 0.37f;
-            const float level = 0.25f + 0.15f * std::sin (phase);
-            processor.meters.inputLeft.store (level);
-            processor.meters.inputRight.store (level * 0.9f);
-            processor.meters.outputLeft.store (level * 1.4f);
-            processor.meters.outputRight.store (level * 1.3f);
+            nextLevels (processor, phase);
             processor.meters.adjacentLevel.store (0.0f);
         }
         Processor& processor;

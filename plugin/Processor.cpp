@@ -47,13 +47,28 @@ Processor::Processor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "HearthvaneState", createParameterLayout())
+      parameters (*this, &undoManager, stateType, createParameterLayout())
 {
     for (size_t i = 0; i < parameterIds.size(); ++i)
     {
         parameterValues[i] = parameters.getRawParameterValue (parameterIds[i]);
         parameterObjects[i] = parameters.getParameter (parameterIds[i]);
     }
+    // Whatever order the framework gives a fresh tree, saved states keep it.
+    size_t n = 0;
+    for (const auto& child : parameters.state)
+        for (size_t i = 0; i < parameterIds.size(); ++i)
+            if (n < treeOrder.size() && child.getProperty ("id").toString() == parameterIds[i])
+                treeOrder[n++] = i;
+    jassert (n == treeOrder.size());
+    if (n != treeOrder.size())
+        for (size_t i = 0; i < treeOrder.size(); ++i)
+            treeOrder[i] = i;
+}
+
+Processor::~Processor()
+{
+    cancelPendingUpdate();
 }
 
 const juce::String Processor::getName() const { return "Hearthvane"; }
@@ -125,8 +140,7 @@ void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-    if (auto xml = state.createXml())
+    if (auto xml = stateTreeOf ({}).createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -135,7 +149,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     // The host's data is untrusted: a parser made for that reads it, and the
     // tree that replaces the state is rebuilt from the values alone.
     const auto xml = parseUntrustedXmlBlock (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (stateType))
         return;
 
     auto stored = storedValuesIn (*xml);
@@ -144,7 +158,35 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             stored[(size_t) p] = 0.0f;
 
     freshInstance.store (false);
-    parameters.replaceState (stateTreeOf (stored));
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        {
+            const std::scoped_lock lock (pendingLock);
+            pendingState.reset();
+        }
+        parameters.replaceState (stateTreeOf (stored));
+        return;
+    }
+
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].has_value())
+            parameterObjects[i]->setValueNotifyingHost (parameterObjects[i]->convertTo0to1 (*stored[i]));
+    {
+        const std::scoped_lock lock (pendingLock);
+        pendingState = stored;
+    }
+    triggerAsyncUpdate();
+}
+
+void Processor::handleAsyncUpdate()
+{
+    std::optional<StoredValues> stored;
+    {
+        const std::scoped_lock lock (pendingLock);
+        stored.swap (pendingState);
+    }
+    if (stored.has_value())
+        parameters.replaceState (stateTreeOf (*stored));
 }
 
 juce::ValueTree Processor::stateTreeOf (const StoredValues& stored) const
@@ -153,8 +195,8 @@ juce::ValueTree Processor::stateTreeOf (const StoredValues& stored) const
     // framework applies exactly these values and saves them back unchanged; a
     // parameter the stored tree lacks keeps its current value.
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
-    juce::ValueTree tree (parameters.state.getType());
-    for (size_t i = 0; i < parameterIds.size(); ++i)
+    juce::ValueTree tree (stateType);
+    for (const auto i : treeOrder)
     {
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, juce::String (parameterIds[i]), nullptr);
@@ -208,7 +250,7 @@ void Processor::releaseFreeze()
 
 void Processor::applyPreset (const juce::ValueTree& tree, bool honourLocks)
 {
-    if (! tree.hasType (parameters.state.getType()))
+    if (! tree.hasType (stateType))
         return;
     applyStoredValues (storedValuesIn (tree), honourLocks);
 }

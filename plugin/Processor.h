@@ -9,6 +9,8 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 namespace hearthvane
 {
@@ -29,11 +31,26 @@ struct MeterLevels
     }
 };
 
-class Processor : public juce::AudioProcessor
+// Saved state and threads. Hosts may call getStateInformation and
+// setStateInformation from any thread, with the window open or closed:
+//  - getStateInformation reads the parameters' atomic values only, never the
+//    tree, and writes the children in the order a fresh instance does.
+//  - setStateInformation reads and checks the host's data on the calling
+//    thread. On the message thread it then replaces the tree at once (which
+//    also empties the undo history), as it always has. On any other thread it
+//    sets the parameters' values there, so that the next audio block plays
+//    them, and leaves the tree, the undo history and so the window to the
+//    message thread: the state waits in `pendingState` for an asynchronous
+//    update, never for the message thread itself, so a host that blocks its
+//    message thread meanwhile cannot deadlock.
+//  - A state set later, on any thread, replaces one still waiting, and one
+//    set on the message thread drops it: the last state set wins.
+// The audio thread reads the atomics alone and takes no part in this.
+class Processor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     Processor();
-    ~Processor() override = default;
+    ~Processor() override;
 
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
@@ -70,7 +87,8 @@ public:
     void applyPreset (const juce::ValueTree& tree, bool honourLocks);
     // The same for values already read from a tree or a preset file.
     void applyStoredValues (const StoredValues& stored, bool honourLocks);
-    // A complete state tree: the stored values, and the current ones where none is stored.
+    // A complete state tree: the stored values, and the current ones where
+    // none is stored, one child per parameter in a fresh instance's order.
     juce::ValueTree stateTreeOf (const StoredValues& stored) const;
 
     // A parameter's plain value, always finite and inside its range, whatever a
@@ -90,12 +108,21 @@ public:
     MeterLevels meters;
     std::atomic<bool> clearRequested { false };
     std::atomic<bool> freshInstance { true };
+    // The saved state's root type; fixed, so that any thread may read it.
+    const juce::Identifier stateType { "HearthvaneState" };
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, numParameters> parameterValues {};
     std::array<juce::RangedAudioParameter*, numParameters> parameterObjects {};
 
 private:
+    void handleAsyncUpdate() override;
+    // The parameters in the order a fresh instance's tree holds them (the framework's, by id).
+    std::array<size_t, numParameters> treeOrder {};
+    // A state set off the message thread, waiting for it.
+    std::mutex pendingLock;
+    std::optional<StoredValues> pendingState;
+
     void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
     bool staysAsleep (const juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer) noexcept;

@@ -13,11 +13,21 @@ namespace hearthvane
 {
 namespace
 {
+// Children are kept in order beside their open parent and handed to it, in
+// one pass from the back, when it closes: appending to an element walks its
+// whole list of children, which would make reading take the square of the
+// element count.
+struct OpenElement
+{
+    juce::XmlElement* element;
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+};
+
 struct Builder
 {
     XML_Parser parser = nullptr;
     std::unique_ptr<juce::XmlElement> root;
-    std::vector<juce::XmlElement*> open;
+    std::vector<OpenElement> open;
     int elements = 0;
     bool refused = false;
 
@@ -41,35 +51,37 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
         return;
     }
 
-    juce::XmlElement* element = nullptr;
-    if (b.root == nullptr)
-    {
-        b.root = std::make_unique<juce::XmlElement> (tag);
-        element = b.root.get();
-    }
-    else
-    {
-        element = b.open.back()->createNewChildElement (tag);
-    }
-
+    auto element = std::make_unique<juce::XmlElement> (tag);
+    int count = 0;
     for (auto** a = attributes; a[0] != nullptr; a += 2)
     {
         const auto attributeName = juce::String::fromUTF8 (a[0]);
-        if (! juce::XmlElement::isValidXmlName (attributeName))
+        // Setting an attribute looks through those already set.
+        if (++count > XmlLimits::maxAttributes || ! juce::XmlElement::isValidXmlName (attributeName))
         {
             b.refuse();
             return;
         }
         element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (a[1]));
     }
-    b.open.push_back (element);
+
+    auto* raw = element.get();
+    if (b.root == nullptr)
+        b.root = std::move (element);
+    else
+        b.open.back().children.push_back (std::move (element));
+    b.open.push_back ({ raw, {} });
 }
 
 void XMLCALL endElement (void* userData, const XML_Char*)
 {
     auto& b = *static_cast<Builder*> (userData);
-    if (! b.refused && ! b.open.empty())
-        b.open.pop_back();
+    if (b.refused || b.open.empty())
+        return;
+    auto& closing = b.open.back();
+    for (auto child = closing.children.rbegin(); child != closing.children.rend(); ++child)
+        closing.element->prependChildElement (child->release());
+    b.open.pop_back();
 }
 
 // A document type declaration is where entities and external references live;

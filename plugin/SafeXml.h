@@ -14,12 +14,15 @@ struct XmlLimits
     static constexpr size_t maxBytes = 4 * 1024 * 1024;
     static constexpr int maxDepth = 16;
     static constexpr int maxElements = 20000;
+    static constexpr int maxAttributes = 64; // on one element
+
 };
 
 // Parses untrusted XML text with expat. The text must be well-formed UTF-8
 // within XmlLimits, with no document type declaration (so no entities beyond
 // the five predefined ones) and no processing instructions; a duplicated
-// attribute is a well-formedness error. Text content and comments are dropped:
+// attribute is a well-formedness error. Reading takes time in proportion to
+// the text's size. Text content and comments are dropped:
 // every reader here uses elements and attributes only. Returns null on refusal.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size);
 

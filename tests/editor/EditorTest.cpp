@@ -1,4 +1,5 @@
 #include "editor/Editor.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,6 @@
 
 using namespace hearthvane;
 using namespace testing_support;
-
-namespace juce::detail
-{
-// The framework's own message pump on Linux, which its modal loops use.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -752,12 +747,7 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
     auto& e = *editor;
     e.addAndMakeVisible (probe);
     probe.setBounds (e.getLocalBounds());
-    const auto runFor = [] (double ms) {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    };
+    const auto runFor = runMessagesFor;
 
     setLevels (0, 0, 0);
     e.setOpaque (true);

@@ -39,6 +39,19 @@ TEST (SafeXml, ReadsWhatTheFrameworkWrites)
     ASSERT_NE (withExtras, nullptr);
     EXPECT_EQ (withExtras->getStringAttribute ("b"), "<A&");
     EXPECT_EQ (withExtras->getNumChildElements(), 1);
+
+    // Nested children keep their order, however many there are.
+    juce::XmlElement big ("a");
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto* b = big.createNewChildElement ("b");
+        b->setAttribute ("n", i);
+        for (int j = 0; j < i % 3; ++j)
+            b->createNewChildElement ("c")->setAttribute ("m", j);
+    }
+    const auto bigParsed = parse (big.toString().toStdString());
+    ASSERT_NE (bigParsed, nullptr);
+    EXPECT_TRUE (bigParsed->isEquivalentTo (&big, false));
 }
 
 TEST (SafeXml, RefusesWhatTheFrameworkParserMishandles)
@@ -57,6 +70,12 @@ TEST (SafeXml, RefusesWhatTheFrameworkParserMishandles)
             s += "<b/>";
         return s + "</a>";
     }();
+    const std::string crowded = [] {
+        std::string s = "<a";
+        for (int i = 0; i < XmlLimits::maxAttributes + 1; ++i)
+            s += " v" + std::to_string (i) + "=\"1\"";
+        return s + "/>";
+    }();
     const std::string cases[] {
         "<HearthvaneState><?x?>a</HearthvaneState>",                                  // looped forever
         "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a v=\"&e;\"/>",                            // recursed until the stack broke
@@ -69,7 +88,7 @@ TEST (SafeXml, RefusesWhatTheFrameworkParserMishandles)
         "<PARAM id=\"lockOutput\" value=\"0\" value=\"1\"/>",                          // duplicated attribute
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xe9\"/>",              // another encoding
         "<a></b>", "<a>", "", "   ", "<a/><b/>", "<a/>trailing<", std::string ("<a v=\"x\0y\"/>", 12),
-        deep, many,
+        deep, many, crowded,
     };
     for (const auto& c : cases)
         EXPECT_EQ (parse (c), nullptr) << c.substr (0, 80);

@@ -1,4 +1,5 @@
 #include "support/HostileDocuments.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 using namespace hearthvane;
 using namespace testing_support;
@@ -208,7 +210,15 @@ TEST (State, LiveTreeKeepsItsOwnShape)
     EXPECT_FLOAT_EQ (p.value (Param::mix), 44.0f);
     EXPECT_FLOAT_EQ (p.value (Param::decay), 3.0f); // the last of repeated ids, as the framework applies them
     // Whatever was loaded, the tree (and so every later state and preset) has
-    // the state's own root and one "PARAM" per parameter.
+    // the state's own root and one "PARAM" per parameter, in a fresh instance's order.
+    Processor fresh;
+    for (const auto* tree : { &p.parameters.state, &fresh.parameters.state })
+    {
+        ASSERT_EQ (tree->getNumChildren(), numParameters);
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_EQ (p.parameters.state.getChild (i).getProperty ("id").toString(),
+                       fresh.parameters.state.getChild (i).getProperty ("id").toString());
+    }
     const auto xml = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "HearthvaneState");
@@ -216,7 +226,27 @@ TEST (State, LiveTreeKeepsItsOwnShape)
     for (int i = 0; i < numParameters; ++i)
     {
         EXPECT_EQ (xml->getChildElement (i)->getTagName(), "PARAM");
-        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("id"), parameterIds[(size_t) i]);
+        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("id"), fresh.parameters.state.getChild (i).getProperty ("id").toString());
+    }
+}
+
+TEST (State, SavedRestoredAndSavedAgainGivesTheSameBytes)
+{
+    // A host compares the bytes to tell whether a project changed.
+    Processor fresh, edited;
+    set (edited, Param::size, 137.5f);
+    set (edited, Param::room, 3);
+    set (edited, Param::highPass, 123.4f);
+    set (edited, Param::lockMix, 1);
+    for (auto* source : { &fresh, &edited })
+    {
+        const auto saved = stateOf (*source);
+        Processor restored;
+        restore (restored, saved);
+        EXPECT_EQ (stateOf (restored), saved);
+        // And restored into itself, as a host's undo of a whole project does.
+        restore (*source, saved);
+        EXPECT_EQ (stateOf (*source), saved);
     }
 }
 
@@ -268,4 +298,62 @@ TEST (State, NonFiniteRawValuesStayInsideTheRange)
         }
     }
     EXPECT_EQ (p.getBypassParameter(), &p.parameter (Param::bypass));
+}
+
+namespace
+{
+// Sets a state the way a host's worker thread does, and waits for that call alone.
+void restoreFromAnotherThread (Processor& p, const juce::MemoryBlock& block)
+{
+    std::thread host ([&] { restore (p, block); });
+    host.join();
+}
+
+juce::MemoryBlock stateWith (Param param, float value)
+{
+    Processor donor;
+    set (donor, param, value);
+    return stateOf (donor);
+}
+} // namespace
+
+TEST (State, OffTheMessageThreadValuesPlayAtOnceAndTheTreeFollows)
+{
+    Processor p;
+    set (p, Param::mix, 12);
+    p.undoManager.beginNewTransaction();
+    set (p, Param::mix, 13);
+    p.parameters.copyState();
+    ASSERT_TRUE (p.undoManager.canUndo());
+
+    restoreFromAnotherThread (p, stateWith (Param::mix, 71));
+    // The next audio block and the next save already have it...
+    EXPECT_FLOAT_EQ (p.value (Param::mix), 71.0f);
+    Processor copy;
+    restore (copy, stateOf (p));
+    EXPECT_FLOAT_EQ (copy.value (Param::mix), 71.0f);
+    EXPECT_FALSE (p.freshInstance.load());
+    // ...and the tree and the undo history follow on the message thread.
+    runMessagesFor (100);
+    EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "mix").getProperty ("value"), 71.0);
+    EXPECT_FALSE (p.undoManager.canUndo());
+}
+
+TEST (State, TheLastStateSetWinsWhateverTheThread)
+{
+    struct Order { const char* what; bool firstOnHostThread, secondOnHostThread; };
+    for (const auto order : { Order { "host, then message thread", true, false }, Order { "message, then host thread", false, true },
+                              Order { "host thread twice", true, true } })
+    {
+        Processor p;
+        const auto first = stateWith (Param::decay, 3.0f), second = stateWith (Param::decay, 7.0f);
+        for (const auto& [block, onHost] : { std::pair (&first, order.firstOnHostThread), std::pair (&second, order.secondOnHostThread) })
+            if (onHost)
+                restoreFromAnotherThread (p, *block);
+            else
+                restore (p, *block);
+        runMessagesFor (100);
+        EXPECT_FLOAT_EQ (p.value (Param::decay), 7.0f) << order.what;
+        EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "decay").getProperty ("value"), 7.0) << order.what;
+    }
 }

@@ -1,0 +1,53 @@
+#include "plugin/Processor.h"
+#include "plugin/SafeXml.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace hearthvane;
+
+namespace
+{
+// A saved state of n elements in all: the root and n - 1 children, every
+// one of them read and checked, none of them a parameter the plug-in knows.
+juce::MemoryBlock stateOfElements (int n)
+{
+    juce::XmlElement root ("HearthvaneState");
+    for (int i = 1; i < n; ++i)
+    {
+        auto* child = root.createNewChildElement ("PARAM");
+        child->setAttribute ("id", "unknown" + juce::String (i));
+        child->setAttribute ("value", 0.5);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+
+// Restoring a state, from the host's bytes to the parameters.
+void BM_RestoreState (benchmark::State& state)
+{
+    const auto elements = static_cast<int> (state.range (0));
+    const auto block = stateOfElements (elements);
+    Processor processor;
+    for (auto _ : state)
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    state.counters["ns_per_element"] = benchmark::Counter (
+        static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Reading the same text as a preset or settings file is read.
+void BM_ParseUntrustedXml (benchmark::State& state)
+{
+    const auto elements = static_cast<int> (state.range (0));
+    const auto block = stateOfElements (elements);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    const auto text = xml->toString().toStdString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (parseUntrustedXml (text.data(), text.size()));
+    state.counters["ns_per_element"] = benchmark::Counter (
+        static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (BM_RestoreState)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParseUntrustedXml)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
