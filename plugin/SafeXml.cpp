@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace hearthvane
@@ -30,6 +32,30 @@ struct Builder
     std::vector<OpenElement> open;
     int elements = 0;
     bool refused = false;
+    // Names repeat from element to element: each is checked and made once.
+    std::unordered_map<std::string, juce::String> tags;
+    std::unordered_map<std::string, juce::Identifier> attributeNames;
+
+    const juce::String* tagFor (const char* name)
+    {
+        auto [at, added] = tags.try_emplace (name);
+        if (added)
+            at->second = juce::String::fromUTF8 (name);
+        return juce::XmlElement::isValidXmlName (at->second) ? &at->second : nullptr;
+    }
+
+    const juce::Identifier* attributeNameFor (const char* name)
+    {
+        auto at = attributeNames.find (name);
+        if (at == attributeNames.end())
+        {
+            const auto text = juce::String::fromUTF8 (name);
+            if (! juce::XmlElement::isValidXmlName (text))
+                return nullptr;
+            at = attributeNames.emplace (name, juce::Identifier (text)).first;
+        }
+        return &at->second;
+    }
 
     void refuse()
     {
@@ -43,26 +69,26 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
     auto& b = *static_cast<Builder*> (userData);
     if (b.refused)
         return;
-    const auto tag = juce::String::fromUTF8 (name);
-    if (++b.elements > XmlLimits::maxElements || (int) b.open.size() >= XmlLimits::maxDepth
-        || ! juce::XmlElement::isValidXmlName (tag) || (b.root != nullptr && b.open.empty()))
+    const auto* tag = b.tagFor (name);
+    if (++b.elements > XmlLimits::maxElements || (int) b.open.size() >= XmlLimits::maxDepth || tag == nullptr
+        || (b.root != nullptr && b.open.empty()))
     {
         b.refuse();
         return;
     }
 
-    auto element = std::make_unique<juce::XmlElement> (tag);
+    auto element = std::make_unique<juce::XmlElement> (*tag);
     int count = 0;
     for (auto** a = attributes; a[0] != nullptr; a += 2)
     {
-        const auto attributeName = juce::String::fromUTF8 (a[0]);
+        const auto* attributeName = b.attributeNameFor (a[0]);
         // Setting an attribute looks through those already set.
-        if (++count > XmlLimits::maxAttributes || ! juce::XmlElement::isValidXmlName (attributeName))
+        if (++count > XmlLimits::maxAttributes || attributeName == nullptr)
         {
             b.refuse();
             return;
         }
-        element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (a[1]));
+        element->setAttribute (*attributeName, juce::String::fromUTF8 (a[1]));
     }
 
     auto* raw = element.get();
