@@ -331,7 +331,7 @@ void Editor::updateSettings (const std::function<void (juce::PropertiesFile&)>& 
     if (setAsideIfDamaged (settingsFile))
         settings->reload();
     change (*settings);
-    settings->saveIfNeeded();
+    writeSettings (*settings);
 }
 
 void Editor::shuffleColours()

@@ -242,9 +242,10 @@ void Editor::presetChooserFinished (const juce::File& result, bool forSaving)
 
 void Editor::savePresetTo (const juce::File& target)
 {
-    if (! writePresetFile (parametersRef.copyState(), target))
+    if (const auto result = writePresetFile (parametersRef.copyState(), target); result != WriteResult::written)
     {
-        showPresetAlert ("The preset could not be saved.");
+        showPresetAlert (result == WriteResult::nameTooLong ? "The preset could not be saved. Its name is too long for this folder."
+                                                            : "The preset could not be saved.");
         return;
     }
     if (target.getParentDirectory() != getUserPresetsFolder())

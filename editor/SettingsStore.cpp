@@ -1,6 +1,7 @@
 #include "editor/SettingsStore.h"
 
 #include "plugin/SafeXml.h"
+#include "presets/SafeWrite.h"
 
 #include <cstdio>
 
@@ -16,7 +17,7 @@ juce::PropertiesFile::Options settingsOptions()
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
+    options.doNotSave = true;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
@@ -46,6 +47,25 @@ juce::StringArray listLines (const juce::String& list)
     return lines;
 }
 } // namespace
+
+bool writeSettings (juce::PropertiesFile& settings)
+{
+    const auto file = settings.getFile();
+    juce::XmlElement doc ("PROPERTIES");
+    const auto& all = settings.getAllProperties();
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* value = doc.createNewChildElement ("VALUE");
+        value->setAttribute ("name", all.getAllKeys()[i]);
+        value->setAttribute ("val", all.getAllValues()[i]);
+    }
+    const auto text = doc.toString();
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory()
+        || replaceFileContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()) != WriteResult::written)
+        return false;
+    settings.setNeedsToBeSaved (false);
+    return true;
+}
 
 juce::String withExternalPreset (const juce::String& list, const juce::String& path)
 {

@@ -8,9 +8,15 @@ namespace hearthvane
 // The editor's own settings file: the palette, Reduced Motion and the preset
 // files remembered from outside the presets folder.
 
-// Where the settings file lives and how it is written: "Hearthvane.settings"
-// in the "Glasswing Studios" folder of the user's settings, as XML.
+// Where the settings file lives and how it is read: "Hearthvane.settings"
+// in the "Glasswing Studios" folder of the user's settings, as XML. The
+// framework never writes it: writeSettings does.
 juce::PropertiesFile::Options settingsOptions();
+
+// Writes the settings in the framework's own XML layout, replacing the file
+// only once the new one is complete (see replaceFileContents): a failed write
+// leaves the old file as it was, and the settings marked as still to save.
+bool writeSettings (juce::PropertiesFile& settings);
 
 // Appends a path to the newline-separated external list unless it is there.
 // A path that a plain line cannot hold (one with a line break) is written as

@@ -19,10 +19,13 @@ juce::File getUserPresetsFolder()
 
 juce::String presetDisplayName (const juce::File& file) { return file.getFileNameWithoutExtension(); }
 
-bool writePresetFile (const juce::ValueTree& state, const juce::File& target)
+WriteResult writePresetFile (const juce::ValueTree& state, const juce::File& target)
 {
     const auto xml = state.createXml();
-    return xml != nullptr && xml->writeTo (target);
+    if (xml == nullptr)
+        return WriteResult::failed;
+    const auto text = xml->toString();
+    return replaceFileContents (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::vector<juce::File> collectPresetFiles (const juce::File& folder, const juce::StringArray& externalPaths)

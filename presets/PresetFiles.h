@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/StoredValues.h"
+#include "presets/SafeWrite.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,8 +22,8 @@ juce::File getUserPresetsFolder();
 juce::String presetDisplayName (const juce::File&);
 
 // Writes the tree as XML through a temporary file moved over the target, so a
-// failed save leaves an existing file as it was.
-bool writePresetFile (const juce::ValueTree& state, const juce::File& target);
+// failed save leaves an existing file as it was (see replaceFileContents).
+WriteResult writePresetFile (const juce::ValueTree& state, const juce::File& target);
 
 // The files directly inside the folder, plus the existing external files,
 // without repeats, sorted by full path.

@@ -3,6 +3,7 @@
 #include "plugin/StoredValues.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "support/FailingDisk.h"
 #include "support/HostileDocuments.h"
 #include "support/ProcessorHelpers.h"
 
@@ -433,6 +434,75 @@ TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
     EXPECT_EQ (notAFolder.loadFileAsString(), "x");
 }
 
+TEST_F (PresetFixture, ShortWritesAndLongNamesKeepTheOldPreset)
+{
+    auto& e = open();
+    const auto target = writeFile (scratch().getChildFile ("Mine.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>"));
+    const auto old = target.loadFileAsString();
+    const auto before = namesIn (scratch());
+    {
+        // The disk takes only part of the file.
+        const FileSizeLimit limit (500);
+        e.presetChooserFinished (target, true);
+    }
+    EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved."));
+    EXPECT_EQ (target.loadFileAsString(), old);
+    EXPECT_EQ (namesIn (scratch()).joinIntoString (" "), before.joinIntoString (" "));
+
+    alerts.clear();
+    const auto nameMax = (int) ::pathconf (scratch().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    const auto tooLong = scratch().getChildFile (juce::String::repeatedString ("x", nameMax) + ".hearthvane");
+    e.presetChooserFinished (tooLong, true);
+    EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved. Its name is too long for this folder."));
+    EXPECT_EQ (namesIn (scratch()).joinIntoString (" "), before.joinIntoString (" "));
+}
+
+TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
+{
+    // A settings file with a long list of presets from elsewhere, about 6 KB.
+    const auto settingsFile = settingsOptions().getDefaultFile();
+    const auto folder = settingsFile.getParentDirectory();
+    const auto writeLongSettings = [] {
+        juce::PropertiesFile file (settingsOptions());
+        juce::String list;
+        for (int i = 0; i < 60; ++i)
+            list = withExternalPreset (list, "/home/someone/Music/Presets from elsewhere/Remembered preset number " + juce::String (i) + ".hearthvane");
+        file.setValue ("externalUserPresets", list);
+        file.setValue ("palette", 2);
+        return writeSettings (file);
+    };
+    const auto tryAPaletteChange = [&] (const std::function<void()>& breakTheDisk) {
+        auto& e = open(); // writes its own keys once, as it opens
+        const auto old = settingsFile.loadFileAsString();
+        breakTheDisk();
+        const auto names = namesIn (folder).joinIntoString (" ");
+        e.shuffleColours();
+        editor.reset();
+        EXPECT_EQ (settingsFile.loadFileAsString(), old);
+        EXPECT_EQ (namesIn (folder).joinIntoString (" "), names);
+        EXPECT_TRUE (alerts.isEmpty());
+    };
+
+    ASSERT_TRUE (writeLongSettings());
+    ASSERT_GT (settingsFile.getSize(), 4096);
+    {
+        // A short write: the disk takes the first 4 KB.
+        std::unique_ptr<FileSizeLimit> limit;
+        tryAPaletteChange ([&] { limit = std::make_unique<FileSizeLimit> (4096); });
+    }
+    EXPECT_EQ (open().palette, 2); // the next window reads it as it was
+    editor.reset();
+
+    // A disk with one block left, on a file system of the settings folder's own.
+    folder.deleteRecursively();
+    SmallDisk disk (folder, 64);
+    if (! disk.mounted)
+        GTEST_SKIP() << "this machine allows no mount: the nearly full disk was not tried";
+    ASSERT_TRUE (writeLongSettings());
+    tryAPaletteChange ([&] { disk.fillLeaving (4096); });
+    EXPECT_EQ (open().palette, 2);
+}
+
 TEST_F (PresetFixture, FailedMenuLoadClearsTheName)
 {
     auto& e = open();
@@ -452,7 +522,7 @@ TEST_F (PresetFixture, SettingsAreClampedAndPaletteMenuWorks)
         file.setValue ("palette", 7);
         file.setValue ("previousPalette", -2);
         file.setValue ("reducedMotion", true);
-        ASSERT_TRUE (file.saveIfNeeded());
+        ASSERT_TRUE (writeSettings (file));
     }
     auto& e = open();
     EXPECT_EQ (e.palette, 3);
@@ -616,7 +686,7 @@ TEST_F (PresetFixture, ExternalPathsSurviveAnyFileName)
     {
         juce::PropertiesFile file (settingsOptions());
         file.setValue ("externalUserPresets", plain.getFullPathName());
-        ASSERT_TRUE (file.saveIfNeeded());
+        ASSERT_TRUE (writeSettings (file));
     }
     auto& e = open();
     const auto odd = scratch().getChildFile ("line\nbreak/%41 Hall\r.hearthvane");

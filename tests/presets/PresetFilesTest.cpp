@@ -1,5 +1,6 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "support/FailingDisk.h"
 #include "support/HostileDocuments.h"
 #include "support/ProcessorHelpers.h"
 
@@ -50,7 +51,7 @@ TEST (PresetFiles, EveryFactoryPresetSavesAndReadsBackItsRow)
         const auto tree = makeFactoryPresetTree (p.parameters, i);
         ASSERT_TRUE (tree.isValid()) << row.name;
         const auto file = scratchFile (juce::String (row.name) + presetFileExtension);
-        ASSERT_TRUE (writePresetFile (tree, file)) << row.name;
+        ASSERT_EQ (writePresetFile (tree, file), WriteResult::written) << row.name;
         const auto values = readPresetValues (file);
         ASSERT_TRUE (values.has_value()) << row.name;
         for (const auto& [id, value] : storedValuesOf (row))
@@ -67,4 +68,79 @@ TEST (PresetFiles, EveryFactoryPresetSavesAndReadsBackItsRow)
     }
     EXPECT_FALSE (makeFactoryPresetTree (p.parameters, -1).isValid());
     EXPECT_FALSE (makeFactoryPresetTree (p.parameters, numFactoryPresets).isValid());
+}
+
+TEST (PresetFiles, AFailedWriteLeavesTheOldFileByteForByte)
+{
+    // A short write (a file-size limit cuts it), a full disk and a read-only
+    // folder: the old preset stays exactly as it was, and no temporary file
+    // is left beside it. The last two need a small file system of their own.
+    Processor p;
+    const auto tree = makeFactoryPresetTree (p.parameters, 3);
+    const auto oldText = hearthvaneState ("<PARAM id=\"size\" value=\"60\"/>");
+    enum class Failure { shortWrite, fullDisk, readOnlyFolder };
+    int mountsRefused = 0;
+    for (const auto failure : { Failure::shortWrite, Failure::fullDisk, Failure::readOnlyFolder })
+    {
+        const auto where = scratchFile ("disk-" + juce::String ((int) failure));
+        SmallDisk disk (where, 64);
+        if (failure != Failure::shortWrite && ! disk.mounted)
+        {
+            ++mountsRefused;
+            continue;
+        }
+        const auto target = where.getChildFile ("Mine" + presetFileExtension);
+        ASSERT_TRUE (target.replaceWithData (oldText.data(), oldText.size()));
+        auto result = WriteResult::written;
+        if (failure == Failure::shortWrite)
+        {
+            const FileSizeLimit limit (600);
+            result = writePresetFile (tree, target);
+        }
+        else
+        {
+            if (failure == Failure::fullDisk)
+                disk.fillLeaving (0);
+            else
+                disk.makeReadOnly();
+            ASSERT_TRUE (disk.mounted);
+        }
+        const auto before = namesIn (where);
+        if (failure != Failure::shortWrite)
+            result = writePresetFile (tree, target);
+        EXPECT_EQ (result, WriteResult::failed) << (int) failure;
+        juce::MemoryBlock now;
+        target.loadFileAsData (now);
+        EXPECT_EQ (now.toString().toStdString(), oldText) << (int) failure;
+        EXPECT_EQ (namesIn (where).joinIntoString (" "), before.joinIntoString (" ")) << (int) failure;
+    }
+    if (mountsRefused > 0)
+        GTEST_SKIP() << "this machine allows no mount: the full disk and the read-only folder were not tried";
+}
+
+TEST (PresetFiles, EveryLegalNameSavesAndATooLongOneSaysSo)
+{
+    Processor p;
+    const auto tree = makeFactoryPresetTree (p.parameters, 0);
+    const auto folder = scratchFile ("names");
+    folder.createDirectory();
+    const auto nameMax = (int) ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GT (nameMax, 20);
+    const int extension = presetFileExtension.length();
+    for (const int total : { nameMax - 23, nameMax - 11, nameMax - 1, nameMax, nameMax + 1, nameMax + 40 })
+    {
+        const auto target = folder.getChildFile (juce::String::repeatedString ("n", total - extension) + presetFileExtension);
+        const auto result = writePresetFile (tree, target);
+        if (total <= nameMax)
+        {
+            EXPECT_EQ (result, WriteResult::written) << total << " bytes";
+            EXPECT_TRUE (readPresetValues (target).has_value()) << total << " bytes";
+        }
+        else
+        {
+            EXPECT_EQ (result, WriteResult::nameTooLong) << total << " bytes";
+        }
+    }
+    // Only the files that fit, nothing temporary.
+    EXPECT_EQ (namesIn (folder).size(), 4) << namesIn (folder).joinIntoString (" ");
 }
