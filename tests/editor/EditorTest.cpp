@@ -1,4 +1,5 @@
 #include "editor/Editor.h"
+#include "support/EditorHelpers.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHelpers.h"
 
@@ -18,15 +19,6 @@ struct GestureLog : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { ++begins[i]; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { ++ends[i]; }
 };
-
-juce::MouseEvent mouseAt (Editor& editor, juce::Point<float> at, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &editor, &editor, now, at, now, 1, dragged);
-}
 
 juce::Image paintOf (Editor& editor, int scale = 1)
 {

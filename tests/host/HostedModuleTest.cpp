@@ -1,5 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -217,4 +219,34 @@ TEST_F (HostedModule, OpensItsEditor)
         EXPECT_EQ (editor->getHeight(), 690);
         instance->editorBeingDeleted (editor.get());
     }
+}
+
+TEST_F (HostedModule, ItsWindowOpensAndClosesInQuickSuccession)
+{
+    // As a host's editor stress test does: the window on the desktop, the
+    // message loop running a moment, the window gone, again and again; then
+    // once more with processing released and a rate and block size of 0.
+    // Nothing the window registered with the host may outlive it.
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const auto openAndClose = [&] (double milliseconds) {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        testing_support::runMessagesFor (milliseconds);
+        instance->editorBeingDeleted (editor.get());
+        editor.reset();
+    };
+    for (int i = 0; i < 12; ++i)
+        openAndClose (i % 3 == 0 ? 60.0 : 5.0);
+    testing_support::runMessagesFor (50);
+
+    instance->prepareToPlay (48000.0, 512);
+    instance->releaseResources();
+    openAndClose (30.0);
+    instance->setRateAndBufferSizeDetails (0.0, 0);
+    for (int i = 0; i < 4; ++i)
+        openAndClose (i == 0 ? 100.0 : 5.0);
+    testing_support::runMessagesFor (100);
 }

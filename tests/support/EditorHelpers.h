@@ -1,0 +1,18 @@
+#pragma once
+
+#include "editor/Editor.h"
+
+namespace testing_support
+{
+
+// A left-button mouse event on the editor, as the framework delivers one.
+inline juce::MouseEvent mouseAt (hearthvane::Editor& editor, juce::Point<float> at, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &editor, &editor, now, at, now, 1, dragged);
+}
+
+} // namespace testing_support
