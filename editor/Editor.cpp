@@ -106,6 +106,11 @@ Editor::Editor (Processor& p)
         addAndMakeVisible (slider);
         sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             parametersRef, idOf (sliderParameters[i]), slider);
+        // Typed values as people type them ("1k", "250 ms", "-3 dB"); text
+        // with no value in it leaves the knob where it was.
+        slider.valueFromTextFunction = [&def = defOf (sliderParameters[i]), &slider] (const juce::String& text) {
+            return (double) typedValue (def, text).value_or ((float) slider.getValue());
+        };
     }
 
     distanceSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace hearthvane
 {
@@ -111,6 +112,19 @@ inline juce::NormalisableRange<float> rangeOf (const ParameterDef& def)
 {
     return { def.min, def.max, def.interval, def.skew };
 }
+
+// A value as people type it, in the parameter's own unit: "1k", "1.2 kHz",
+// "1200hz", "-3 dB", "-3", "45 %", "2.5 s", "250 ms", a room's name in any
+// case, on or off for a switch. Nothing when the text holds no value.
+// typedNumber gives the number as typed, kilo and milli applied where the
+// unit is Hz or s; typedValue the value the parameter would take (clamped,
+// rooms rounded, switches snapped).
+std::optional<double> typedNumber (const ParameterDef&, const juce::String& text);
+std::optional<float> typedValue (const ParameterDef&, const juce::String& text);
+
+// The parameter a name stands for: its id or its display name, in any case
+// and with or without spaces ("highPass", "highpass", "High Pass"); null for none.
+const ParameterDef* parameterNamed (const juce::String& name);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

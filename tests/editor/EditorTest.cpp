@@ -760,3 +760,14 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
     EXPECT_EQ (e.stageStill.paints, still) << "the kept stage was drawn again";
     e.removeFromDesktop();
 }
+
+TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
+{
+    auto& e = *editor;
+    set (processor, Param::size, 120);
+    EXPECT_NEAR (e.sliderFor (Param::highPass).getValueFromText ("1k"), 1000.0, 1e-3);
+    EXPECT_NEAR (e.sliderFor (Param::decay).getValueFromText ("250 ms"), 0.25, 1e-3);
+    EXPECT_NEAR (e.sliderFor (Param::output).getValueFromText ("-3 dB"), -3.0, 1e-3);
+    // Text with no value in it leaves the knob where it was.
+    EXPECT_NEAR (e.sliderFor (Param::size).getValueFromText ("abc"), 120.0, 1e-3);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 
 using namespace hearthvane;
@@ -125,4 +127,55 @@ TEST (Parameters, StoredValuesMustBeFiniteNumbers)
             EXPECT_DOUBLE_EQ (v, c.expected);
         }
     }
+}
+
+TEST (Parameters, TypedValuesInTheFormsPeopleType)
+{
+    struct Case { Param param; const char* text; std::optional<float> expected; };
+    const Case table[] {
+        { Param::highPass, "1k", 1000.0f },        { Param::highPass, "1.2 kHz", 1200.0f },
+        { Param::highPass, "1200hz", 1200.0f },    { Param::highPass, "300 Hz", 300.0f },
+        { Param::highPass, "0.5k", 500.0f },       { Param::lowPass, "14K", 14000.0f },
+        { Param::highPass, "5k", 1200.0f },        { Param::output, "-3 dB", -3.0f },
+        { Param::output, "-3", -3.0f },            { Param::output, "+6dB", 6.0f },
+        { Param::mix, "45 %", 45.0f },             { Param::mix, "45%", 45.0f },
+        { Param::decay, "2.5 s", 2.5f },           { Param::decay, "250 ms", 0.25f },
+        { Param::decay, "2500ms", 2.5f },          { Param::decay, "1e", 1.0f },
+        { Param::room, "basement", 3.0f },         { Param::room, "STAIRWELL", 2.0f },
+        { Param::adjacent, " Porch ", 5.0f },      { Param::room, "4", 4.0f },
+        { Param::freeze, "on", 1.0f },             { Param::bypass, "Off", 0.0f },
+        { Param::size, "1e400", 200.0f },          { Param::size, "-1e400", 50.0f },
+        { Param::size, "abc", std::nullopt },      { Param::size, "", std::nullopt },
+        { Param::size, "nan", std::nullopt },      { Param::size, "NaN%", std::nullopt },
+        { Param::highPass, "k", std::nullopt },    { Param::room, "Garage", std::nullopt },
+    };
+    Processor p;
+    for (const auto& c : table)
+    {
+        const auto& def = defOf (c.param);
+        const auto typed = typedValue (def, c.text);
+        ASSERT_EQ (typed.has_value(), c.expected.has_value()) << def.id << " '" << c.text << "'";
+        if (c.expected.has_value())
+            EXPECT_NEAR (*typed, *c.expected, 1.0e-4f) << def.id << " '" << c.text << "'";
+        // The host's text field: the same reading, and the default where the
+        // text holds no value (rooms and switches take the framework's names there).
+        if (def.kind == ParamKind::room || def.kind == ParamKind::toggle)
+            continue;
+        auto& param = p.parameter (c.param);
+        EXPECT_NEAR (param.convertFrom0to1 (param.getValueForText (c.text)), c.expected.value_or (def.defaultValue),
+                     0.01f * std::max (1.0f, std::abs (c.expected.value_or (def.defaultValue))))
+            << def.id << " '" << c.text << "'";
+    }
+}
+
+TEST (Parameters, NamesFromIdsOrDisplayNamesInAnyCase)
+{
+    for (const auto& def : parameterDefs)
+    {
+        const juce::String id (def.id), name (def.name);
+        for (const auto& form : { id, id.toLowerCase(), name, name.toUpperCase(), name.removeCharacters (" ") })
+            EXPECT_EQ (parameterNamed (form), &def) << form;
+    }
+    EXPECT_EQ (parameterNamed ("loudness"), nullptr);
+    EXPECT_EQ (parameterNamed (""), nullptr);
 }

@@ -41,6 +41,12 @@ info=$("$render" --info --preset "Sunday Afternoon" --set lockMix=on)
 printf '%s\n' "$info" | grep -q 'Decay *2.15 s' && printf '%s\n' "$info" | grep -q 'Mix *32.0 %' \
   && printf '%s\n' "$info" | grep -q 'Room *Parlor' && ok "preset with Lock Mix keeps Mix" || bad "preset locks: $info"
 
+# Parameters by id or display name, in any case; values in the forms people type.
+info=$("$render" --info --set "High Pass=100" --set lowpass=9.5k --set "DECAY=250 ms" --set room=basement)
+printf '%s\n' "$info" | grep -q 'High Pass *100 Hz' && printf '%s\n' "$info" | grep -q 'Low Pass *9500 Hz' \
+  && printf '%s\n' "$info" | grep -q 'Decay *0.25 s' && printf '%s\n' "$info" | grep -q 'Room *Basement' \
+  && ok "names and typed values" || bad "names and typed values: $info"
+
 cat > "$work/mine.hearthvane" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <HearthvaneState><PARAM id="size" value="150"/><PARAM id="decay" value="nan"/><PARAM id="bypass" value="1"/><PARAM id="room" value="3"/></HearthvaneState>
@@ -55,7 +61,7 @@ before=$(md5sum < "$work/input.wav")
 expect_refusal "missing input" "not found" "$work/nothing.wav" "$work/o.wav"
 printf 'not audio' > "$work/text.wav"
 expect_refusal "unreadable input" "cannot read" "$work/text.wav" "$work/o.wav"
-expect_refusal "unknown parameter" "unknown parameter 'loudness'" --set loudness=3 "$example" "$work/o.wav"
+expect_refusal "unknown parameter" "unknown parameter 'loudness'; choose one of room (Room), adjacent (Adjacent Room)" --set loudness=3 "$example" "$work/o.wav"
 expect_refusal "unknown room" "Kitchen, Parlor, Stairwell, Basement, Attic, Porch" --set room=Garage "$example" "$work/o.wav"
 expect_refusal "not a number" "decay needs a number" --set decay=long "$example" "$work/o.wav"
 expect_refusal "out of range" "out of range" --set decay=9 "$example" "$work/o.wav"

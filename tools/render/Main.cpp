@@ -7,9 +7,10 @@ namespace
 const char* usage =
     "usage: hearthvane-render [options] INPUT OUTPUT\n"
     "       hearthvane-render --impulse [options] OUTPUT\n"
-    "       hearthvane-render --info [--preset NAME] [--set ID=VALUE ...]\n"
+    "       hearthvane-render --info [--preset NAME] [--set NAME=VALUE ...]\n"
     "Runs a WAV, FLAC or AIFF file (mono or stereo) through Hearthvane.\n"
-    "  --set ID=VALUE   a parameter in its own unit: --set room=Basement --set decay=2.5 --set mix=40\n"
+    "  --set NAME=VALUE a parameter, by id or display name, in its own unit:\n"
+    "                   --set room=Basement --set decay=2.5 --set \"High Pass=1k\"\n"
     "  --preset NAME    start from a factory preset (Lock Mix and Lock Output are honoured)\n"
     "  --preset-file F  start from a .hearthvane preset file\n"
     "  --impulse        write the room's impulse response (wet only unless mix is set)\n"

@@ -52,12 +52,6 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
     return nullptr;
 }
 
-bool isPlainNumber (const juce::String& text)
-{
-    const auto t = text.trim();
-    return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE") && t.containsAnyOf ("0123456789");
-}
-
 // Turns a value in the parameter's own unit (a number, a room name, on/off)
 // into the normalised value the host protocol speaks.
 float normalisedValueFor (juce::AudioProcessorParameter& p, const juce::String& id, const juce::String& text)
@@ -84,16 +78,19 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const juce::String& 
         throw RenderError { "unknown value '" + text + "' for " + id + "; choose one of " + names.joinIntoString (", ") };
     }
 
-    if (! isPlainNumber (text))
+    // The plug-in's own reading of typed values: "1k", "250 ms", "-3 dB".
+    const auto* def = hearthvane::parameterNamed (id);
+    const auto typed = def != nullptr ? hearthvane::typedNumber (*def, text) : std::nullopt;
+    if (! typed.has_value())
         throw RenderError { id + " needs a number, not '" + text + "'" };
-    const double value = text.getDoubleValue();
+    const double value = *typed;
     const double lowest = p.getText (0.0f, 64).getDoubleValue();
     const double highest = p.getText (1.0f, 64).getDoubleValue();
     const double slack = 1e-6 * std::max (1.0, std::abs (highest - lowest));
     if (! std::isfinite (value) || value < lowest - slack || value > highest + slack)
         throw RenderError { id + "=" + text + " is out of range (" + juce::String (lowest) + " to "
                             + juce::String (highest) + " " + p.getLabel() + ")" };
-    return p.getValueForText (text.trim());
+    return hearthvane::rangeOf (*def).convertTo0to1 ((float) value);
 }
 
 // A chosen preset's values, applied by the same rules and the same reader as
@@ -294,11 +291,19 @@ void applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& opti
 {
     std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
     bool mixSet = false;
-    for (const auto& [id, text] : options.settings)
+    for (const auto& [name, text] : options.settings)
     {
-        auto* p = findParameter (plugin, id);
+        // An id or a display name, in any case, with or without spaces.
+        const auto* def = hearthvane::parameterNamed (name);
+        auto* p = def != nullptr ? findParameter (plugin, def->id) : nullptr;
         if (p == nullptr)
-            throw RenderError { "unknown parameter '" + id + "'" };
+        {
+            juce::StringArray known;
+            for (const auto& d : hearthvane::parameterDefs)
+                known.add (juce::String (d.id) + " (" + d.name + ")");
+            throw RenderError { "unknown parameter '" + name + "'; choose one of " + known.joinIntoString (", ") };
+        }
+        const juce::String id (def->id);
         values.emplace_back (p, normalisedValueFor (*p, id, text));
         mixSet = mixSet || id == "mix";
     }
