@@ -444,6 +444,8 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     draggingSource = toSource <= toListener;
     beginHandleGesture (draggingSource);
     const auto target = floorPlanPosition (at);
+    lastHandleDrag = target;
+    handleDragOffset = {};
     setHandlePosition (draggingSource, target.x, target.y);
 }
 
@@ -451,7 +453,13 @@ void Editor::mouseDrag (const juce::MouseEvent& e)
 {
     if (! draggingHandle)
         return;
-    const auto target = floorPlanPosition (e.position);
+    // The handle follows the mouse; with Shift it moves a tenth as far, and
+    // keeps that distance from the mouse once Shift is let go.
+    const auto at = floorPlanPosition (e.position);
+    if (e.mods.isShiftDown())
+        handleDragOffset -= (at - lastHandleDrag) * (float) (1.0 - Knob::fineFactor);
+    lastHandleDrag = at;
+    const auto target = at + handleDragOffset;
     setHandlePosition (draggingSource, target.x, target.y);
 }
 

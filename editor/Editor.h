@@ -53,6 +53,26 @@ public:
         Palette colours = palettes[0];
     };
 
+    // A knob or slider with the habits producers bring from other plug-ins:
+    // Shift-drag and Shift-wheel move a tenth as far, Ctrl-click (Cmd-click
+    // on macOS) returns to the default as double-click and Alt-click do, and
+    // no hidden velocity mode.
+    class Knob : public juce::Slider
+    {
+    public:
+        Knob();
+        ~Knob() override = default;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        static constexpr double fineFactor = 0.1;
+
+    private:
+        juce::Point<float> lastDrag;
+        bool resetting = false;
+    };
+
     // A floor-plan handle for the keyboard: Tab reaches it, the arrow keys
     // move it (Shift for fine steps), a screen reader names it. It lies over
     // the painted handle and lets the mouse through to the stage.
@@ -190,8 +210,8 @@ public:
     Processor& processorRef;
     juce::AudioProcessorValueTreeState& parametersRef;
     Face face;
-    std::array<juce::Slider, 12> parameterSliders;
-    juce::Slider distanceSlider;
+    std::array<Knob, 12> parameterSliders;
+    Knob distanceSlider;
     std::array<float, 2> distanceDirection { 1.0f, 0.0f };
     std::array<float, 2> distanceStep { 0.0f, 0.0f };
     bool distanceDragging = false;
@@ -232,6 +252,9 @@ public:
     bool reducedMotion = false;
     bool bloomHeld = false;
     bool draggingHandle = false, draggingSource = false;
+    // Where the drag last was, and how far the handle sits from the mouse
+    // after fine (Shift) steps; in floor-plan units.
+    juce::Point<float> lastHandleDrag, handleDragOffset;
     juce::TooltipWindow tooltipWindow { this, 600 };
 
 private:

@@ -771,3 +771,88 @@ TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
     // Text with no value in it leaves the knob where it was.
     EXPECT_NEAR (e.sliderFor (Param::size).getValueFromText ("abc"), 120.0, 1e-3);
 }
+
+TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
+{
+    // Shift-drag and Shift-wheel move a tenth as far; Ctrl-click returns to
+    // the default as one gesture; modifiers bring no hidden slow mode.
+    auto& e = *editor;
+    auto& knob = e.sliderFor (Param::decay);
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    const auto proportion = [&knob] { return knob.valueToProportionOfLength (knob.getValue()); };
+    const auto dragUp = [&] (juce::ModifierKeys keys, float pixels) {
+        const float before = (float) proportion();
+        knob.mouseDown (mouseOn (knob, centre, keys));
+        for (int i = 1; i <= 5; ++i)
+            knob.mouseDrag (mouseOn (knob, centre - juce::Point<float> (0.0f, pixels * (float) i / 5.0f), keys, true));
+        knob.mouseUp (mouseOn (knob, centre - juce::Point<float> (0.0f, pixels), keys, true));
+        return (float) proportion() - before;
+    };
+
+    const float plain = dragUp ({}, 30.0f);
+    EXPECT_NEAR (plain, 30.0f / (float) knob.getMouseDragSensitivity(), 0.005f);
+    EXPECT_NEAR (dragUp (shift, 30.0f), plain / 10.0f, 0.002f);
+    // Shift let go mid-drag: the plain pace from there, with no jump.
+    const float start = (float) proportion();
+    knob.mouseDown (mouseOn (knob, centre));
+    knob.mouseDrag (mouseOn (knob, centre - juce::Point<float> (0.0f, 20.0f), shift, true));
+    knob.mouseDrag (mouseOn (knob, centre - juce::Point<float> (0.0f, 40.0f), {}, true));
+    knob.mouseUp (mouseOn (knob, centre - juce::Point<float> (0.0f, 40.0f), {}, true));
+    EXPECT_NEAR ((float) proportion() - start, 22.0f / (float) knob.getMouseDragSensitivity(), 0.005f);
+
+    // Ctrl-click: back to the default, one gesture.
+    GestureLog log;
+    processor.addListener (&log);
+    knob.mouseDown (mouseOn (knob, centre, ctrl));
+    knob.mouseDrag (mouseOn (knob, centre - juce::Point<float> (0.0f, 40.0f), ctrl, true));
+    knob.mouseUp (mouseOn (knob, centre, ctrl));
+    processor.removeListener (&log);
+    EXPECT_NEAR (processor.value (Param::decay), 1.4f, 1e-3f);
+    EXPECT_EQ (log.begins[(int) Param::decay], 1);
+    EXPECT_EQ (log.ends[(int) Param::decay], 1);
+
+    // The wheel, plain and with Shift (no button down, and each event at its own time).
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.1f;
+    int wheelEvents = 0;
+    const auto wheelOn = [&] (juce::ModifierKeys keys) {
+        const auto when = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds (++wheelEvents);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, keys, juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &knob, &knob, when, centre,
+                                 when, 0, false);
+    };
+    const float beforeWheel = (float) proportion();
+    knob.mouseWheelMove (wheelOn ({}), wheel);
+    const float plainWheel = (float) proportion() - beforeWheel;
+    EXPECT_GT (plainWheel, 0.0f);
+    const float beforeFine = (float) proportion();
+    knob.mouseWheelMove (wheelOn (shift), wheel);
+    EXPECT_NEAR ((float) proportion() - beforeFine, plainWheel / 10.0f, plainWheel / 50.0f);
+
+    // The linear door slider takes Shift too.
+    auto& door = e.sliderFor (Param::door);
+    const auto doorStart = door.getLocalBounds().getCentre().toFloat();
+    door.mouseDown (mouseOn (door, doorStart, shift));
+    const auto doorBefore = door.getValue();
+    door.mouseDrag (mouseOn (door, doorStart + juce::Point<float> (40.0f, 0.0f), shift, true));
+    door.mouseUp (mouseOn (door, doorStart + juce::Point<float> (40.0f, 0.0f), shift, true));
+    EXPECT_NEAR (door.valueToProportionOfLength (door.getValue()) - door.valueToProportionOfLength (doorBefore),
+                 0.1 * 40.0 / (door.getWidth() - door.getTextBoxWidth()), 0.003);
+}
+
+TEST_F (EditorFixture, HandlesTakeShiftForFineDragging)
+{
+    auto& e = *editor;
+    const auto from = e.handlePoint (0.24f, 0.42f);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    e.mouseDown (mouseAt (e, from));
+    const auto far = e.handlePoint (0.74f, 0.42f);
+    e.mouseDrag (mouseOn (e, far, shift, true)); // half the plan's width, a tenth as far
+    EXPECT_NEAR (processor.value (Param::sourceX), 29.0f, 0.2f);
+    e.mouseDrag (mouseOn (e, far + juce::Point<float> (0.0f, 1.0f), {}, true)); // let go: no jump back to the mouse
+    EXPECT_NEAR (processor.value (Param::sourceX), 29.0f, 0.2f);
+    e.mouseUp (mouseOn (e, far, {}, true));
+}

@@ -15,4 +15,14 @@ inline juce::MouseEvent mouseAt (hearthvane::Editor& editor, juce::Point<float> 
                              juce::MouseInputSource::defaultTiltY, &editor, &editor, now, at, now, 1, dragged);
 }
 
+// A mouse event on any component, with the modifier keys held (the left button always).
+inline juce::MouseEvent mouseOn (juce::Component& c, juce::Point<float> at, juce::ModifierKeys keys = {}, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                             keys.withFlags (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, now, at, now, 1, dragged);
+}
+
 } // namespace testing_support
