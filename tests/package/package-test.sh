@@ -51,6 +51,10 @@ printf '%s' "$depends" | grep -q 'libc6' && printf '%s' "$depends" | grep -q 'li
   && ok "Depends from the linked libraries: $depends" || bad "Depends: $depends"
 man -l "$root/usr/share/man/man1/hearthvane-render.1.gz" 2>/dev/null | grep -q -- '--preset-file' \
   && ok "man page renders" || bad "man page"
+# Built hardened: lintian finds no binary without bind-now or fortified functions.
+! grep -q 'hardening-' "$work/out/lintian.txt" && ok "hardened binaries" \
+  || bad "hardening: $(grep 'hardening-' "$work/out/lintian.txt" | head -3)"
+
 # Every place that names the version takes it from the project.
 zcat "$root/usr/share/man/man1/hearthvane.1.gz" | head -1 | grep -qF "Hearthvane $version" \
   && zcat "$root/usr/share/doc/hearthvane/changelog.gz" | head -1 | grep -qF "hearthvane ($version)" \
