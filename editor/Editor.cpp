@@ -393,6 +393,15 @@ void Editor::visibilityChanged()
 {
     if (isShowing())
         takeFreshInstanceFlag();
+    showTooltipsOnceShowing();
+}
+
+void Editor::parentHierarchyChanged() { showTooltipsOnceShowing(); }
+
+void Editor::showTooltipsOnceShowing()
+{
+    if (tooltipWindow == nullptr && isShowing())
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 600);
 }
 
 void Editor::timerCallback()

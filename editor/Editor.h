@@ -134,6 +134,7 @@ public:
     void resized() override;
     void timerCallback() override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     juce::String getTooltip() override;
     juce::String tooltipAt (juce::Point<int> positionInEditor);
 
@@ -255,7 +256,12 @@ public:
     // Where the drag last was, and how far the handle sits from the mouse
     // after fine (Shift) steps; in floor-plan units.
     juce::Point<float> lastHandleDrag, handleDragOffset;
-    juce::TooltipWindow tooltipWindow { this, 600 };
+    // Made once the window is on screen: its timer asks where the mouse is,
+    // which connects to the display; done from a timer before the window
+    // has one, that changes the plug-in's file descriptors while a host's
+    // run loop may be calling them.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    void showTooltipsOnceShowing();
 
 private:
     void bloomStateChanged();

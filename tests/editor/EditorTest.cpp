@@ -742,9 +742,12 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
     const auto runFor = runMessagesFor;
 
     setLevels (0, 0, 0);
+    // Nothing that watches the mouse (and so the display) before the window is on screen.
+    EXPECT_EQ (e.tooltipWindow, nullptr);
     e.setOpaque (true);
     e.addToDesktop (0);
     e.setVisible (true);
+    EXPECT_NE (e.tooltipWindow, nullptr);
     runFor (800); // opened, painted and settled
     ASSERT_GT (probe.paints, 0) << "the window was never painted";
 
