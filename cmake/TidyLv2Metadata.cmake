@@ -7,11 +7,17 @@ endif()
 # An empty foaf:mbox reads as a path inside the bundle; with no address, none.
 file(READ "${BUNDLE}/dsp.ttl" dsp)
 string(REGEX REPLACE "[\t ]*foaf:mbox <> ;\n" "" dsp "${dsp}")
+# The plug-in's class, as hosts sort their lists, and a description that
+# says what it does rather than repeating the name.
+string(REPLACE "\ta lv2:Plugin ;\n\tdoap:name \"Hearthvane\" ;\n\tdoap:description \"Hearthvane\" ;"
+       "\ta lv2:Plugin , lv2:ReverbPlugin ;\n\tdoap:name \"Hearthvane\" ;\n\tdoap:description \"A reverb that places a recording inside one of six rooms of a house, with a movable source and listener and a door into the next room.\" ;"
+       dsp "${dsp}")
 file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
 
 # The single nameless program exists for VST3 hosts; as an LV2 preset it would
 # be a preset with an empty label, so the bundle leaves it out.
 file(READ "${BUNDLE}/manifest.ttl" manifest)
+string(REPLACE "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , lv2:ReverbPlugin ;\n" manifest "${manifest}")
 string(REGEX REPLACE "<[^<>\n]*>\n\ta pset:Preset ;\n\tlv2:appliesTo <[^<>\n]*> ;\n\trdfs:label \"\" ;\n[^\n]*\n\n?"
        "" manifest "${manifest}")
 file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")

@@ -20,10 +20,15 @@ grep -q '<http://xmlns.com/foaf/0.1/homepage> <https://glasswing.example/>' "$wo
 ! grep -q 'presets#Preset' "$work/manifest.nt" && ok "no nameless preset" || bad "a preset is listed"
 ! grep -q '"" *\.$' "$work"/*.nt && ok "no empty literal" || bad "an empty literal"
 
-info=$(LV2_PATH=$(dirname "$bundle") lv2info "$uri" 2>&1)
+# The LV2 specifications' own bundles too, where the plug-in classes are defined.
+specs=$(ls -d /usr/lib/lv2 /usr/lib/*/lv2 2>/dev/null | tr '\n' ':')
+info=$(LV2_PATH="$(dirname "$bundle"):$specs" lv2info "$uri" 2>&1)
 printf '%s\n' "$info" | grep -q 'Author Homepage: *https://glasswing.example/' && ok "lv2info: homepage" || bad "lv2info homepage: $info"
 ! printf '%s\n' "$info" | grep -q 'Author Email' && ok "lv2info: no e-mail" || bad "lv2info shows an e-mail"
 printf '%s\n' "$info" | grep -q 'Name: *Hearthvane' && ok "lv2info: name" || bad "lv2info name"
+printf '%s\n' "$info" | grep -q 'Class: *Reverb' && ok "lv2info: class Reverb" || bad "lv2info class: $(printf '%s\n' "$info" | grep Class)"
+grep -q '<http://usefulinc.com/ns/doap#description> "A reverb that places a recording' "$work/dsp.nt" \
+  && ok "a one-sentence description" || bad "description"
 
 # lv2_validate: every error left is one the framework's wrapper writes.
 report=$(lv2_validate "$bundle"/*.ttl 2>&1)
