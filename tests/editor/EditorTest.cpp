@@ -748,11 +748,23 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
     e.addToDesktop (0);
     e.setVisible (true);
     EXPECT_NE (e.tooltipWindow, nullptr);
-    runFor (800); // opened, painted and settled
+    // Opened and painted; then settled, once the display has no more to
+    // say about the new window (a loaded machine may expose it late).
+    runFor (500);
     ASSERT_GT (probe.paints, 0) << "the window was never painted";
+    for (int i = 0; i < 20; ++i)
+    {
+        const int before = probe.paints;
+        runFor (300);
+        if (probe.paints == before)
+            break;
+    }
 
     const int window = probe.paints, still = e.stageStill.paints, moving = e.stageMotion.paints;
+    const int asked = e.stageStill.repaintsAsked + e.stageMotion.repaintsAsked + e.doorBand.repaintsAsked + e.meterBars.repaintsAsked;
     runFor (1000);
+    EXPECT_EQ (e.stageStill.repaintsAsked + e.stageMotion.repaintsAsked + e.doorBand.repaintsAsked + e.meterBars.repaintsAsked, asked)
+        << "an idle window asked to repaint";
     EXPECT_EQ (probe.paints, window) << "an idle window painted";
     EXPECT_EQ (e.stageMotion.paints, moving);
 
