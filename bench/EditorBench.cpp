@@ -1,4 +1,5 @@
 #include "editor/Editor.h"
+#include "support/EditorHelpers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,17 +44,7 @@ juce::RectangleList<int> tickAndRepaintedArea (Editor& editor, Processor& proces
 {
     static float phase = 0.0f;
     nextLevels (processor, phase);
-    juce::Component* areas[] { &editor.stageStill, &editor.stageMotion, &editor.doorBand, &editor.meterBars };
-    const int before[] { editor.stageStill.repaintsAsked, editor.stageMotion.repaintsAsked, editor.doorBand.repaintsAsked,
-                         editor.meterBars.repaintsAsked };
-    editor.timerCallback();
-    const int after[] { editor.stageStill.repaintsAsked, editor.stageMotion.repaintsAsked, editor.doorBand.repaintsAsked,
-                        editor.meterBars.repaintsAsked };
-    juce::RectangleList<int> asked;
-    for (size_t i = 0; i < std::size (areas); ++i)
-        if (after[i] != before[i])
-            asked.add (areas[i]->getBounds());
-    return asked;
+    return testing_support::areasRepaintedBy (editor, [&editor] { editor.timerCallback(); });
 }
 
 // Paints the whole window, as when the host asks for all of it.

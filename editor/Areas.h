@@ -90,11 +90,18 @@ void paintStageMotion (juce::Graphics&, const StageMotion&);
 void paintDoorBand (juce::Graphics&, const DoorBand&);
 void paintMeterBars (juce::Graphics&, const MeterBars&);
 
+// What every painted area counts, for the tests and the benchmark.
+class PaintedArea : public juce::Component
+{
+public:
+    int repaintsAsked = 0, paints = 0;
+};
+
 // A painted area: a child under the controls that lets the mouse through and
 // draws its state. The window hands it a state every tick; it repaints only
 // when the state changed.
 template <typename State>
-class Area : public juce::Component
+class Area : public PaintedArea
 {
 public:
     using Painter = void (*) (juce::Graphics&, const State&);
@@ -126,9 +133,6 @@ public:
         g.setOrigin (-getPosition());
         painter (g, *state);
     }
-
-    // What the tests and the benchmark count.
-    int repaintsAsked = 0, paints = 0;
 
 private:
     Painter painter;

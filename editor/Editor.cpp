@@ -72,7 +72,7 @@ Editor::Editor (Processor& p)
     stageStill.setOpaque (true);
     stageStill.setBufferedToImage (true);
     int z = 0;
-    for (auto* area : std::initializer_list<juce::Component*> { &stageStill, &stageMotion, &doorBand, &meterBars })
+    for (auto* area : areas())
         addAndMakeVisible (area, z++);
 
     for (auto* box : { &roomBox, &adjacentBox })

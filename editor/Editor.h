@@ -182,6 +182,7 @@ public:
     Area<StageMotion> stageMotion { paintStageMotion };
     Area<DoorBand> doorBand { paintDoorBand };
     Area<MeterBars> meterBars { paintMeterBars };
+    std::array<PaintedArea*, 4> areas() { return { &stageStill, &stageMotion, &doorBand, &meterBars }; }
     StageStill stageStillNow (const RoomSnapshot&) const;
     StageMotion stageMotionNow (const RoomSnapshot&) const;
     DoorBand doorBandNow() const;
@@ -294,8 +295,9 @@ juce::Font doorSquareFont (float side);
 juce::Font fittedFont (const juce::String& text, float start, float smallest, float width);
 float textWidth (const juce::Font&, const juce::String& text);
 // drawText in the current font, left out when the clip misses everything the
-// text could draw: a partial repaint needs only what reaches its own area. Lines are cut to the area's width, but glyphs may
-// reach a little beyond it and above or below.
+// text could draw: a partial repaint needs only what reaches its own area.
+// Lines are cut to the area's width, but glyphs may reach a little beyond it
+// and above or below.
 void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area,
                          juce::Justification, bool useEllipsesIfTooBig);
 

@@ -606,15 +606,11 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
     // window asks for nothing. Controls repaint themselves when they change,
     // so they are left out here.
     auto& e = *editor;
-    const std::vector<juce::Component*> areas { &e.stageStill, &e.stageMotion, &e.doorBand, &e.meterBars };
+    const auto areas = e.areas();
     const auto hideControls = [&] {
         for (auto* child : e.getChildren())
             if (std::find (areas.begin(), areas.end(), child) == areas.end())
                 child->setVisible (false);
-    };
-    const auto asked = [&e] {
-        return std::array<int, 4> { e.stageStill.repaintsAsked, e.stageMotion.repaintsAsked, e.doorBand.repaintsAsked,
-                                    e.meterBars.repaintsAsked };
     };
 
     struct Step
@@ -649,19 +645,18 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
     auto picture = paintOf (e);
     for (const auto& step : steps)
     {
-        const auto beforeStep = asked();
-        step.change();
-        hideControls();
+        auto changed = areasRepaintedBy (e, [&] {
+            step.change();
+            hideControls();
+        });
         for (int tick = 0; tick < step.ticks; ++tick)
         {
-            const auto before = tick == 0 ? beforeStep : asked();
-            e.timerCallback();
-            hideControls();
-            const auto after = asked();
-            juce::RectangleList<int> region;
-            for (size_t i = 0; i < areas.size(); ++i)
-                if (after[i] != before[i])
-                    region.add (areas[i]->getBounds());
+            auto region = areasRepaintedBy (e, [&] {
+                e.timerCallback();
+                hideControls();
+            });
+            if (tick == 0)
+                region.add (changed);
             if (step.expectIdle)
             {
                 EXPECT_TRUE (region.isEmpty()) << step.what << " asked to repaint " << region.getBounds().toString();
@@ -761,10 +756,7 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
     }
 
     const int window = probe.paints, still = e.stageStill.paints, moving = e.stageMotion.paints;
-    const int asked = e.stageStill.repaintsAsked + e.stageMotion.repaintsAsked + e.doorBand.repaintsAsked + e.meterBars.repaintsAsked;
-    runFor (1000);
-    EXPECT_EQ (e.stageStill.repaintsAsked + e.stageMotion.repaintsAsked + e.doorBand.repaintsAsked + e.meterBars.repaintsAsked, asked)
-        << "an idle window asked to repaint";
+    EXPECT_TRUE (areasRepaintedBy (e, [&] { runFor (1000); }).isEmpty()) << "an idle window asked to repaint";
     EXPECT_EQ (probe.paints, window) << "an idle window painted";
     EXPECT_EQ (e.stageMotion.paints, moving);
 

@@ -25,4 +25,19 @@ inline juce::MouseEvent mouseOn (juce::Component& c, juce::Point<float> at, juce
                              juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, now, at, now, 1, dragged);
 }
 
+// Where the window's painted areas asked to be repainted while `action` ran.
+template <typename Action>
+juce::RectangleList<int> areasRepaintedBy (hearthvane::Editor& editor, Action&& action)
+{
+    std::array<int, 4> before {};
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = editor.areas()[i]->repaintsAsked;
+    action();
+    juce::RectangleList<int> asked;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (editor.areas()[i]->repaintsAsked != before[i])
+            asked.add (editor.areas()[i]->getBounds());
+    return asked;
+}
+
 } // namespace testing_support
