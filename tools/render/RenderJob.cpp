@@ -54,8 +54,9 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 
 // Turns a value in the parameter's own unit (a number, a room name, on/off)
 // into the normalised value the host protocol speaks.
-float normalisedValueFor (juce::AudioProcessorParameter& p, const juce::String& id, const juce::String& text)
+float normalisedValueFor (juce::AudioProcessorParameter& p, const hearthvane::ParameterDef& def, const juce::String& text)
 {
+    const juce::String id (def.id);
     if (p.isBoolean() || p.isDiscrete())
     {
         const int steps = std::max (2, p.getNumSteps());
@@ -79,8 +80,7 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const juce::String& 
     }
 
     // The plug-in's own reading of typed values: "1k", "250 ms", "-3 dB".
-    const auto* def = hearthvane::parameterNamed (id);
-    const auto typed = def != nullptr ? hearthvane::typedNumber (*def, text) : std::nullopt;
+    const auto typed = hearthvane::typedNumber (def, text);
     if (! typed.has_value())
         throw RenderError { id + " needs a number, not '" + text + "'" };
     const double value = *typed;
@@ -90,7 +90,7 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const juce::String& 
     if (! std::isfinite (value) || value < lowest - slack || value > highest + slack)
         throw RenderError { id + "=" + text + " is out of range (" + juce::String (lowest) + " to "
                             + juce::String (highest) + " " + p.getLabel() + ")" };
-    return hearthvane::rangeOf (*def).convertTo0to1 ((float) value);
+    return hearthvane::rangeOf (def).convertTo0to1 ((float) value);
 }
 
 // A chosen preset's values, applied by the same rules and the same reader as
@@ -304,7 +304,7 @@ void applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& opti
             throw RenderError { "unknown parameter '" + name + "'; choose one of " + known.joinIntoString (", ") };
         }
         const juce::String id (def->id);
-        values.emplace_back (p, normalisedValueFor (*p, id, text));
+        values.emplace_back (p, normalisedValueFor (*p, *def, text));
         mixSet = mixSet || id == "mix";
     }
     if (options.impulse && ! mixSet)
