@@ -62,8 +62,8 @@ juce::Image makeLogoImage()
     return makeLogoImage (HearthvaneResources::GlasswingLogo_jpg, (size_t) HearthvaneResources::GlasswingLogo_jpgSize);
 }
 
-Editor::AboutPanel::AboutPanel (const Palette& palette)
-    : colours (palette),
+Editor::AboutPanel::AboutPanel (const Palette& shownIn)
+    : colours (shownIn),
       logoLink ({}, juce::URL (makerWebsiteUrl)),
       tipLink ("Leave a tip on Venmo", juce::URL (makerTipUrl)),
       closeButton ("Close")

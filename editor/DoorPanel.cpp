@@ -69,7 +69,7 @@ void Editor::paintDoorPanel (juce::Graphics& g)
                         juce::Justification::centredLeft, true);
 
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
-    const auto captionAbove = [&g] (const juce::Component& box) {
+    const auto captionAbove = [] (const juce::Component& box) {
         return juce::Rectangle<int> (box.getX(), box.getY() - 18, box.getWidth(), 17);
     };
     drawTextWhereShown (g, "MAIN ROOM", captionAbove (roomBox), juce::Justification::centredLeft, false);

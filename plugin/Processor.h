@@ -2,6 +2,7 @@
 
 #include "engine/RoomModel.h"
 #include "plugin/AutoGainStage.h"
+#include "plugin/HostRunLoopHold.h"
 #include "plugin/Parameters.h"
 #include "plugin/StoredValues.h"
 
@@ -67,6 +68,7 @@ public:
     void reset() override;
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override { return &hostRunLoopHold; }
     bool hasEditor() const override;
     int getNumPrograms() override;
     int getCurrentProgram() override;
@@ -122,6 +124,7 @@ private:
     // A state set off the message thread, waiting for it.
     std::mutex pendingLock;
     std::optional<StoredValues> pendingState;
+    HostRunLoopHold hostRunLoopHold;
 
     void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
     bool staysAsleep (const juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;

@@ -221,6 +221,43 @@ TEST_F (HostedModule, OpensItsEditor)
     }
 }
 
+TEST_F (HostedModule, AHostThatClosesEverythingInOneMessageMeetsNothingLeftBehind)
+{
+    // A validating host shows the window and deletes it with no message loop in
+    // between, then may delete the instance too, all inside one posted message.
+    // The host's loop has already polled the descriptors the window registered
+    // with it, so whatever the plug-in left ready is called back after it is gone.
+    for (int round = 0; round < 6; ++round)
+    {
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        testing_support::runMessagesFor (round % 2 == 0 ? 80.0 : 10.0);
+
+        bool done = false;
+        juce::MessageManager::callAsync ([&] {
+            editor.reset();
+            instance->releaseResources();
+            for (const auto rate : { 48000.0, 0.0 })
+            {
+                instance->setRateAndBufferSizeDetails (rate, rate > 0 ? 512 : 0);
+                std::unique_ptr<juce::AudioProcessorEditor> quick (instance->createEditor());
+                ASSERT_NE (quick, nullptr);
+                quick->addToDesktop (0);
+                quick->setVisible (true);
+            }
+            instance.reset();
+            done = true;
+        });
+        testing_support::runMessagesFor (60.0);
+        EXPECT_TRUE (done);
+    }
+    testing_support::runMessagesFor (100);
+}
+
 TEST_F (HostedModule, ItsWindowOpensAndClosesInQuickSuccession)
 {
     // As a host's editor stress test does: the window on the desktop, the
