@@ -47,7 +47,21 @@ void BM_ParseUntrustedXml (benchmark::State& state)
     state.counters["ns_per_element"] = benchmark::Counter (
         static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The framework's own reader on the same text, for comparison: it trusts what
+// it reads, so it is not used for anything from outside.
+void BM_ParseWithFrameworkReader (benchmark::State& state)
+{
+    const auto elements = static_cast<int> (state.range (0));
+    const auto block = stateOfElements (elements);
+    const auto text = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::parseXML (text));
+    state.counters["ns_per_element"] = benchmark::Counter (
+        static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (BM_RestoreState)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParseUntrustedXml)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParseWithFrameworkReader)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);

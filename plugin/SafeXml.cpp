@@ -32,29 +32,22 @@ struct Builder
     std::vector<OpenElement> open;
     int elements = 0;
     bool refused = false;
-    // Names repeat from element to element: each is checked and made once.
-    std::unordered_map<std::string, juce::String> tags;
-    std::unordered_map<std::string, juce::Identifier> attributeNames;
+    // Names repeat from element to element: each is checked and made once,
+    // as an identifier, which the element takes without looking it up again.
+    // An invalid name is remembered as a null identifier.
+    std::unordered_map<std::string, juce::Identifier> names;
+    std::string key;
 
-    const juce::String* tagFor (const char* name)
+    const juce::Identifier* nameFor (const char* name)
     {
-        auto [at, added] = tags.try_emplace (name);
-        if (added)
-            at->second = juce::String::fromUTF8 (name);
-        return juce::XmlElement::isValidXmlName (at->second) ? &at->second : nullptr;
-    }
-
-    const juce::Identifier* attributeNameFor (const char* name)
-    {
-        auto at = attributeNames.find (name);
-        if (at == attributeNames.end())
+        key.assign (name);
+        auto at = names.find (key);
+        if (at == names.end())
         {
             const auto text = juce::String::fromUTF8 (name);
-            if (! juce::XmlElement::isValidXmlName (text))
-                return nullptr;
-            at = attributeNames.emplace (name, juce::Identifier (text)).first;
+            at = names.emplace (key, juce::XmlElement::isValidXmlName (text) ? juce::Identifier (text) : juce::Identifier()).first;
         }
-        return &at->second;
+        return at->second.isNull() ? nullptr : &at->second;
     }
 
     void refuse()
@@ -69,7 +62,7 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
     auto& b = *static_cast<Builder*> (userData);
     if (b.refused)
         return;
-    const auto* tag = b.tagFor (name);
+    const auto* tag = b.nameFor (name);
     if (++b.elements > XmlLimits::maxElements || (int) b.open.size() >= XmlLimits::maxDepth || tag == nullptr
         || (b.root != nullptr && b.open.empty()))
     {
@@ -81,7 +74,7 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
     int count = 0;
     for (auto** a = attributes; a[0] != nullptr; a += 2)
     {
-        const auto* attributeName = b.attributeNameFor (a[0]);
+        const auto* attributeName = b.nameFor (a[0]);
         // Setting an attribute looks through those already set.
         if (++count > XmlLimits::maxAttributes || attributeName == nullptr)
         {

@@ -156,7 +156,9 @@ TEST (Parameters, TypedValuesInTheFormsPeopleType)
         const auto typed = typedValue (def, c.text);
         ASSERT_EQ (typed.has_value(), c.expected.has_value()) << def.id << " '" << c.text << "'";
         if (c.expected.has_value())
+        {
             EXPECT_NEAR (*typed, *c.expected, 1.0e-4f) << def.id << " '" << c.text << "'";
+        }
         // The host's text field: the same reading, and the default where the
         // text holds no value (rooms and switches take the framework's names there).
         if (def.kind == ParamKind::room || def.kind == ParamKind::toggle)

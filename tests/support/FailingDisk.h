@@ -60,7 +60,9 @@ struct SmallDisk
         off_t written = 0;
         for (ssize_t n; (n = ::write (fd, block, sizeof block)) > 0;)
             written += n;
-        (void) ::ftruncate (fd, written > (off_t) bytes ? written - (off_t) bytes : 0);
+        // Freeing the room is checked by the tests themselves, through what they can still write.
+        if (::ftruncate (fd, written > (off_t) bytes ? written - (off_t) bytes : 0) != 0)
+            written = 0;
         ::close (fd);
     }
 
