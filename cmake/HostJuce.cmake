@@ -16,7 +16,7 @@ target_link_libraries(hearthvane_host_juce
 target_compile_definitions(hearthvane_host_juce
     PUBLIC
         JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_LV2=0
+        JUCE_PLUGINHOST_LV2=1
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_USE_FLAC=1

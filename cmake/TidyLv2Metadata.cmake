@@ -12,7 +12,20 @@ string(REGEX REPLACE "[\t ]*foaf:mbox <> ;\n" "" dsp "${dsp}")
 string(REPLACE "\ta lv2:Plugin ;\n\tdoap:name \"Hearthvane\" ;\n\tdoap:description \"Hearthvane\" ;"
        "\ta lv2:Plugin , lv2:ReverbPlugin ;\n\tdoap:name \"Hearthvane\" ;\n\tdoap:description \"A reverb that places a recording inside one of six rooms of a house, with a movable source and listener and a door into the next room.\" ;"
        dsp "${dsp}")
+# The maker and release are properties of a project: the plug-in is one.
+string(REPLACE "\ta lv2:Plugin , lv2:ReverbPlugin ;\n" "\ta lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n" dsp "${dsp}")
+# Port properties belong to ports; on a parameter they are an error to
+# validators. The parameters keep their ranges and named values (scale
+# points), which is what hosts build their controls from.
+string(REGEX REPLACE "\n\tlv2:portProperty lv2:(enumeration|toggled)( , lv2:(enumeration|toggled))* ;" "" dsp "${dsp}")
 file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
+
+# The UI: noUserResize is a feature, not extension data (the window resizes
+# anyway), and the options interface is extension data, not a feature.
+file(READ "${BUNDLE}/ui.ttl" ui)
+string(REPLACE "\t\tui:noUserResize ,\n" "" ui "${ui}")
+string(REPLACE "\tlv2:optionalFeature\n\t\tui:resize ,\n\t\topts:interface ,\n" "\tlv2:optionalFeature\n\t\tui:resize ,\n" ui "${ui}")
+file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
 
 # The single nameless program exists for VST3 hosts; as an LV2 preset it would
 # be a preset with an empty label, so the bundle leaves it out.

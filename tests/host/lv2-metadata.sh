@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The LV2 bundle's metadata as RDF tools read it: the maker's homepage, no
-# empty e-mail, no nameless preset, and no validator error but the wrapper's.
+# empty e-mail, no nameless preset, the ten factory presets, units, and no
+# validator error.
 # usage: lv2-metadata.sh BUNDLE
 set -uo pipefail
 bundle=$1
@@ -11,13 +12,15 @@ failures=0 passed=0
 ok() { passed=$((passed + 1)); echo "ok: $1"; }
 bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
 
-for f in manifest dsp ui; do
+for f in manifest dsp ui presets; do
   sordi "$bundle/$f.ttl" > "$work/$f.nt" 2>&1 && ok "$f.ttl parses" || bad "$f.ttl does not parse"
 done
 grep -q '<http://xmlns.com/foaf/0.1/homepage> <https://glasswing.example/>' "$work/dsp.nt" \
   && ok "maker's homepage" || bad "no homepage triple"
 ! grep -q 'foaf/0.1/mbox' "$work/dsp.nt" && ok "no foaf:mbox" || bad "foaf:mbox present"
-! grep -q 'presets#Preset' "$work/manifest.nt" && ok "no nameless preset" || bad "a preset is listed"
+! grep -q '<http://www.w3.org/2000/01/rdf-schema#label> "" *\.$' "$work/manifest.nt" "$work/presets.nt" && ok "no nameless preset" || bad "a nameless preset is listed"
+units=$(grep -c '<http://lv2plug.in/ns/extensions/units#unit>' "$work/dsp.nt")
+[ "$units" -eq 17 ] && ok "units on 16 parameters and the latency port" || bad "$units units"
 ! grep -q '"" *\.$' "$work"/*.nt && ok "no empty literal" || bad "an empty literal"
 
 # The LV2 specifications' own bundles too, where the plug-in classes are defined.
@@ -29,12 +32,13 @@ printf '%s\n' "$info" | grep -q 'Name: *Hearthvane' && ok "lv2info: name" || bad
 printf '%s\n' "$info" | grep -q 'Class: *Reverb' && ok "lv2info: class Reverb" || bad "lv2info class: $(printf '%s\n' "$info" | grep Class)"
 grep -q '<http://usefulinc.com/ns/doap#description> "A reverb that places a recording' "$work/dsp.nt" \
   && ok "a one-sentence description" || bad "description"
+presets=$(printf '%s\n' "$info" | sed -n '/Presets:/,/^$/p' | grep -c -E 'Kitchen at Night|Empty House|Upstairs|Somebody in the Next Room|Concrete Laundry|Boxes in the Attic|Screen Door|Sunday Afternoon|All the Doors Open|The House Is Asleep')
+[ "$presets" -eq 10 ] && ok "lv2info: ten presets" || bad "lv2info lists $presets of the ten presets"
 
-# lv2_validate: every error left is one the framework's wrapper writes.
-report=$(lv2_validate "$bundle"/*.ttl 2>&1)
-own=$(printf '%s\n' "$report" | grep -A1 '^error' | grep -v -E '^error: (Subject not in domain <http://lv2plug.in/ns/lv2core#Port>|Subject not in domain <http://usefulinc.com/ns/doap#Project>|Object not in range <http://lv2plug.in/ns/lv2core#(ExtensionData|Feature)>)' \
-  | grep '^error' || true)
-[ -z "$own" ] && ok "lv2_validate: $(printf '%s\n' "$report" | tail -1)" || bad "lv2_validate: $own"
+# lv2_validate: no error at all, and no warning.
+report=$(LV2_PATH="$specs" lv2_validate "$bundle"/*.ttl 2>&1)
+printf '%s\n' "$report" | grep -q 'Found 0 errors' && ! printf '%s\n' "$report" | grep -q -E '^(error|warning)' \
+  && ok "lv2_validate: $(printf '%s\n' "$report" | tail -1)" || bad "lv2_validate: $report"
 
 echo "$passed passed, $failures failed"
 [ $failures -eq 0 ]
