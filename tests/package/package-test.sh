@@ -28,8 +28,9 @@ expected=(
   usr/lib/lv2/Hearthvane.lv2/dsp.ttl
   usr/lib/lv2/Hearthvane.lv2/ui.ttl
   usr/share/applications/hearthvane.desktop
-  usr/share/icons/hicolor/256x256/apps/hearthvane.png
-  usr/share/icons/hicolor/48x48/apps/hearthvane.png
+  usr/lib/lv2/Hearthvane.lv2/presets.ttl
+  usr/share/icons/hicolor/scalable/apps/hearthvane.svg
+  usr/share/metainfo/example.glasswing.hearthvane.metainfo.xml
   usr/share/man/man1/hearthvane.1.gz
   usr/share/man/man1/hearthvane-render.1.gz
   usr/share/doc/hearthvane/copyright
@@ -38,6 +39,9 @@ expected=(
 if [ "$(dpkg --print-architecture)" != amd64 ]; then
   expected=("${expected[@]/x86_64-linux/$(uname -m)-linux}")
 fi
+for size in 16 24 32 48 64 128 256 512; do
+  expected+=("usr/share/icons/hicolor/${size}x$size/apps/hearthvane.png")
+done
 for f in "${expected[@]}"; do
   [ -f "$root/$f" ] && ok "has /$f" || bad "missing /$f"
 done
@@ -54,6 +58,24 @@ man -l "$root/usr/share/man/man1/hearthvane-render.1.gz" 2>/dev/null | grep -q -
 # Built hardened: lintian finds no binary without bind-now or fortified functions.
 ! grep -q 'hardening-' "$work/out/lintian.txt" && ok "hardened binaries" \
   || bad "hardening: $(grep 'hardening-' "$work/out/lintian.txt" | head -3)"
+
+# Each icon is a PNG of the size its folder names; the scalable one is SVG.
+for png in "$root"/usr/share/icons/hicolor/*x*/apps/hearthvane.png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }')
+  [ "$dims" = "$size" ] || bad "icon in $size is $dims"
+done
+head -c 200 "$root/usr/share/icons/hicolor/scalable/apps/hearthvane.svg" | grep -q '<svg' \
+  && ok "icons: the sizes their folders name, and an SVG" || bad "scalable icon is not SVG"
+# Software centres read the metainfo; the validator takes the packaged file as it is.
+metainfo="$root/usr/share/metainfo/example.glasswing.hearthvane.metainfo.xml"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" > "$work/appstream.txt" 2>&1 \
+    && grep -q "<release version=\"$version\" date=\"20[0-9][0-9]-[01][0-9]-[0-3][0-9]\"/>" "$metainfo" \
+    && ok "appstreamcli validate --no-net: $(tail -1 "$work/appstream.txt")" || { bad "appstream"; cat "$work/appstream.txt"; }
+else
+  bad "appstreamcli is not installed (package appstream)"
+fi
 
 # Every place that names the version takes it from the project.
 zcat "$root/usr/share/man/man1/hearthvane.1.gz" | head -1 | grep -qF "Hearthvane $version" \
