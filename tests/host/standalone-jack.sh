@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The standalone's first launch with a JACK server running (run it under
+# with-jack.sh and a display): it opens on JACK, connects to the system ports
+# and passes sound with nothing clicked. A metronome patched into its inputs
+# must come out of its outputs.
+# usage: standalone-jack.sh STANDALONE
+set -uo pipefail
+app=$1
+work=$(mktemp -d)
+failures=0 passed=0
+ok() { passed=$((passed + 1)); echo "ok: $1"; }
+bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
+cleanup() {
+  [ -n "${metro:-}" ] && kill "$metro" 2>/dev/null
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A first launch: a home of its own, with nothing saved.
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$app" > "$work/app.log" 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+  jack_lsp 2>/dev/null | grep -q '^Hearthvane:out_2$' && break
+  sleep 0.1
+done
+ports=$(jack_lsp -c 2>/dev/null)
+printf '%s\n' "$ports" | grep -q '^Hearthvane:out_1$' && ok "opens on JACK" || { bad "no Hearthvane ports: $ports"; cat "$work/app.log"; }
+printf '%s\n' "$ports" | sed -n '/^Hearthvane:out_1$/,/^[^ ]/p' | grep -q '^ *system:playback_1$' \
+  && printf '%s\n' "$ports" | sed -n '/^Hearthvane:out_2$/,/^[^ ]/p' | grep -q '^ *system:playback_2$' \
+  && ok "outputs connected to the system's playback ports" || bad "outputs not connected: $ports"
+printf '%s\n' "$ports" | sed -n '/^Hearthvane:in_1$/,/^[^ ]/p' | grep -q '^ *system:capture_1$' \
+  && ok "inputs connected to the system's capture ports" || bad "inputs not connected: $ports"
+
+# Sound in: a metronome's clicks into both inputs; sound out, recorded.
+jack_metro -n metro -b 600 -f 660 -D 40 > /dev/null 2>&1 &
+metro=$!
+for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q '^metro:' && break; sleep 0.1; done
+click=$(jack_lsp 2>/dev/null | grep '^metro:' | head -1)
+jack_connect "$click" Hearthvane:in_1 && jack_connect "$click" Hearthvane:in_2 || bad "could not patch $click in"
+jack_rec -f "$work/out.wav" -d 2 Hearthvane:out_1 Hearthvane:out_2 > /dev/null 2>&1
+level=$(python3 - "$work/out.wav" <<'PY'
+import struct, sys, wave
+with wave.open(sys.argv[1]) as w:
+    frames = w.readframes(w.getnframes()); width = w.getsampwidth()
+if width == 4:
+    values = struct.unpack('<%di' % (len(frames) // 4), frames); scale = 2.0 ** 31
+else:
+    values = struct.unpack('<%dh' % (len(frames) // 2), frames); scale = 2.0 ** 15
+print('%.6f' % max((abs(v) / scale for v in values), default=0.0))
+PY
+)
+python3 -c "import sys; sys.exit(0 if float('${level:-0}') > 0.01 else 1)" \
+  && ok "sound in gives sound out (peak $level)" || bad "silent output (peak ${level:-none})"
+
+# The choice is kept: the settings name JACK once the app has quit.
+kill -TERM "$pid" 2>/dev/null
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+grep -q 'deviceType="JACK"' "$work/home/.config/Hearthvane.settings" 2>/dev/null \
+  && ok "the choice is saved" || bad "settings: $(head -c 600 "$work/home/.config/Hearthvane.settings" 2>&1)"
+
+echo "$passed passed, $failures failed"
+[ $failures -eq 0 ]
