@@ -14,14 +14,14 @@ namespace hearthvane
 void HostRunLoopHold::setIHostApplication ([[maybe_unused]] Steinberg::FUnknown* host)
 {
 #if JUCE_LINUX || JUCE_BSD
-    // One reference for the process, taken once and never released: the loop
-    // it keeps alive belongs to the host, which outlives this module.
-    static std::atomic<bool> held { false };
-    if (host == nullptr || held.load())
+    // One reference for the process, never released: the loop it keeps alive
+    // belongs to the host, which outlives this module. Asked once: the host
+    // is the same for every instance.
+    static std::atomic<bool> asked { false };
+    if (host == nullptr || asked.exchange (true))
         return;
     void* runLoop = nullptr;
-    if (host->queryInterface (Steinberg::Linux::IRunLoop_iid, &runLoop) == Steinberg::kResultOk && runLoop != nullptr)
-        held.store (true);
+    [[maybe_unused]] const auto answer = host->queryInterface (Steinberg::Linux::IRunLoop_iid, &runLoop);
 #endif
 }
 

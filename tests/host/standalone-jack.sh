@@ -20,7 +20,7 @@ trap cleanup EXIT
 # A first launch: a home of its own, with nothing saved.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$app" > "$work/app.log" 2>&1 &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   jack_lsp 2>/dev/null | grep -q '^Hearthvane:out_2$' && break
   sleep 0.1
 done

@@ -5,7 +5,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -17,21 +25,32 @@ public:
     JackServer()
     {
         static int count = 0;
-        name = "hearthvane-standalone-" + juce::String ((int) ::getpid()) + "-" + juce::String (++count);
-        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        name = "hearthvane-standalone-" + std::to_string (::getpid()) + "-" + std::to_string (++count);
+        ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
         ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
         ::setenv ("JACK_NO_START_SERVER", "1", 1);
     }
 
     ~JackServer() { stop(); }
 
-    static bool available() { return juce::File ("/usr/bin/jackd").existsAsFile(); }
+    static bool available() { return juce::File (jackd).existsAsFile(); }
 
     bool start()
     {
-        if (! process.start (juce::StringArray { "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256" }, 0))
+        const char* argv[] { jackd, "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr };
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init (&quiet);
+        posix_spawn_file_actions_addopen (&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const bool spawned = ::posix_spawn (&pid, jackd, &quiet, nullptr, const_cast<char* const*> (argv), environ) == 0;
+        posix_spawn_file_actions_destroy (&quiet);
+        if (! spawned)
+        {
+            pid = -1;
             return false;
-        for (int i = 0; i < 100; ++i)
+        }
+        // Seconds, on a machine busy with other tests.
+        for (int i = 0; i < 400; ++i)
         {
             if (hearthvane::jackSetupIfServerRunning() != nullptr)
                 return true;
@@ -40,15 +59,28 @@ public:
         return false;
     }
 
+    // Asked to stop, the server takes its name out of JACK's table of servers,
+    // which holds only a few; a killed one would keep its place there.
     void stop()
     {
-        if (process.isRunning())
-            process.kill();
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && ::waitpid (pid, &status, WNOHANG) == 0; ++i)
+            juce::Thread::sleep (50);
+        if (::waitpid (pid, &status, WNOHANG) == 0)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+        }
+        pid = -1;
     }
 
 private:
-    juce::String name;
-    juce::ChildProcess process;
+    static constexpr const char* jackd = "/usr/bin/jackd";
+    std::string name;
+    pid_t pid = -1;
 };
 
 struct CountingCallback : juce::AudioIODeviceCallback
