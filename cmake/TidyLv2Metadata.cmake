@@ -7,13 +7,12 @@ endif()
 # An empty foaf:mbox reads as a path inside the bundle; with no address, none.
 file(READ "${BUNDLE}/dsp.ttl" dsp)
 string(REGEX REPLACE "[\t ]*foaf:mbox <> ;\n" "" dsp "${dsp}")
-# The plug-in's class, as hosts sort their lists, and a description that
-# says what it does rather than repeating the name.
+# The plug-in's class, as hosts sort their lists; a project too, which is
+# what its maker and release describe; and a description that says what it
+# does rather than repeating the name.
 string(REPLACE "\ta lv2:Plugin ;\n\tdoap:name \"Hearthvane\" ;\n\tdoap:description \"Hearthvane\" ;"
-       "\ta lv2:Plugin , lv2:ReverbPlugin ;\n\tdoap:name \"Hearthvane\" ;\n\tdoap:description \"A reverb that places a recording inside one of six rooms of a house, with a movable source and listener and a door into the next room.\" ;"
+       "\ta lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n\tdoap:name \"Hearthvane\" ;\n\tdoap:description \"A reverb that places a recording inside one of six rooms of a house, with a movable source and listener and a door into the next room.\" ;"
        dsp "${dsp}")
-# The maker and release are properties of a project: the plug-in is one.
-string(REPLACE "\ta lv2:Plugin , lv2:ReverbPlugin ;\n" "\ta lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n" dsp "${dsp}")
 # Port properties belong to ports; on a parameter they are an error to
 # validators. The parameters keep their ranges and named values (scale
 # points), which is what hosts build their controls from.

@@ -257,10 +257,8 @@ public:
     // Where the drag last was, and how far the handle sits from the mouse
     // after fine (Shift) steps; in floor-plan units.
     juce::Point<float> lastHandleDrag, handleDragOffset;
-    // Made once the window is on screen: its timer asks where the mouse is,
-    // which connects to the display; done from a timer before the window
-    // has one, that changes the plug-in's file descriptors while a host's
-    // run loop may be calling them.
+    // Made once the window is on screen: its timer asks the display where
+    // the mouse is, which a window never shown has no reason to do.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     void showTooltipsOnceShowing();
 

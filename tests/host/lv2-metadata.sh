@@ -32,8 +32,9 @@ printf '%s\n' "$info" | grep -q 'Name: *Hearthvane' && ok "lv2info: name" || bad
 printf '%s\n' "$info" | grep -q 'Class: *Reverb' && ok "lv2info: class Reverb" || bad "lv2info class: $(printf '%s\n' "$info" | grep Class)"
 grep -q '<http://usefulinc.com/ns/doap#description> "A reverb that places a recording' "$work/dsp.nt" \
   && ok "a one-sentence description" || bad "description"
-presets=$(printf '%s\n' "$info" | sed -n '/Presets:/,/^$/p' | grep -c -E 'Kitchen at Night|Empty House|Upstairs|Somebody in the Next Room|Concrete Laundry|Boxes in the Attic|Screen Door|Sunday Afternoon|All the Doors Open|The House Is Asleep')
-[ "$presets" -eq 10 ] && ok "lv2info: ten presets" || bad "lv2info lists $presets of the ten presets"
+# (Their names and values are checked against the table by HostedLv2Module.)
+presets=$(printf '%s\n' "$info" | sed -n '/Presets:/,/^$/p' | grep -c -v -E 'Presets:|^$')
+[ "$presets" -eq 10 ] && ok "lv2info: ten presets" || bad "lv2info lists $presets presets"
 
 # lv2_validate: no error at all, and no warning.
 report=$(LV2_PATH="$specs" lv2_validate "$bundle"/*.ttl 2>&1)

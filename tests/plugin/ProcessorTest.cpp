@@ -1,10 +1,9 @@
+#include "support/AudioDevices.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <iostream>
-#include <juce_audio_devices/juce_audio_devices.h>
 
 using namespace hearthvane;
 using namespace testing_support;
@@ -128,24 +127,6 @@ TEST (Processor, GenericEditorOpensAndCloses)
     }
 }
 
-namespace
-{
-struct CountingCallback : juce::AudioIODeviceCallback
-{
-    std::atomic<int> calls { 0 };
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int c = 0; c < numOutputs; ++c)
-            if (outputs[c] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[c], numSamples);
-        ++calls;
-    }
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
-};
-} // namespace
-
 TEST (Standalone, OffersJackAsWellAsAlsa)
 {
     // The standalone app's device types come from the same compiled framework.
@@ -168,12 +149,8 @@ TEST (Standalone, OffersJackAsWellAsAlsa)
         return;
     EXPECT_EQ (devices.initialise (2, 2, nullptr, true), juce::String());
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
-    CountingCallback callback;
-    devices.addAudioCallback (&callback);
-    for (int i = 0; i < 100 && callback.calls.load() < 10; ++i)
-        juce::Thread::sleep (20);
-    devices.removeAudioCallback (&callback);
-    EXPECT_GE (callback.calls.load(), 10);
-    std::cout << "JACK device " << devices.getCurrentAudioDevice()->getName() << ": " << callback.calls.load()
+    const int calls = audioCallbacksOf (devices, 10);
+    EXPECT_GE (calls, 10);
+    std::cout << "JACK device " << devices.getCurrentAudioDevice()->getName() << ": " << calls
               << " callbacks at " << devices.getCurrentAudioDevice()->getCurrentSampleRate() << " Hz" << std::endl;
 }

@@ -1,9 +1,9 @@
 #include "standalone/JackAudio.h"
+#include "support/AudioDevices.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -83,21 +83,6 @@ private:
     pid_t pid = -1;
 };
 
-struct CountingCallback : juce::AudioIODeviceCallback
-{
-    std::atomic<int> calls { 0 };
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* out, int numOut, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int c = 0; c < numOut; ++c)
-            if (out[c] != nullptr)
-                juce::FloatVectorOperations::clear (out[c], numSamples);
-        ++calls;
-    }
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
-};
-
 void expectRunningOnSystem (juce::AudioDeviceManager& devices)
 {
     auto* device = devices.getCurrentAudioDevice();
@@ -105,12 +90,7 @@ void expectRunningOnSystem (juce::AudioDeviceManager& devices)
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "system");
     EXPECT_EQ (devices.getAudioDeviceSetup().inputDeviceName, "system");
-    CountingCallback callback;
-    devices.addAudioCallback (&callback);
-    for (int i = 0; i < 100 && callback.calls.load() < 10; ++i)
-        juce::Thread::sleep (20);
-    devices.removeAudioCallback (&callback);
-    EXPECT_GE (callback.calls.load(), 10);
+    EXPECT_GE (testing_support::audioCallbacksOf (devices, 10), 10);
 }
 } // namespace
 

@@ -29,14 +29,15 @@ inline juce::MouseEvent mouseOn (juce::Component& c, juce::Point<float> at, juce
 template <typename Action>
 juce::RectangleList<int> areasRepaintedBy (hearthvane::Editor& editor, Action&& action)
 {
-    std::array<int, 4> before {};
-    for (size_t i = 0; i < before.size(); ++i)
-        before[i] = editor.areas()[i]->repaintsAsked;
+    const auto areas = editor.areas();
+    std::array<int, areas.size()> before {};
+    for (size_t i = 0; i < areas.size(); ++i)
+        before[i] = areas[i]->repaintsAsked;
     action();
     juce::RectangleList<int> asked;
-    for (size_t i = 0; i < before.size(); ++i)
-        if (editor.areas()[i]->repaintsAsked != before[i])
-            asked.add (editor.areas()[i]->getBounds());
+    for (size_t i = 0; i < areas.size(); ++i)
+        if (areas[i]->repaintsAsked != before[i])
+            asked.add (areas[i]->getBounds());
     return asked;
 }
 

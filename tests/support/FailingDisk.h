@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -60,9 +62,8 @@ struct SmallDisk
         off_t written = 0;
         for (ssize_t n; (n = ::write (fd, block, sizeof block)) > 0;)
             written += n;
-        // Freeing the room is checked by the tests themselves, through what they can still write.
         if (::ftruncate (fd, written > (off_t) bytes ? written - (off_t) bytes : 0) != 0)
-            written = 0;
+            ADD_FAILURE() << "could not leave " << bytes << " bytes free on the small disk";
         ::close (fd);
     }
 

@@ -30,18 +30,12 @@ juce::String presetUri (int index)
 juce::String presetState (int index)
 {
     Processor processor;
-    auto stored = storedValuesIn (makeFactoryPresetTree (processor.parameters, index));
-    for (size_t i = 0; i < stored.size(); ++i)
-        if (! presetApplies (static_cast<Param> (i), false, false))
-            stored[i].reset();
-
-    auto tree = processor.stateTreeOf (stored);
+    auto tree = makeFactoryPresetTree (processor.parameters, index);
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
-        const auto id = tree.getChild (i).getProperty ("id").toString();
-        for (size_t p = 0; p < parameterDefs.size(); ++p)
-            if (id == parameterDefs[p].id && ! stored[p].has_value())
-                tree.removeChild (i, nullptr);
+        const auto* def = parameterNamed (tree.getChild (i).getProperty ("id").toString());
+        if (def == nullptr || ! presetApplies (static_cast<Param> (def - parameterDefs.data()), false, false))
+            tree.removeChild (i, nullptr);
     }
     juce::MemoryBlock block;
     if (auto xml = tree.createXml())

@@ -2,7 +2,8 @@
 // palette: the room, its open door, a source and a listener with the path
 // between them), as PNG at each size given and as SVG, into a folder:
 // make-icon FOLDER [SIZE...]  writes FOLDER/hearthvane-SIZE.png for each size
-//                             (default 256 48) and FOLDER/hearthvane.svg.
+//                             (default: the desktop's sizes below) and
+//                             FOLDER/hearthvane.svg.
 // Both come from one list of shapes on a 256-unit square.
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
@@ -175,7 +176,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         sizes.add (juce::jlimit (16, 1024, juce::String (argv[i]).getIntValue()));
     if (sizes.isEmpty())
-        sizes = { 256, 48 };
+        sizes = { 16, 24, 32, 48, 64, 128, 256, 512 }; // the icon theme's usual sizes
 
     for (auto size : sizes)
     {
