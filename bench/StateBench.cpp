@@ -65,3 +65,14 @@ void BM_ParseWithFrameworkReader (benchmark::State& state)
 BENCHMARK (BM_RestoreState)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParseUntrustedXml)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParseWithFrameworkReader)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
+
+// Text typed into a knob's box or a host's text field, digits only, of the
+// given length: the reading stays linear, and long text is refused at once.
+static void BM_TypedValue (benchmark::State& state)
+{
+    const auto text = "1." + juce::String::repeatedString ("5", (int) state.range (0) - 2) + " s";
+    const auto& decay = hearthvane::defOf (hearthvane::Param::decay);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (hearthvane::typedValue (decay, text));
+}
+BENCHMARK (BM_TypedValue)->Arg (16)->Arg (60)->Arg (10000)->Arg (30000)->Arg (100000)->Unit (benchmark::kMicrosecond);

@@ -21,6 +21,19 @@ bool isComparedParameter (size_t i)
     return p != Param::freeze && p != Param::bloom && p != Param::clear && p != Param::bypass
            && p != Param::lockMix && p != Param::lockOutput;
 }
+
+// What the Save alert says for each way a save can fail.
+juce::String saveFailureMessage (WriteResult result)
+{
+    switch (result)
+    {
+        case WriteResult::nameTooLong: return "The preset could not be saved. Its name is too long for this folder.";
+        case WriteResult::readOnly:    return "The preset could not be saved. The file is read-only.";
+        case WriteResult::written:
+        case WriteResult::failed:      break;
+    }
+    return "The preset could not be saved.";
+}
 } // namespace
 
 bool differsFromBaseline (float value, float baseline) noexcept
@@ -244,8 +257,7 @@ void Editor::savePresetTo (const juce::File& target)
 {
     if (const auto result = writePresetFile (parametersRef.copyState(), target); result != WriteResult::written)
     {
-        showPresetAlert (result == WriteResult::nameTooLong ? "The preset could not be saved. Its name is too long for this folder."
-                                                            : "The preset could not be saved.");
+        showPresetAlert (saveFailureMessage (result));
         return;
     }
     if (target.getParentDirectory() != getUserPresetsFolder())

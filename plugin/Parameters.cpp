@@ -1,10 +1,11 @@
 #include "plugin/Parameters.h"
 
 #include "engine/RoomGeometry.h"
-#include "plugin/ValueText.h"
 
-#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace hearthvane
 {
@@ -14,48 +15,111 @@ namespace
 juce::String folded (const juce::String& text) { return text.toLowerCase().removeCharacters (" \t"); }
 } // namespace
 
-std::optional<double> typedNumber (const ParameterDef& def, const juce::String& text)
+namespace
 {
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The number at the front of folded text, as from_chars reads it ("-1.5e3"):
+// an optional sign (the typographic minus too), digits with one decimal mark
+// ("." or ","), then an exponent only where digits follow the "e". One pass;
+// `end` is left after the number. Nothing when no digit is there.
+std::optional<double> leadingNumber (const std::string& text, size_t& end)
+{
+    std::string plain;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        plain += text[i++] == '-' ? "-" : "";
+    else if (text.compare (0, 3, "\xe2\x88\x92") == 0)
+        plain += '-', i += 3;
+    bool digits = false;
+    for (; i < text.size() && isDigit (text[i]); ++i)
+        plain += text[i], digits = true;
+    if (i < text.size() && (text[i] == '.' || text[i] == ','))
+    {
+        plain += '.';
+        for (++i; i < text.size() && isDigit (text[i]); ++i)
+            plain += text[i], digits = true;
+    }
+    if (! digits)
+        return std::nullopt;
+
+    bool hugeExponent = false;
+    if (i < text.size() && text[i] == 'e')
+    {
+        size_t j = i + 1;
+        const bool negative = j < text.size() && text[j] == '-';
+        if (j < text.size() && (text[j] == '-' || text[j] == '+'))
+            ++j;
+        if (j < text.size() && isDigit (text[j]))
+        {
+            plain += negative ? "e-" : "e";
+            for (; j < text.size() && isDigit (text[j]); ++j)
+                plain += text[j];
+            i = j;
+            hugeExponent = ! negative;
+        }
+    }
+    end = i;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars (plain.data(), plain.data() + plain.size(), value);
+    if (error == std::errc::result_out_of_range)
+        // Too large to hold is as large as any range; too small is zero.
+        return hugeExponent ? (plain.front() == '-' ? -1.0e30 : 1.0e30) : 0.0;
+    if (error != std::errc() || stop != plain.data() + plain.size())
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+TypedNumber typedNumber (const ParameterDef& def, const juce::String& text)
+{
+    using Outcome = TypedNumber::Outcome;
+    if ((int) text.getCharPointer().lengthUpTo ((size_t) maxTypedLength + 1) > maxTypedLength)
+        return {};
     const auto t = folded (text.trim());
     if (def.kind == ParamKind::room)
         for (size_t i = 0; i < roomNames.size(); ++i)
             if (t == folded (roomNames[i]))
-                return (double) i;
+                return { Outcome::number, (double) i };
     if (def.kind == ParamKind::toggle)
     {
         if (t == "on" || t == "true" || t == "yes")
-            return 1.0;
+            return { Outcome::number, 1.0 };
         if (t == "off" || t == "false" || t == "no")
-            return 0.0;
+            return { Outcome::number, 0.0 };
     }
 
-    // The longest leading number, and what follows it as the unit.
     const auto utf8 = t.toStdString();
     size_t end = 0;
-    while (end < utf8.size() && (std::isdigit ((unsigned char) utf8[end]) || utf8[end] == '.' || utf8[end] == '-'
-                                 || utf8[end] == '+' || utf8[end] == 'e'))
-        ++end;
-    double parsed = 0.0;
-    for (; end > 0; --end)
-        if (parseFiniteNumber (std::string_view (utf8).substr (0, end), parsed))
-            break;
-    if (end == 0)
-        return std::nullopt;
-
+    const auto number = leadingNumber (utf8, end);
+    if (! number.has_value())
+        return {};
     const auto unit = utf8.substr (end);
-    const juce::String label (def.label);
-    if (label == "Hz" && (unit == "k" || unit == "khz"))
-        parsed *= 1000.0;
-    else if (label == "s" && unit == "ms")
-        parsed *= 0.001;
-    return juce::jlimit (-1.0e30, 1.0e30, parsed);
+    double scale = unit.empty() ? 1.0 : 0.0;
+    for (const auto& u : typedUnits)
+        if (unit == u.typed && std::strcmp (u.label, def.label) == 0)
+            scale = u.scale;
+    if (scale == 0.0)
+        return { Outcome::foreignUnit, 0.0 };
+    return { Outcome::number, juce::jlimit (-1.0e30, 1.0e30, *number * scale) };
 }
 
 std::optional<float> typedValue (const ParameterDef& def, const juce::String& text)
 {
-    if (const auto number = typedNumber (def, text))
-        return snappedValue (def, *number);
+    if (const auto number = typedNumber (def, text); number.hasValue())
+        return snappedValue (def, number.value);
     return std::nullopt;
+}
+
+juce::String typedUnitsOf (const ParameterDef& def)
+{
+    juce::StringArray forms;
+    for (const auto& u : typedUnits)
+        if (std::strcmp (u.label, def.label) == 0)
+            forms.add (u.shown);
+    if (forms.size() < 2)
+        return forms.joinIntoString ("");
+    return forms.joinIntoString (", ", 0, forms.size() - 1) + " or " + forms[forms.size() - 1];
 }
 
 const ParameterDef* parameterNamed (const juce::String& name)

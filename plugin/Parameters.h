@@ -113,14 +113,52 @@ inline juce::NormalisableRange<float> rangeOf (const ParameterDef& def)
     return { def.min, def.max, def.interval, def.skew };
 }
 
+// The units a value may be typed in, by the parameter table's label, and
+// what each multiplies the typed number by: as compared (folded: lower
+// case) and as messages show it.
+struct TypedUnit
+{
+    const char* label;
+    const char* typed;
+    const char* shown;
+    double scale;
+};
+
+inline constexpr std::array<TypedUnit, 7> typedUnits {{
+    { "Hz", "hz", "Hz", 1.0 }, { "Hz", "khz", "kHz", 1000.0 }, { "Hz", "k", "k", 1000.0 },
+    { "s", "s", "s", 1.0 },    { "s", "ms", "ms", 0.001 },
+    { "dB", "db", "dB", 1.0 },
+    { "%", "%", "%", 1.0 },
+}};
+
+// Typed text longer than this holds no value anyone typed on purpose.
+inline constexpr int maxTypedLength = 64;
+
+// What typed text says for a parameter: a number in its own unit, no number
+// at all, or a number in a unit the parameter does not take ("5 dB" typed
+// into Decay, "2.5 apples").
+struct TypedNumber
+{
+    enum class Outcome { number, noNumber, foreignUnit };
+    Outcome outcome = Outcome::noNumber;
+    double value = 0.0;
+    bool hasValue() const noexcept { return outcome == Outcome::number; }
+};
+
 // A value as people type it, in the parameter's own unit: "1k", "1.2 kHz",
-// "1200hz", "-3 dB", "-3", "45 %", "2.5 s", "250 ms", a room's name in any
-// case, on or off for a switch. Nothing when the text holds no value.
-// typedNumber gives the number as typed, kilo and milli applied where the
-// unit is Hz or s; typedValue the value the parameter would take (clamped,
-// rooms rounded, switches snapped).
-std::optional<double> typedNumber (const ParameterDef&, const juce::String& text);
+// "1,2 kHz", "1200hz", "-3 dB", "-3", "45 %", "2.5 s", "250 ms", a room's
+// name in any case, on or off for a switch. Both "." and "," mark decimals;
+// there are no thousands separators ("1,000" is one). A unit must be one of
+// the parameter's own (typedUnits under its label). Linear in the text, and
+// text longer than maxTypedLength is refused at once.
+// typedNumber gives the number as typed, kilo and milli applied; typedValue
+// the value the parameter would take (clamped, rooms rounded, switches
+// snapped), nothing when the text holds no value in the parameter's unit.
+TypedNumber typedNumber (const ParameterDef&, const juce::String& text);
 std::optional<float> typedValue (const ParameterDef&, const juce::String& text);
+
+// The units a parameter's values may be typed in, for messages: "s or ms".
+juce::String typedUnitsOf (const ParameterDef&);
 
 // The parameter a name stands for: its id or its display name, in any case
 // and with or without spaces ("highPass", "highpass", "High Pass"); null for none.

@@ -31,6 +31,7 @@ WriteResult writePresetFile (const juce::ValueTree& state, const juce::File& tar
 std::vector<juce::File> collectPresetFiles (const juce::File& folder, const juce::StringArray& externalPaths)
 {
     std::vector<juce::File> files;
+    removeStaleTemporaries (folder);
     // Only files that a load could open are listed: no pipes, devices,
     // dangling links or oversized files.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, presetFilePattern, juce::File::findFiles))

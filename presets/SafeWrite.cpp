@@ -1,18 +1,25 @@
 #include "presets/SafeWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 
 namespace hearthvane
 {
 namespace
 {
+constexpr char temporaryPrefix[] = ".hv-";
+constexpr size_t temporarySuffixLength = 6;
+
 bool writeAll (int fd, const char* data, size_t size)
 {
     while (size > 0)
@@ -29,31 +36,120 @@ bool writeAll (int fd, const char* data, size_t size)
     }
     return true;
 }
+
+std::string folderOf (const std::string& path)
+{
+    const auto slash = path.rfind ('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr (0, slash);
+}
+
+// The file a path finally names: symbolic links followed, even to a file that
+// does not exist yet (a dangling link is written through, making its target).
+// Empty when the links go round in a loop or nest too deep.
+std::string resolvedPath (std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat st {};
+        if (::lstat (path.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
+            return path;
+        char buffer[PATH_MAX];
+        const auto length = ::readlink (path.c_str(), buffer, sizeof (buffer) - 1);
+        if (length <= 0)
+            return {};
+        const std::string link (buffer, (size_t) length);
+        path = link.front() == '/' ? link : folderOf (path) + "/" + link;
+    }
+    return {};
+}
+
+// A new temporary file beside the target, made with the permissions a new
+// file gets (the kernel applies the umask and any default ACL, which mkstemp's
+// fixed 0600 would not).
+int createTemporary (const std::string& folder, std::string& name)
+{
+    static std::atomic<unsigned> counter { 0 };
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        auto seed = (unsigned long long) std::chrono::steady_clock::now().time_since_epoch().count()
+                    ^ ((unsigned long long) ::getpid() << 32) ^ ((unsigned long long) counter.fetch_add (1) * 0x9e3779b97f4a7c15ull);
+        name = folder + "/" + temporaryPrefix;
+        for (size_t i = 0; i < temporarySuffixLength; ++i)
+        {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            name += letters[(seed >> 33) % (sizeof (letters) - 1)];
+        }
+        const int fd = ::open (name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool isTemporaryName (const char* name)
+{
+    return std::strncmp (name, temporaryPrefix, sizeof (temporaryPrefix) - 1) == 0
+           && std::strlen (name) == sizeof (temporaryPrefix) - 1 + temporarySuffixLength;
+}
+
+// Whether the owner has taken away the file's write permission. Checked on
+// the mode bits, not with access(), which says yes to root for any file.
+bool isReadOnly (const struct stat& st)
+{
+    if (st.st_uid == ::geteuid())
+        return (st.st_mode & S_IWUSR) == 0;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// fsync can be refused by a file system that has nothing to flush or no way
+// to (EINVAL, ENOTSUP, EROFS on some network and FUSE mounts); only errors
+// that say the bytes may not be on the disk make the write fail.
+bool syncedOrUnsupported (int fd)
+{
+    if (::fsync (fd) == 0)
+        return true;
+    return errno != EIO && errno != ENOSPC && errno != EDQUOT;
+}
 } // namespace
 
 WriteResult replaceFileContents (const juce::File& target, const void* data, size_t size)
 {
     if (target == juce::File() || (data == nullptr && size > 0))
         return WriteResult::failed;
-    const auto folder = target.getParentDirectory().getFullPathName();
-    const auto name = target.getFileName();
-    const auto nameMax = ::pathconf (folder.toRawUTF8(), _PC_NAME_MAX);
-    if (nameMax > 0 && (long) name.getNumBytesAsUTF8() > nameMax)
+    const auto path = resolvedPath (target.getFullPathName().toStdString());
+    if (path.empty())
+        return WriteResult::failed;
+    const auto folder = folderOf (path);
+    const auto nameMax = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && (long) (path.size() - folder.size() - 1) > nameMax)
         return WriteResult::nameTooLong;
 
-    // Hidden, and no longer than the target's name needs to be.
-    auto temporary = (folder + "/.hv-XXXXXX").toStdString();
-    const int fd = ::mkstemp (temporary.data());
+    struct stat existing {};
+    const bool exists = ::stat (path.c_str(), &existing) == 0;
+    if (exists && S_ISREG (existing.st_mode) && isReadOnly (existing))
+        return WriteResult::readOnly;
+
+    removeStaleTemporaries (juce::File (folder));
+    std::string temporary;
+    const int fd = createTemporary (folder, temporary);
     if (fd < 0)
         return WriteResult::failed;
 
-    // The file keeps the target's permissions, or gets a new file's usual ones.
-    struct stat existing {};
-    const auto mode = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    bool ok = ::fchmod (fd, (mode_t) mode) == 0 && writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
+    // An existing file keeps its mode, owner and group. A file system without
+    // Unix permissions (vfat, some network mounts) refuses fchmod and fchown
+    // with EPERM or ENOTSUP; the contents matter more, so that is no failure.
+    if (exists && S_ISREG (existing.st_mode))
+    {
+        [[maybe_unused]] const auto owned = ::fchown (fd, existing.st_uid, existing.st_gid);
+        ::fchmod (fd, existing.st_mode & 07777);
+    }
+    bool ok = writeAll (fd, static_cast<const char*> (data), size) && syncedOrUnsupported (fd);
     ok = (::close (fd) == 0) && ok;
     if (ok)
-        ok = ::rename (temporary.c_str(), target.getFullPathName().toRawUTF8()) == 0;
+        ok = ::rename (temporary.c_str(), path.c_str()) == 0;
     if (! ok)
     {
         const auto error = errno;
@@ -61,13 +157,34 @@ WriteResult replaceFileContents (const juce::File& target, const void* data, siz
         return error == ENAMETOOLONG ? WriteResult::nameTooLong : WriteResult::failed;
     }
 
-    // The rename itself reaches the disk with the folder.
-    if (const int dir = ::open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+    // The rename itself reaches the disk with the folder, where the folder
+    // can be synced at all.
+    if (const int dir = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
     {
         ::fsync (dir);
         ::close (dir);
     }
     return WriteResult::written;
+}
+
+void removeStaleTemporaries (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName().toStdString();
+    DIR* dir = ::opendir (path.c_str());
+    if (dir == nullptr)
+        return;
+    const auto now = std::time (nullptr);
+    const int fd = ::dirfd (dir);
+    while (const auto* entry = ::readdir (dir))
+    {
+        if (! isTemporaryName (entry->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat (fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
+            && now - st.st_mtime > staleTemporarySeconds)
+            ::unlinkat (fd, entry->d_name, 0);
+    }
+    ::closedir (dir);
 }
 
 } // namespace hearthvane

@@ -2,6 +2,7 @@
 #include "support/EditorHelpers.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHelpers.h"
+#include "support/TypedValueCases.h"
 
 #include <gtest/gtest.h>
 
@@ -780,13 +781,19 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
 
 TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
 {
+    // The shared table through each knob's own box: text with no value in the
+    // knob's unit leaves the knob where it was.
     auto& e = *editor;
-    set (processor, Param::size, 120);
-    EXPECT_NEAR (e.sliderFor (Param::highPass).getValueFromText ("1k"), 1000.0, 1e-3);
-    EXPECT_NEAR (e.sliderFor (Param::decay).getValueFromText ("250 ms"), 0.25, 1e-3);
-    EXPECT_NEAR (e.sliderFor (Param::output).getValueFromText ("-3 dB"), -3.0, 1e-3);
-    // Text with no value in it leaves the knob where it was.
-    EXPECT_NEAR (e.sliderFor (Param::size).getValueFromText ("abc"), 120.0, 1e-3);
+    for (const auto& c : typedValueCases())
+    {
+        ASSERT_NE (c.def, nullptr) << c.text;
+        const auto param = (Param) std::distance (parameterDefs.data(), c.def);
+        auto& knob = e.sliderFor (param);
+        const double before = knob.getValue();
+        const double expected = c.takes.value_or (before);
+        EXPECT_NEAR (knob.getValueFromText (c.text), expected, 1.0e-4 * std::max (1.0, std::abs (expected)))
+            << c.def->id << " '" << c.text << "'";
+    }
 }
 
 TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)

@@ -434,6 +434,20 @@ TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
     EXPECT_EQ (notAFolder.loadFileAsString(), "x");
 }
 
+TEST_F (PresetFixture, SaveOverAReadOnlyPresetKeepsItAndSaysSo)
+{
+    auto& e = open();
+    const auto target = writeFile (scratch().getChildFile ("Kept.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>"));
+    const auto old = target.loadFileAsString();
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+    set (*processor, Param::size, 150);
+    const auto name = e.currentPresetName;
+    e.presetChooserFinished (target, true);
+    EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved. The file is read-only."));
+    EXPECT_EQ (target.loadFileAsString(), old);
+    EXPECT_EQ (e.currentPresetName, name) << "a failed save names no preset";
+}
+
 TEST_F (PresetFixture, ShortWritesAndLongNamesKeepTheOldPreset)
 {
     auto& e = open();

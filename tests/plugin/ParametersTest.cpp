@@ -1,5 +1,7 @@
 #include "plugin/Processor.h"
 
+#include "support/TypedValueCases.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -129,45 +131,69 @@ TEST (Parameters, StoredValuesMustBeFiniteNumbers)
     }
 }
 
-TEST (Parameters, TypedValuesInTheFormsPeopleType)
+TEST (Parameters, TypedNumbersFromTheSharedTable)
+{
+    // The number as typed and the value the parameter takes, then the host's
+    // text field, which gives the default where the text says no value.
+    const auto cases = testing_support::typedValueCases();
+    ASSERT_FALSE (cases.empty());
+    Processor p;
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.def, nullptr) << c.text;
+        const auto& def = *c.def;
+        const auto typed = typedNumber (def, c.text);
+        ASSERT_EQ (typed.hasValue(), c.typed.has_value()) << def.id << " '" << c.text << "'";
+        const auto value = typedValue (def, c.text);
+        ASSERT_EQ (value.has_value(), c.takes.has_value()) << def.id << " '" << c.text << "'";
+        if (c.typed.has_value())
+        {
+            EXPECT_NEAR (typed.value, *c.typed, 1.0e-9 * std::max (1.0, std::abs (*c.typed))) << def.id << " '" << c.text << "'";
+            EXPECT_NEAR (*value, *c.takes, 1.0e-4) << def.id << " '" << c.text << "'";
+        }
+        auto& param = p.parameter ((Param) std::distance (parameterDefs.data(), c.def));
+        const auto expected = (float) c.takes.value_or (def.defaultValue);
+        EXPECT_NEAR (param.convertFrom0to1 (param.getValueForText (c.text)), expected, 0.01f * std::max (1.0f, std::abs (expected)))
+            << def.id << " '" << c.text << "'";
+    }
+}
+
+TEST (Parameters, TypedRoomsSwitchesAndUnits)
 {
     struct Case { Param param; const char* text; std::optional<float> expected; };
     const Case table[] {
-        { Param::highPass, "1k", 1000.0f },        { Param::highPass, "1.2 kHz", 1200.0f },
-        { Param::highPass, "1200hz", 1200.0f },    { Param::highPass, "300 Hz", 300.0f },
-        { Param::highPass, "0.5k", 500.0f },       { Param::lowPass, "14K", 14000.0f },
-        { Param::highPass, "5k", 1200.0f },        { Param::output, "-3 dB", -3.0f },
-        { Param::output, "-3", -3.0f },            { Param::output, "+6dB", 6.0f },
-        { Param::mix, "45 %", 45.0f },             { Param::mix, "45%", 45.0f },
-        { Param::decay, "2.5 s", 2.5f },           { Param::decay, "250 ms", 0.25f },
-        { Param::decay, "2500ms", 2.5f },          { Param::decay, "1e", 1.0f },
-        { Param::room, "basement", 3.0f },         { Param::room, "STAIRWELL", 2.0f },
-        { Param::adjacent, " Porch ", 5.0f },      { Param::room, "4", 4.0f },
-        { Param::freeze, "on", 1.0f },             { Param::bypass, "Off", 0.0f },
-        { Param::size, "1e400", 200.0f },          { Param::size, "-1e400", 50.0f },
-        { Param::size, "abc", std::nullopt },      { Param::size, "", std::nullopt },
-        { Param::size, "nan", std::nullopt },      { Param::size, "NaN%", std::nullopt },
-        { Param::highPass, "k", std::nullopt },    { Param::room, "Garage", std::nullopt },
+        { Param::room, "basement", 3.0f },    { Param::room, "STAIRWELL", 2.0f },
+        { Param::adjacent, " Porch ", 5.0f }, { Param::room, "4", 4.0f },
+        { Param::room, "4,4", 4.0f },         { Param::room, "Garage", std::nullopt },
+        { Param::room, "4 dB", std::nullopt },
+        { Param::freeze, "on", 1.0f },        { Param::bypass, "Off", 0.0f },
+        { Param::freeze, "0,7", 1.0f },       { Param::freeze, "1 s", std::nullopt },
     };
-    Processor p;
     for (const auto& c : table)
     {
-        const auto& def = defOf (c.param);
-        const auto typed = typedValue (def, c.text);
-        ASSERT_EQ (typed.has_value(), c.expected.has_value()) << def.id << " '" << c.text << "'";
+        const auto typed = typedValue (defOf (c.param), c.text);
+        ASSERT_EQ (typed.has_value(), c.expected.has_value()) << idOf (c.param) << " '" << c.text << "'";
         if (c.expected.has_value())
         {
-            EXPECT_NEAR (*typed, *c.expected, 1.0e-4f) << def.id << " '" << c.text << "'";
+            EXPECT_EQ (*typed, *c.expected) << idOf (c.param) << " '" << c.text << "'";
         }
-        // The host's text field: the same reading, and the default where the
-        // text holds no value (rooms and switches take the framework's names there).
-        if (def.kind == ParamKind::room || def.kind == ParamKind::toggle)
-            continue;
-        auto& param = p.parameter (c.param);
-        EXPECT_NEAR (param.convertFrom0to1 (param.getValueForText (c.text)), c.expected.value_or (def.defaultValue),
-                     0.01f * std::max (1.0f, std::abs (c.expected.value_or (def.defaultValue))))
-            << def.id << " '" << c.text << "'";
     }
+    // The units messages name, from the same table the reading uses.
+    EXPECT_EQ (typedUnitsOf (defOf (Param::decay)), "s or ms");
+    EXPECT_EQ (typedUnitsOf (defOf (Param::highPass)), "Hz, kHz or k");
+    EXPECT_EQ (typedUnitsOf (defOf (Param::output)), "dB");
+    EXPECT_EQ (typedUnitsOf (defOf (Param::mix)), "%");
+}
+
+TEST (Parameters, LongTypedTextIsRefusedAtOnce)
+{
+    // Text up to the bound reads; anything longer says no value, whatever it holds.
+    const auto& decay = defOf (Param::decay);
+    const auto padded = [] (int digits) { return "1." + juce::String::repeatedString ("0", digits - 2); };
+    EXPECT_TRUE (typedValue (decay, padded (maxTypedLength)).has_value());
+    EXPECT_FALSE (typedValue (decay, padded (maxTypedLength + 1)).has_value());
+    EXPECT_FALSE (typedValue (decay, padded (100000)).has_value());
+    EXPECT_FALSE (typedValue (decay, juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 40000)).has_value());
 }
 
 TEST (Parameters, NamesFromIdsOrDisplayNamesInAnyCase)

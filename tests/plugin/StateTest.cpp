@@ -270,7 +270,7 @@ TEST (State, TypedTextNeverGivesANonFiniteValue)
         { Param::size, "nan", 100.0f }, { Param::size, "inf", 100.0f }, { Param::size, "-inf", 100.0f },
         { Param::size, "NaN%", 100.0f }, { Param::size, "", 100.0f }, { Param::size, "1e400", 200.0f },
         { Param::size, "-1e400", 50.0f }, { Param::size, "120 %", 120.0f }, { Param::highPass, "300Hz", 300.0f },
-        { Param::output, "-3.5 dB", -3.5f }, { Param::decay, "2.5e0 s", 2.5f }, { Param::mix, "1e", 1.0f },
+        { Param::output, "-3.5 dB", -3.5f }, { Param::decay, "2.5e0 s", 2.5f }, { Param::mix, "1e", 32.0f }, // a dangling exponent is no unit: the default
     };
     for (const auto& c : table)
     {

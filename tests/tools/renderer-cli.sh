@@ -115,6 +115,41 @@ info=$("$render" --info --preset-file "$work/round.hearthvane")
 printf '%s\n' "$info" | grep -q 'Room *Basement' && printf '%s\n' "$info" | grep -q 'Auto Gain *On' \
   && ok "preset values round as in the plug-in" || bad "preset rounding: $info"
 
+# Every row of the typed-values table through --set: read as in the plug-in,
+# refused when it says no value in the parameter's unit, and an error when
+# it lies outside the range.
+table="$(dirname "$0")/../data/typed-values.tsv"
+while IFS= read -r line; do
+  case "$line" in ok:*) passed=$((passed + 1)) ;; FAIL:*) failures=$((failures + 1)) ;; esac
+  echo "$line"
+done < <(python3 - "$render" "$table" <<'PY'
+import re, subprocess, sys
+render, table = sys.argv[1], sys.argv[2]
+def run(*args):
+    r = subprocess.run([render, *args], capture_output=True, text=True)
+    return r.returncode, r.stdout, r.stderr.strip()
+# The parameters' display names, from the renderer's own list of them.
+_, _, listed = run("--info", "--set", "nothing=1")
+names = dict(re.findall(r"(\w+) \(([^)]+)\)", listed))
+for line in open(table, encoding="utf-8"):
+    line = line.rstrip("\n")
+    if not line or line.startswith("#"):
+        continue
+    pid, text, typed, takes = line.split("\t")
+    rc, out, err = run("--info", "--set", f"{pid}={text}")
+    what = f"typed {pid}={text!r}"
+    if typed == "refused" or abs(float(typed) - float(takes)) > 1e-9 * max(1.0, abs(float(takes))):
+        wanted = "out of range" if typed != "refused" else ""
+        good = rc != 0 and "\n" not in err and wanted in err
+        print(("ok: " if good else "FAIL: ") + f"{what} refused ({err})")
+        continue
+    shown = re.search(r"^\s*" + re.escape(names.get(pid, pid)) + r"\s+(\S+)", out, re.M)
+    good = rc == 0 and shown is not None and abs(float(shown.group(1)) - float(takes)) <= (0.5 if float(takes) >= 100 else 0.051)
+    print(("ok: " if good else "FAIL: ") + f"{what} reads {shown.group(1) if shown else err}")
+PY
+)
+expect_refusal "a unit of another quantity" "decay is in s or ms, not '5 dB'" --set "decay=5 dB" "$example" "$work/o.wav"
+
 [ "$(md5sum < "$work/input.wav")" = "$before" ] && ok "input untouched" || bad "input changed"
 
 echo "$passed passed, $failures failed"

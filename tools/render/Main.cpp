@@ -50,7 +50,7 @@ RenderOptions parse (int argc, char** argv)
         auto next = [&]() -> juce::String {
             if (i + 1 >= argc)
                 throw RenderError { arg + " needs a value" };
-            return juce::String (argv[++i]);
+            return juce::String::fromUTF8 (argv[++i]);
         };
         if (arg == "--set")
         {

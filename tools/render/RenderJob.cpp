@@ -2,7 +2,6 @@
 
 #include "plugin/SafeXml.h"
 #include "plugin/StoredValues.h"
-#include "plugin/ValueText.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 
@@ -81,9 +80,11 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const hearthvane::Pa
 
     // The plug-in's own reading of typed values: "1k", "250 ms", "-3 dB".
     const auto typed = hearthvane::typedNumber (def, text);
-    if (! typed.has_value())
+    if (typed.outcome == hearthvane::TypedNumber::Outcome::foreignUnit)
+        throw RenderError { id + " is in " + hearthvane::typedUnitsOf (def) + ", not '" + text + "'" };
+    if (! typed.hasValue())
         throw RenderError { id + " needs a number, not '" + text + "'" };
-    const double value = *typed;
+    const double value = typed.value;
     const double lowest = p.getText (0.0f, 64).getDoubleValue();
     const double highest = p.getText (1.0f, 64).getDoubleValue();
     const double slack = 1e-6 * std::max (1.0, std::abs (highest - lowest));
