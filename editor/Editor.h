@@ -147,6 +147,9 @@ public:
     void updatePresetNameDisplay();
     void selectSlot (int slot);
     void copyAToB();
+    // Makes `active` the active slot and `stored` what `slot` holds; the undo
+    // history's slot steps call it too.
+    void showSlots (int active, int slot, const juce::ValueTree& stored);
     void refreshPresetMenu (const juce::File& current);
     void refreshPresetMenuKeepingSelection();
     void presetChosen();

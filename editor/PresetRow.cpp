@@ -87,24 +87,76 @@ void Editor::updatePresetNameDisplay()
     }
 }
 
+namespace
+{
+// A slot change in the undo history: which slot is active and what one slot
+// holds, before and after. Undoing a slot change brings back the slot the
+// restored values belong to, so that leaving it again stores them in the
+// right place and no slot's edit is lost. The history outlives the window;
+// once the window that made the step has closed, the step changes no slot.
+class SlotStep : public juce::UndoableAction
+{
+public:
+    struct Side
+    {
+        int active;
+        juce::ValueTree stored;
+    };
+
+    SlotStep (Editor& e, int slotStored, Side before, Side after)
+        : editor (&e), slot (slotStored), was (std::move (before)), becomes (std::move (after))
+    {
+    }
+
+    bool perform() override { return show (becomes); }
+    bool undo() override { return show (was); }
+    int getSizeInUnits() override { return 1; }
+
+private:
+    bool show (const Side& side)
+    {
+        if (editor != nullptr)
+            editor->showSlots (side.active, slot, side.stored);
+        return true;
+    }
+
+    juce::Component::SafePointer<Editor> editor;
+    int slot;
+    Side was, becomes;
+};
+} // namespace
+
+void Editor::showSlots (int active, int slot, const juce::ValueTree& stored)
+{
+    slots[(size_t) slot] = stored;
+    activeSlot = active;
+    slotAButton.setToggleState (active == 0, juce::dontSendNotification);
+    slotBButton.setToggleState (active == 1, juce::dontSendNotification);
+}
+
 void Editor::selectSlot (int slot)
 {
     if (slot == activeSlot || slot < 0 || slot > 1)
         return;
-    slots[(size_t) activeSlot] = parametersRef.copyState();
-    activeSlot = slot;
+    const int left = activeSlot;
+    const SlotStep::Side before { left, slots[(size_t) left] };
+    const SlotStep::Side after { slot, parametersRef.copyState() };
+    // The values and the slot in one "Change preset" step.
     processorRef.applyPreset (slots[(size_t) slot], false);
-    slotAButton.setToggleState (slot == 0, juce::dontSendNotification);
-    slotBButton.setToggleState (slot == 1, juce::dontSendNotification);
+    processorRef.undoManager.perform (new SlotStep (*this, left, before, after));
     currentPresetName.clear();
     refreshPresetMenu ({});
 }
 
 void Editor::copyAToB()
 {
-    slots[1] = activeSlot == 0 ? parametersRef.copyState() : slots[0].createCopy();
+    const SlotStep::Side before { activeSlot, slots[1] };
+    const SlotStep::Side after { activeSlot, activeSlot == 0 ? parametersRef.copyState() : slots[0].createCopy() };
     if (activeSlot == 1)
-        processorRef.applyPreset (slots[1], false);
+        processorRef.applyPreset (after.stored, false);
+    else
+        processorRef.undoManager.beginNewTransaction ("Copy A to B");
+    processorRef.undoManager.perform (new SlotStep (*this, 1, before, after));
 }
 
 void Editor::collectUserPresetFiles()

@@ -1,5 +1,6 @@
 // The standalone application: the framework's plug-in holder (the processor,
 // the audio and MIDI devices and the saved state) in a window of our own.
+#include "standalone/QuitSignals.h"
 #include "standalone/StandaloneWindow.h"
 
 namespace hearthvane
@@ -47,17 +48,25 @@ public:
         const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfig;
        #endif
         auto holder = std::make_unique<juce::StandalonePluginHolder> (settings, false, juce::String(), nullptr, channelConfig, false);
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+        auto& desktop = juce::Desktop::getInstance();
+        if (desktop.getDisplays().displays.isEmpty())
         {
             headless = std::move (holder);
             return;
         }
-        window = std::make_unique<StandaloneWindow> (getApplicationName(), std::move (holder));
+        // A desktop that says its scale only through Xft.dpi.
+        const auto hints = readX11DesktopHints();
+        if (const auto* display = desktop.getDisplays().getPrimaryDisplay(); display != nullptr && display->scale < 1.01)
+            if (hints.xftScale.value_or (1.0) > 1.0)
+                desktop.setGlobalScaleFactor ((float) *hints.xftScale);
+        window = std::make_unique<StandaloneWindow> (getApplicationName(), std::move (holder), hints);
         window->setVisible (true);
     }
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         headless = nullptr;
         window = nullptr;
         properties.saveIfNeeded();
@@ -80,6 +89,7 @@ public:
 
 private:
     juce::ApplicationProperties properties;
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<StandaloneWindow> window;
     std::unique_ptr<juce::StandalonePluginHolder> headless;
 };

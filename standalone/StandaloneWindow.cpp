@@ -3,18 +3,19 @@
 namespace hearthvane
 {
 
-// The editor under the notice; it follows the editor's size, and the window
-// follows it.
+// The editor under the notice. It follows the editor's size and the window
+// follows it; where the room it is given (the work area) is too small, the
+// editor takes the largest size that fits, or is drawn smaller than its
+// minimum.
 class StandaloneWindow::Content : public juce::Component, private juce::ComponentListener
 {
 public:
-    explicit Content (juce::StandalonePluginHolder& h) : holder (h)
+    Content (juce::StandalonePluginHolder& h, DeviceWatch& w) : holder (h), watch (w)
     {
-        notice.setText ("Audio input is muted to avoid feedback.", juce::dontSendNotification);
         notice.setColour (juce::Label::textColourId, juce::Colours::black);
-        unmute.onClick = [this] { holder.getMuteInputValue().setValue (false); };
+        action.onClick = [this] { noticeAction(); };
         addChildComponent (notice);
-        addChildComponent (unmute);
+        addChildComponent (action);
 
         editor.reset (holder.processor->hasEditor() ? holder.processor->createEditorIfNeeded()
                                                     : new juce::GenericAudioProcessorEditor (*holder.processor));
@@ -32,12 +33,30 @@ public:
         }
     }
 
+    // The largest size the content may take; empty for no limit.
+    void setRoom (juce::Rectangle<int> r)
+    {
+        room = r;
+        update();
+    }
+
+    float editorScale() const noexcept { return scale; }
+
     void update()
     {
         const bool muted = (bool) holder.getMuteInputValue().getValue() && holder.getProcessorHasPotentialFeedbackLoop();
-        notice.setVisible (muted);
-        unmute.setVisible (muted);
-        setSize (editor->getWidth(), editor->getHeight() + (muted ? noticeHeight : 0));
+        const auto problem = watch.message();
+        notice.setText (problem.isNotEmpty() ? problem : juce::String ("Audio input is muted to avoid feedback."),
+                        juce::dontSendNotification);
+        action.setButtonText (watch.state() == DeviceWatch::State::noDevice ? "Audio Settings..." : "Unmute Input");
+        const bool shown = problem.isNotEmpty() || muted;
+        notice.setVisible (shown);
+        action.setVisible (muted || watch.state() == DeviceWatch::State::noDevice);
+        const int bar = shown ? noticeHeight : 0;
+
+        fitEditor (bar);
+        // Rounded down, so that a scaled editor never takes a pixel more than the room.
+        setSize ((int) ((float) editor->getWidth() * scale), (int) ((float) editor->getHeight() * scale) + bar);
         resized();
     }
 
@@ -56,51 +75,96 @@ public:
         if (notice.isVisible())
         {
             auto bar = area.removeFromTop (noticeHeight).reduced (5, 4);
-            unmute.setBounds (bar.removeFromRight (110));
+            if (action.isVisible())
+                action.setBounds (bar.removeFromRight (130));
             notice.setBounds (bar);
         }
-        editor->setTopLeftPosition (area.getPosition());
+        // Placed in its own (unscaled) coordinates: the transform does the rest.
+        editor->setTopLeftPosition (area.getPosition().toFloat().transformedBy (editor->getTransform().inverted()).roundToInt());
     }
 
 private:
+    // Within the room: the editor's own size where it fits, else the largest
+    // its limits allow that fits, else its minimum drawn smaller.
+    void fitEditor (int bar)
+    {
+        scale = 1.0f;
+        if (! room.isEmpty())
+        {
+            const int roomWidth = room.getWidth(), roomHeight = room.getHeight() - bar;
+            int width = editor->getWidth(), height = editor->getHeight();
+            if (auto* limits = editor->getConstrainer())
+            {
+                width = juce::jlimit (limits->getMinimumWidth(), std::max (limits->getMinimumWidth(), roomWidth), width);
+                height = juce::jlimit (limits->getMinimumHeight(), std::max (limits->getMinimumHeight(), roomHeight), height);
+            }
+            if (width != editor->getWidth() || height != editor->getHeight())
+            {
+                const juce::ScopedValueSetter<bool> quiet (fitting, true);
+                editor->setSize (width, height);
+            }
+            scale = std::min ({ 1.0f, (float) roomWidth / (float) width, (float) roomHeight / (float) height });
+        }
+        editor->setTransform (scale < 1.0f ? juce::AffineTransform::scale (scale) : juce::AffineTransform());
+    }
+
+    void noticeAction()
+    {
+        if (watch.state() == DeviceWatch::State::noDevice)
+            holder.showAudioSettingsDialog();
+        else
+            holder.getMuteInputValue().setValue (false);
+    }
+
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
     {
-        if (wasResized)
+        if (wasResized && ! fitting)
             update();
     }
 
     static constexpr int noticeHeight = 30;
     juce::StandalonePluginHolder& holder;
+    DeviceWatch& watch;
     juce::Label notice;
-    juce::TextButton unmute { "Unmute Input" };
+    juce::TextButton action;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Rectangle<int> room;
+    float scale = 1.0f;
+    bool fitting = false;
 };
 
-StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> h)
+StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> h,
+                                    X11DesktopHints hints)
     : juce::DocumentWindow (title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       pluginHolder (std::move (h)),
-      jackWhenChosen (pluginHolder->deviceManager)
+      jackWhenChosen (pluginHolder->deviceManager),
+      deviceWatch (pluginHolder->deviceManager),
+      desktopHints (std::move (hints))
 {
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
     Component::addAndMakeVisible (optionsButton);
     optionsButton.onClick = [this] { showOptions(); };
     optionsButton.setTriggeredOnMouseDown (true);
 
-    setContentOwned (new Content (*pluginHolder), true);
+    setContentOwned (new Content (*pluginHolder, deviceWatch), true);
     inputMuted.referTo (pluginHolder->getMuteInputValue());
     inputMuted.addListener (this);
+    deviceWatch.onChange = [this] { updateContent(); };
+    updateContent();
 
+    const auto area = workArea();
     const auto x = (int) pluginHolder->settings->getIntValue ("windowX", -100);
     const auto y = (int) pluginHolder->settings->getIntValue ("windowY", -100);
-    if (x != -100 && y != -100)
-        setBoundsConstrained ({ x, y, getWidth(), getHeight() });
-    else
-        centreWithSize (getWidth(), getHeight());
+    auto bounds = x != -100 && y != -100 ? juce::Rectangle<int> (x, y, getWidth(), getHeight())
+                                         : area.withSizeKeepingCentre (getWidth(), getHeight());
+    // Title bar first: whatever else, the window can be moved and closed.
+    setBounds (bounds.constrainedWithin (area));
 }
 
 StandaloneWindow::~StandaloneWindow()
 {
+    deviceWatch.onChange = nullptr;
     inputMuted.removeListener (this);
     if (pluginHolder->settings != nullptr)
     {
@@ -108,6 +172,35 @@ StandaloneWindow::~StandaloneWindow()
         pluginHolder->settings->setValue ("windowY", getY());
     }
     clearContentComponent();
+}
+
+juce::Rectangle<int> StandaloneWindow::workArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return {};
+    // The window manager's work area, in pixels, as the framework's logical units.
+    auto area = display->userArea;
+    if (desktopHints.workAreaPixels.has_value() && display->scale > 0.0)
+    {
+        const auto free = (desktopHints.workAreaPixels->toDouble() / display->scale).getSmallestIntegerContainer();
+        if (const auto both = area.getIntersection (free); ! both.isEmpty())
+            area = both;
+    }
+    return area;
+}
+
+void StandaloneWindow::updateContent()
+{
+    auto* content = dynamic_cast<Content*> (getContentComponent());
+    if (content == nullptr)
+        return;
+    // The room the content has: the work area less the title bar and frame.
+    const auto frame = getContentComponentBorder();
+    content->setRoom (frame.subtractedFrom (workArea()));
 }
 
 void StandaloneWindow::closeButtonPressed()
@@ -124,8 +217,7 @@ void StandaloneWindow::resized()
 
 void StandaloneWindow::valueChanged (juce::Value&)
 {
-    if (auto* content = dynamic_cast<Content*> (getContentComponent()))
-        content->update();
+    updateContent();
 }
 
 void StandaloneWindow::showOptions()
@@ -148,7 +240,8 @@ void StandaloneWindow::resetToDefaultState()
     if (auto* props = pluginHolder->settings.get())
         props->removeValue ("filterState");
     pluginHolder->createPlugin();
-    setContentOwned (new Content (*pluginHolder), true);
+    setContentOwned (new Content (*pluginHolder, deviceWatch), true);
+    updateContent();
     pluginHolder->startPlaying();
 }
 

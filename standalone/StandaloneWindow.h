@@ -1,6 +1,8 @@
 #pragma once
 
+#include "standalone/DeviceWatch.h"
 #include "standalone/JackAudio.h"
+#include "standalone/X11Desktop.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -12,13 +14,16 @@ namespace hearthvane
 {
 
 // The standalone application's window: the plug-in's editor, an Options menu
-// (audio settings, saving and loading the state, starting afresh) and, while
-// the input is muted to avoid feedback, a one-line notice with a button that
-// unmutes it.
+// (audio settings, saving and loading the state, starting afresh) and, when
+// something about the audio needs the user (no device, a device that
+// stopped, the input muted to avoid feedback), a one-line notice above the
+// editor with a button where there is something to do. The window opens
+// inside the screen's work area: at the largest size that fits, and with
+// the editor drawn smaller where even its minimum does not fit.
 class StandaloneWindow : public juce::DocumentWindow, private juce::Value::Listener
 {
 public:
-    StandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder>);
+    StandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder>, X11DesktopHints);
     ~StandaloneWindow() override;
 
     juce::StandalonePluginHolder& holder() noexcept { return *pluginHolder; }
@@ -29,11 +34,15 @@ private:
     class Content;
 
     void valueChanged (juce::Value&) override;
+    void updateContent();
     void showOptions();
     void resetToDefaultState();
+    juce::Rectangle<int> workArea() const;
 
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     JackWhenChosen jackWhenChosen;
+    DeviceWatch deviceWatch;
+    X11DesktopHints desktopHints;
     juce::Value inputMuted;
     juce::TextButton optionsButton { "Options" };
 };

@@ -260,6 +260,68 @@ TEST_F (PresetFixture, CopyAToBInBothStates)
     EXPECT_TRUE (e.slotBButton.getToggleState());
 }
 
+TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
+{
+    // Steps: A and B press a slot button, C is "A > B", a digit d is an edit
+    // of Decay to d seconds in a gesture of its own, u and r are Undo and
+    // Redo. After the steps, each slot holds the Decay of the settings it
+    // stands for: the live ones for the active slot, the stored ones for the
+    // other. The default Decay is 1.4 s.
+    struct Case { const char* steps; float decayA, decayB; int active; };
+    const Case table[] {
+        { "B3AB",      1.4f, 3.0f, 1 },
+        { "B3ABu",     1.4f, 3.0f, 0 },  // the values go back to A's, and so does the slot
+        { "B3ABuB",    1.4f, 3.0f, 1 },  // B's edit is still there
+        { "B3ABuAB",   1.4f, 3.0f, 1 },
+        { "B3uu",      1.4f, 1.4f, 0 },
+        { "B3uurr",    1.4f, 3.0f, 1 },
+        { "2B3Au",     2.0f, 3.0f, 1 },
+        { "2B3Auu",    2.0f, 1.4f, 1 },
+        { "2B3Auuu",   2.0f, 1.4f, 0 },
+        { "2B3Auuurrr", 2.0f, 3.0f, 0 },
+        { "2B3Auuu4B", 4.0f, 1.4f, 1 },
+        { "2C",        2.0f, 2.0f, 0 },
+        { "2B5Cu",     2.0f, 5.0f, 1 },  // "A > B" while B is active, undone
+        { "2B5AC",     2.0f, 2.0f, 0 },
+        { "2B5ACu",    2.0f, 5.0f, 0 },  // "A > B" while A is active is a step too
+        { "2B5ACur",   2.0f, 2.0f, 0 },
+        { "B6A7Buu",   1.4f, 6.0f, 0 },
+    };
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.steps);
+        processor = std::make_unique<Processor>();
+        auto& e = open();
+        for (const char* step = c.steps; *step != 0; ++step)
+        {
+            switch (*step)
+            {
+                case 'A': e.slotAButton.onClick(); break;
+                case 'B': e.slotBButton.onClick(); break;
+                case 'C': e.copyAToBButton.onClick(); break;
+                case 'u': e.undoButton.onClick(); break;
+                case 'r': e.redoButton.onClick(); break;
+                default:
+                    // A gesture opens a transaction of its own, as the knobs' do.
+                    processor->undoManager.beginNewTransaction();
+                    set (*processor, Param::decay, (float) (*step - '0'));
+                    processor->parameters.copyState();
+                    break;
+            }
+        }
+        const auto storedDecay = [] (const juce::ValueTree& slot) {
+            return (float) slot.getChildWithProperty ("id", "decay").getProperty ("value");
+        };
+        const float live = processor->value (Param::decay);
+        EXPECT_EQ (e.activeSlot, c.active);
+        EXPECT_EQ (e.slotAButton.getToggleState(), c.active == 0);
+        EXPECT_EQ (e.slotBButton.getToggleState(), c.active == 1);
+        EXPECT_NEAR (c.active == 0 ? live : storedDecay (e.slots[0]), c.decayA, 1e-4f) << "slot A";
+        EXPECT_NEAR (c.active == 1 ? live : storedDecay (e.slots[1]), c.decayB, 1e-4f) << "slot B";
+        editor.reset();
+    }
+}
+
 TEST_F (PresetFixture, MenuStructureAndStepping)
 {
     auto& e = open();

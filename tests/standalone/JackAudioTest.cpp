@@ -1,88 +1,15 @@
+#include "standalone/DeviceWatch.h"
 #include "standalone/JackAudio.h"
 #include "support/AudioDevices.h"
+#include "support/JackServer.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+using testing_support::JackServer;
 
 namespace
 {
-// A JACK server of the test's own (the dummy driver, no sound card), started
-// and stopped by the test, under a name no other server has.
-class JackServer
-{
-public:
-    JackServer()
-    {
-        static int count = 0;
-        name = "hearthvane-standalone-" + std::to_string (::getpid()) + "-" + std::to_string (++count);
-        ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        ::setenv ("JACK_NO_START_SERVER", "1", 1);
-    }
-
-    ~JackServer() { stop(); }
-
-    static bool available() { return juce::File (jackd).existsAsFile(); }
-
-    bool start()
-    {
-        const char* argv[] { jackd, "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr };
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init (&quiet);
-        posix_spawn_file_actions_addopen (&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&quiet, 2, "/dev/null", O_WRONLY, 0);
-        const bool spawned = ::posix_spawn (&pid, jackd, &quiet, nullptr, const_cast<char* const*> (argv), environ) == 0;
-        posix_spawn_file_actions_destroy (&quiet);
-        if (! spawned)
-        {
-            pid = -1;
-            return false;
-        }
-        // Seconds, on a machine busy with other tests.
-        for (int i = 0; i < 400; ++i)
-        {
-            if (hearthvane::jackSetupIfServerRunning() != nullptr)
-                return true;
-            juce::Thread::sleep (50);
-        }
-        return false;
-    }
-
-    // Asked to stop, the server takes its name out of JACK's table of servers,
-    // which holds only a few; a killed one would keep its place there.
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        ::kill (pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 && ::waitpid (pid, &status, WNOHANG) == 0; ++i)
-            juce::Thread::sleep (50);
-        if (::waitpid (pid, &status, WNOHANG) == 0)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-        }
-        pid = -1;
-    }
-
-private:
-    static constexpr const char* jackd = "/usr/bin/jackd";
-    std::string name;
-    pid_t pid = -1;
-};
-
 void expectRunningOnSystem (juce::AudioDeviceManager& devices)
 {
     auto* device = devices.getCurrentAudioDevice();
@@ -128,4 +55,57 @@ TEST (JackAudio, AServerStartedAfterTheAppConnectsOnceJackIsChosen)
         testing_support::runMessagesFor (10);
     expectRunningOnSystem (devices);
     devices.closeAudioDevice();
+}
+
+namespace
+{
+// Runs the message loop until the condition holds or the seconds pass.
+template <typename Condition>
+bool waitFor (Condition done, double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        testing_support::runMessagesFor (20);
+    return done();
+}
+} // namespace
+
+TEST (DeviceWatch, AJackServerThatStopsIsSaidAndReconnectedWhenItReturns)
+{
+    if (! JackServer::available())
+        GTEST_SKIP() << "no jackd";
+    JackServer server;
+    ASSERT_TRUE (server.start());
+    juce::AudioDeviceManager devices;
+    const auto setup = hearthvane::jackSetupIfServerRunning();
+    ASSERT_NE (setup, nullptr);
+    ASSERT_EQ (devices.initialise (2, 2, setup.get(), false), juce::String());
+    using State = hearthvane::DeviceWatch::State;
+    hearthvane::DeviceWatch watch (devices);
+    juce::StringArray said;
+    watch.onChange = [&] { said.add (watch.message()); };
+    EXPECT_EQ (watch.state(), State::running);
+    EXPECT_EQ (watch.message(), juce::String());
+
+    server.stop();
+    ASSERT_TRUE (waitFor ([&] { return watch.state() == State::stopped; }, 5.0));
+    EXPECT_EQ (said, juce::StringArray ("The audio device has stopped. Hearthvane reconnects when it is back."));
+
+    ASSERT_TRUE (server.start());
+    const auto back = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (waitFor ([&] { return watch.state() == State::running; }, 10.0));
+    std::printf ("reconnected %.0f ms after the server answered again\n", juce::Time::getMillisecondCounterHiRes() - back);
+    EXPECT_EQ (said.size(), 2);
+    EXPECT_EQ (said[1], juce::String());
+    // The same device, on the system's ports, with the sound running.
+    expectRunningOnSystem (devices);
+    devices.closeAudioDevice();
+}
+
+TEST (DeviceWatch, NoDeviceAtAllIsSaid)
+{
+    juce::AudioDeviceManager devices; // nothing opened: no server, no card
+    hearthvane::DeviceWatch watch (devices);
+    EXPECT_EQ (watch.state(), hearthvane::DeviceWatch::State::noDevice);
+    EXPECT_EQ (watch.message(), "No audio device was found.");
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <functional>
+
+namespace hearthvane
+{
+
+// Keeps the standalone's audio device in view while the app runs. A device
+// that stops under the app (a JACK server that quits, a sound card unplugged)
+// is reopened with the same setup as soon as it can be, checked once a
+// second; the app says meanwhile that it is gone, and says when no device is
+// open at all.
+class DeviceWatch : private juce::Timer, private juce::ChangeListener
+{
+public:
+    enum class State { running, stopped, noDevice };
+
+    explicit DeviceWatch (juce::AudioDeviceManager&, int checkIntervalMs = 1000);
+    ~DeviceWatch() override;
+
+    State state() const noexcept { return current; }
+    // The one line the window shows for the state; empty while running.
+    juce::String message() const;
+
+    // Called on the message thread whenever the state changes.
+    std::function<void()> onChange;
+
+    // Looks at the device now rather than at the next check.
+    void check();
+
+private:
+    void timerCallback() override { check(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { check(); }
+    bool reopen();
+
+    juce::AudioDeviceManager& devices;
+    State current = State::running;
+};
+
+} // namespace hearthvane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <type_traits>
+
+namespace hearthvane
+{
+
+// What an X11 desktop says of itself that the framework does not read: the
+// scale in the X resource Xft.dpi (Xft.dpi / 96; desktops that scale only
+// through it are not seen by the framework, which reads XSETTINGS and the
+// monitor's size), and the work area the window manager leaves free of
+// panels (_NET_WORKAREA, in pixels; the framework takes the whole screen).
+// Nothing where there is no X display or the desktop does not say.
+struct X11DesktopHints
+{
+    std::optional<double> xftScale;
+    std::optional<juce::Rectangle<int>> workAreaPixels;
+};
+
+X11DesktopHints readX11DesktopHints();
+
+} // namespace hearthvane
