@@ -393,6 +393,137 @@ float RoomModel::takeWrittenPeak() noexcept
     return peak;
 }
 
+bool RoomModel::isSteady (bool open) const noexcept
+{
+    // Cheapest and most telling first.
+    const auto& room = rooms[0];
+    const auto& adjacentRoom = rooms[1];
+    const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
+    return shut != open && ! levelsGliding && ! reflectionsGliding && ! room.delaysGliding && ! room.gainsGliding
+           && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding && levels.hold == 0.0f && smoothed.width == erWeightWidth
+           && room.loopGainBloom == bloom && room.loopGainHold == 0.0f && early.isFull() && room.lines.isFull()
+           && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
+           && isPrepared();
+}
+
+namespace
+{
+// What a steady room reads and writes with, taken once for a run of samples.
+struct SteadyRoom
+{
+    explicit SteadyRoom (LateRoom& r)
+        : room (r), dampCoef (Float4::fill (r.dampCoef)), tapRest (r.tapRest), tapFraction (r.tapFraction),
+          loopGain (r.loopGain), inputScale (r.inputScale), tapRead (r.tapRead), lowpass (r.lowpass)
+    {
+    }
+    ~SteadyRoom() { room.lowpass = lowpass; }
+
+    // readLateRoom with nothing gliding, the lines full and no hold.
+    Float4 read() noexcept
+    {
+        const auto pos = room.lines.writePos;
+        Float4 older, newer;
+        Float4::loadPairs (tapRead[0] + pos, tapRead[1] + pos, tapRead[2] + pos, tapRead[3] + pos, older, newer);
+        const Float4 x = tapRest * newer + tapFraction * older;
+        lowpass += (x - lowpass) * dampCoef;
+        return Float4::fill (0.85f) * lowpass + Float4::fill (0.15f) * x;
+    }
+
+    // writeLateRoom with its loop gains as last computed; returns the mix.
+    Float4 write (Float4 y, float mid, float side, Float4& peak) noexcept
+    {
+        const Float4 h = y.hadamardHalf();
+        const float inLeft = (mid + side) * inputScale;
+        const float inRight = (mid - side) * inputScale;
+        const Float4 v = (h * loopGain + Float4::of (inLeft, inRight, inLeft, inRight)).finiteWithin (3.0f);
+        room.lines.write (v);
+        peak = max (peak, v.abs());
+        return h;
+    }
+
+    LateRoom& room;
+    const Float4 dampCoef, tapRest, tapFraction, loopGain;
+    const float inputScale;
+    const std::array<const float*, 4> tapRead;
+    Float4 lowpass;
+};
+} // namespace
+
+// processSample's arithmetic, in the same order, for the states that most
+// blocks are in: nothing glides, the lines are full, Freeze is off, and the
+// door is either shut on an empty adjacent room or open. None of that
+// changes within the run, so what processSample checks and reloads for every
+// sample is taken once, and the state lives in locals.
+template <bool open>
+float RoomModel::processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
+{
+    if (! open)
+        rooms[1].lines.clear();
+    SteadyRoom main (rooms[0]), adjacent (rooms[1]);
+    const auto& lv = levels;
+    const float width = smoothed.width;
+    const float keep = lv.keep, lateLevel = lv.lateLevel, earlyLevel = lv.earlyLevel, doorLevel = lv.doorLevel, skew = lv.skew;
+    const Float4 clutterTap = Float4::fill (lv.clutterTap);
+    const Float4 keepShare = Float4::fill (lv.keepShare), turn = Float4::fill (lv.turn);
+    const std::array<Float4, numReflections> weightA = erWeightA, weightB = erWeightB;
+    const std::array<std::ptrdiff_t, 2 * numReflections> offsets = erRead;
+    Float4 peak = writtenPeak;
+    bool silent = adjacentSilent;
+    float adjacentPeak = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float l = left[i], r = right[i];
+        const float mid = 0.5f * (l + r);
+        const float side = 0.5f * (l - r);
+
+        Float4 accA = Float4::zero(), accB = Float4::zero();
+        const float* f = early.newest();
+        for (size_t k = 0; k < numReflections; ++k)
+        {
+            accA += Float4::load (f + offsets[2 * k]) * weightA[k];
+            accB += Float4::load (f + offsets[2 * k + 1]) * weightB[k];
+        }
+        const Float4 e = accA + accB * clutterTap;
+        const float eL = e.lane<0>() + e.lane<2>();
+        const float eR = e.lane<1>() + e.lane<3>();
+        early.write (l * keep, r * keep);
+
+        const Float4 a = main.read();
+        if constexpr (! open)
+        {
+            const Float4 h = main.write (a, mid * keep, side * keep, peak);
+            const float aM = h.lane<2>();
+            const float aS = h.lane<1>() * width;
+            wetLeft[i] = lateLevel * (aM + aS) + earlyLevel * eL;
+            wetRight[i] = lateLevel * (aM - aS) + earlyLevel * eR;
+        }
+        else
+        {
+            const Float4 b = adjacent.read();
+            const Float4 a2 = keepShare * a - turn * b;
+            const Float4 b2 = turn * a + keepShare * b;
+            const Float4 h = main.write (a2, mid * keep, side * keep, peak);
+            adjacent.write (b2, 0.0f, 0.0f, peak);
+            silent = silent && b2.isZero();
+
+            const Float4 hb = b.hadamardHalf();
+            const float aM = h.lane<2>();
+            const float aS = h.lane<1>() * width;
+            const float bM = hb.lane<2>();
+            const float bX = hb.lane<1>();
+            const float spread = 0.4f * width * bM;
+            wetLeft[i] = lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * ((1.0f - skew) * bX + spread);
+            wetRight[i] = lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * ((1.0f + skew) * bX - spread);
+            const Float4 level = b.abs();
+            adjacentPeak = std::max (adjacentPeak, 0.25f * door * (level.lane<0>() + level.lane<1>() + level.lane<2>() + level.lane<3>()));
+        }
+    }
+    writtenPeak = peak;
+    adjacentSilent = silent;
+    return adjacentPeak;
+}
+
 // One call per block lets the compiler run the whole per-sample path inline,
 // with its state in registers.
 #if defined(__GNUC__)
@@ -403,6 +534,11 @@ float RoomModel::processBlock (const float* left, const float* right, float* wet
     float adjacentPeak = 0.0f;
     for (int i = 0; i < count; ++i)
     {
+        // Once steady, the rest of the block stays so: only an update moves anything.
+        if (isSteady (false))
+            return std::max (adjacentPeak, processSteady<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
+        if (isSteady (true))
+            return std::max (adjacentPeak, processSteady<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
         const auto e = processSample (left[i], right[i]);
         wetLeft[i] = e.wetLeft;
         wetRight[i] = e.wetRight;

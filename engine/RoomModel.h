@@ -140,6 +140,13 @@ struct RoomModel
     // the input (mid, side); returns the mix, 0.5 H y.
     Float4 writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept;
 
+    // Nothing glides, the lines are full, Freeze is off, and the door is shut
+    // on an empty adjacent room (open false) or open (true): the states most
+    // blocks are in. processSteady returns the largest adjacent level.
+    bool isSteady (bool open) const noexcept;
+    template <bool open>
+    float processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
+
     void glideLevels() noexcept;
     void glideReflections() noexcept;
 

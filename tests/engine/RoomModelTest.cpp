@@ -358,8 +358,9 @@ TEST (RoomModel, UnpreparedModelIsSilent)
 
 TEST (RoomModel, ShortcutsAtRestChangeNoSample)
 {
-    // The model skips glides that stand still and runs a shut, silent adjacent
-    // room as zeros. A twin that is denied every shortcut must match it exactly.
+    // The model skips glides that stand still, runs a shut, silent adjacent
+    // room as zeros and runs steady blocks on their own paths. A twin that is
+    // denied every shortcut, one sample at a time, must match it exactly.
     // Each phase is long enough for every glide to come to rest.
     auto fast = preparedModel (44100.0);
     auto full = preparedModel (44100.0);
@@ -395,19 +396,28 @@ TEST (RoomModel, ShortcutsAtRestChangeNoSample)
         {
             fast->update (s);
             full->update (s);
-            for (int i = 0; i < 128; ++i, ++sample)
+            // The fast twin runs whole blocks, which take the steady paths.
+            constexpr int block = 128;
+            float left[block], right[block], wetLeft[block], wetRight[block];
+            for (int i = 0; i < block; ++i)
+            {
+                left[i] = input[(sample + (size_t) i) % input.size()];
+                right[i] = 0.3f * left[i];
+            }
+            const float adjacentPeak = fast->processBlock (left, right, wetLeft, wetRight, block);
+            float fullPeak = 0.0f;
+            for (int i = 0; i < block; ++i, ++sample)
             {
                 full->reflectionsGliding = true;
                 full->adjacentSilent = false;
                 for (auto& room : full->rooms)
                     room.delaysGliding = room.gainsGliding = true;
-                const float x = input[sample % input.size()];
-                const auto a = fast->processSample (x, 0.3f * x);
-                const auto b = full->processSample (x, 0.3f * x);
-                ASSERT_EQ (a.wetLeft, b.wetLeft) << "sample " << sample;
-                ASSERT_EQ (a.wetRight, b.wetRight) << "sample " << sample;
-                ASSERT_EQ (a.adjacentLevel, b.adjacentLevel) << "sample " << sample;
+                const auto b = full->processSample (left[i], right[i]);
+                ASSERT_EQ (wetLeft[i], b.wetLeft) << "sample " << sample;
+                ASSERT_EQ (wetRight[i], b.wetRight) << "sample " << sample;
+                fullPeak = std::max (fullPeak, b.adjacentLevel);
             }
+            ASSERT_EQ (adjacentPeak, fullPeak) << "block ending at sample " << sample;
         }
     }
     EXPECT_FALSE (fast->reflectionsGliding); // the shortcuts were taken
