@@ -95,12 +95,13 @@ TypedNumber typedNumber (const ParameterDef& def, const juce::String& text)
     if (! number.has_value())
         return {};
     const auto unit = utf8.substr (end);
-    double scale = unit.empty() ? 1.0 : 0.0;
+    const TypedUnit* own = nullptr;
     for (const auto& u : typedUnits)
         if (unit == u.typed && std::strcmp (u.label, def.label) == 0)
-            scale = u.scale;
-    if (scale == 0.0)
+            own = &u;
+    if (own == nullptr && ! unit.empty())
         return { Outcome::foreignUnit, 0.0 };
+    const double scale = own != nullptr ? own->scale : 1.0;
     return { Outcome::number, juce::jlimit (-1.0e30, 1.0e30, *number * scale) };
 }
 
