@@ -77,6 +77,14 @@ struct Float4
         return { _mm_max_ps (_mm_set1_ps (-limit), _mm_min_ps (_mm_set1_ps (limit), kept)) };
     }
 
+    // finiteWithin where the lane is finite; other's lane where it is not.
+    Float4 finiteWithinOr (float limit, Float4 other) const noexcept
+    {
+        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (v, v), _mm_setzero_ps());
+        const __m128 held = _mm_max_ps (_mm_set1_ps (-limit), _mm_min_ps (_mm_set1_ps (limit), v));
+        return { _mm_or_ps (_mm_and_ps (finite, held), _mm_andnot_ps (finite, other.v)) };
+    }
+
     // The four-point Hadamard mix, halved, summed left to right in every lane:
     //   0.5 (y0 + y1 + y2 + y3), 0.5 (y0 - y1 + y2 - y3),
     //   0.5 (y0 + y1 - y2 - y3), 0.5 (y0 - y1 - y2 + y3).
@@ -151,6 +159,17 @@ struct Float4
         {
             const float x = v[j];
             r.v[j] = x - x == 0.0f ? (x < -limit ? -limit : (x > limit ? limit : x)) : 0.0f;
+        }
+        return r;
+    }
+
+    Float4 finiteWithinOr (float limit, Float4 other) const noexcept
+    {
+        Float4 r;
+        for (int j = 0; j < 4; ++j)
+        {
+            const float x = v[j];
+            r.v[j] = x - x == 0.0f ? (x < -limit ? -limit : (x > limit ? limit : x)) : other.v[j];
         }
         return r;
     }

@@ -33,89 +33,9 @@ void AutoGainStage::prepare (double sampleRate, bool on) noexcept
 
 float AutoGainStage::process (const float (&dry)[2], const float (&processed)[2], int channels, float blend, bool on) noexcept
 {
-    if (blend != lastBlendIn)
-    {
-        // The blend mostly stands still; what depends on it alone is kept.
-        lastBlendIn = blend;
-        const double b = std::isfinite (blend) ? static_cast<double> (blend) : 0.0;
-        blendNow = std::clamp (b, 0.0, 1.0);
-        capDb = -20.0 * std::log10 (std::max (1.0 - blendNow, 1e-5));
-        blendScale = std::min (20.0 * blendNow, 1.0);
-    }
-    const double d = blendNow;
-
-    // Non-finite samples count as 0, the rest are held within +-16.
-    const Float4 s = Float4::of (dry[0], dry[1], processed[0], processed[1]).finiteWithin (16.0f);
-    const double x0 = s.lane<0>(), x1 = s.lane<1>(), y0 = s.lane<2>(), y1 = s.lane<3>();
-    double ed, ew, ec;
-    if (channels >= 2)
-    {
-        // Halving is exact, so this equals dividing by the channel count.
-        ed = (x0 * x0 + x1 * x1) * 0.5;
-        ew = (y0 * y0 + y1 * y1) * 0.5;
-        ec = (x0 * y0 + x1 * y1) * 0.5;
-    }
-    else
-    {
-        ed = x0 * x0;
-        ew = y0 * y0;
-        ec = x0 * y0;
-    }
-
-    heldDryEnergy = std::max (heldDryEnergy * holdDecay, ed);
-
-    if (ed > 1e-12)
-        silentCount = 0;
-    else if (silentCount < oneSecond)
-        ++silentCount;
-
-    const bool active = heldDryEnergy > 1e-8 && silentCount < tenMs;
-    if (active)
-    {
-        dryEnergy += (ed - dryEnergy) * energyCoef;
-        wetEnergy += (ew - wetEnergy) * energyCoef;
-        crossEnergy += (ec - crossEnergy) * energyCoef;
-        if (activeCount < oneSecond)
-            ++activeCount;
-    }
-
-    if ((callCount & 63) == 0 && activeCount >= eightyMs)
-    {
-        const double u = (1.0 - d) * (1.0 - d) * dryEnergy + d * d * wetEnergy + 2.0 * d * (1.0 - d) * crossEnergy;
-        if (dryEnergy > 1e-10 && u > std::max (1e-8 * dryEnergy, 1e-12))
-            targetDb = std::clamp (10.0 * std::log10 (dryEnergy / u), -12.0, 12.0);
-        else
-            targetDb = 0.0;
-    }
-    // Wraps instead of overflowing after about twelve hours at 48 kHz; only
-    // the count modulo 64 matters.
-    callCount = static_cast<std::int32_t> ((static_cast<std::uint32_t> (callCount) + 1u) & 0x7fffffffu);
-
-    if (active || std::abs (d - lastBlend) > 1e-7)
-        gainDb += (targetDb - gainDb) * gainCoef;
-    lastBlend = d;
-
-    // Off and faded out: the gain is exactly 1, and only the measurement runs.
-    const double t = on ? 1.0 : 0.0;
-    if (enable != t)
-    {
-        enable += (t - enable) * fadeCoef;
-        if (std::abs (enable - t) < 1e-9)
-            enable = t;
-    }
-    if (enable == 0.0)
-        return 1.0f;
-
-    double db = std::max (-12.0, std::min ({ 12.0, capDb, gainDb }));
-    db = db * blendScale * enable;
-    if (db == 0.0)
-        return 1.0f;
-    if (db != lastDb)
-    {
-        lastDb = db;
-        lastGain = static_cast<float> (std::pow (10.0, 0.05 * db));
-    }
-    return lastGain;
+    float gain = 1.0f;
+    processBlock (&dry[0], &dry[1], &processed[0], &processed[1], &blend, 1, channels, on, &gain);
+    return gain;
 }
 
 bool AutoGainStage::isResting (bool on) const noexcept
@@ -130,18 +50,114 @@ void AutoGainStage::skipSilence (int count) noexcept
     callCount = static_cast<std::int32_t> ((static_cast<std::uint32_t> (callCount) + static_cast<std::uint32_t> (n)) & 0x7fffffffu);
 }
 
-#if defined(__GNUC__)
-__attribute__ ((flatten))
-#endif
+// The state lives in locals for the block, so that it stays in registers
+// rather than going through memory for every sample.
 void AutoGainStage::processBlock (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight,
                                   const float* blend, int count, int channels, bool on, float* gain) noexcept
 {
+    double dryE = dryEnergy, wetE = wetEnergy, crossE = crossEnergy, held = heldDryEnergy;
+    double gDb = gainDb, tDb = targetDb, en = enable, previousBlend = lastBlend;
+    double bNow = blendNow, cap = capDb, bScale = blendScale, previousDb = lastDb;
+    float blendIn = lastBlendIn, previousGain = lastGain;
+    std::int32_t active = activeCount, silent = silentCount, calls = callCount;
+    const double ec0 = energyCoef, gc = gainCoef, fc = fadeCoef, hold = holdDecay;
+    const std::int32_t second = oneSecond, shortSilence = tenMs, warmUp = eightyMs;
+    const double t = on ? 1.0 : 0.0;
+
     for (int i = 0; i < count; ++i)
     {
-        const float dry[2] { dryLeft[i], dryRight[i] };
-        const float processed[2] { processedLeft[i], processedRight[i] };
-        gain[i] = process (dry, processed, channels, blend[i], on);
+        if (blend[i] != blendIn)
+        {
+            // The blend mostly stands still; what depends on it alone is kept.
+            blendIn = blend[i];
+            const double b = std::isfinite (blendIn) ? static_cast<double> (blendIn) : 0.0;
+            bNow = std::clamp (b, 0.0, 1.0);
+            cap = -20.0 * std::log10 (std::max (1.0 - bNow, 1e-5));
+            bScale = std::min (20.0 * bNow, 1.0);
+        }
+        const double d = bNow;
+
+        // Non-finite samples count as 0, the rest are held within +-16.
+        const Float4 s = Float4::of (dryLeft[i], dryRight[i], processedLeft[i], processedRight[i]).finiteWithin (16.0f);
+        const double x0 = s.lane<0>(), x1 = s.lane<1>(), y0 = s.lane<2>(), y1 = s.lane<3>();
+        double ed, ew, ec;
+        if (channels >= 2)
+        {
+            // Halving is exact, so this equals dividing by the channel count.
+            ed = (x0 * x0 + x1 * x1) * 0.5;
+            ew = (y0 * y0 + y1 * y1) * 0.5;
+            ec = (x0 * y0 + x1 * y1) * 0.5;
+        }
+        else
+        {
+            ed = x0 * x0;
+            ew = y0 * y0;
+            ec = x0 * y0;
+        }
+
+        held = std::max (held * hold, ed);
+
+        if (ed > 1e-12)
+            silent = 0;
+        else if (silent < second)
+            ++silent;
+
+        const bool isActive = held > 1e-8 && silent < shortSilence;
+        if (isActive)
+        {
+            dryE += (ed - dryE) * ec0;
+            wetE += (ew - wetE) * ec0;
+            crossE += (ec - crossE) * ec0;
+            if (active < second)
+                ++active;
+        }
+
+        if ((calls & 63) == 0 && active >= warmUp)
+        {
+            const double u = (1.0 - d) * (1.0 - d) * dryE + d * d * wetE + 2.0 * d * (1.0 - d) * crossE;
+            if (dryE > 1e-10 && u > std::max (1e-8 * dryE, 1e-12))
+                tDb = std::clamp (10.0 * std::log10 (dryE / u), -12.0, 12.0);
+            else
+                tDb = 0.0;
+        }
+        // Wraps instead of overflowing after about twelve hours at 48 kHz; only
+        // the count modulo 64 matters.
+        calls = static_cast<std::int32_t> ((static_cast<std::uint32_t> (calls) + 1u) & 0x7fffffffu);
+
+        if (isActive || std::abs (d - previousBlend) > 1e-7)
+            gDb += (tDb - gDb) * gc;
+        previousBlend = d;
+
+        // Off and faded out: the gain is exactly 1, and only the measurement runs.
+        if (en != t)
+        {
+            en += (t - en) * fc;
+            if (std::abs (en - t) < 1e-9)
+                en = t;
+        }
+        float g = 1.0f;
+        if (en != 0.0)
+        {
+            double db = std::max (-12.0, std::min ({ 12.0, cap, gDb }));
+            db = db * bScale * en;
+            if (db != 0.0)
+            {
+                if (db != previousDb)
+                {
+                    previousDb = db;
+                    previousGain = static_cast<float> (std::pow (10.0, 0.05 * db));
+                }
+                g = previousGain;
+            }
+        }
+        gain[i] = g;
     }
+
+    dryEnergy = dryE, wetEnergy = wetE, crossEnergy = crossE, heldDryEnergy = held;
+    gainDb = gDb, targetDb = tDb, enable = en, lastBlend = previousBlend;
+    blendNow = bNow, capDb = cap, blendScale = bScale, lastDb = previousDb;
+    lastBlendIn = blendIn, lastGain = previousGain;
+    activeCount = active, silentCount = silent, callCount = calls;
 }
 
 } // namespace hearthvane

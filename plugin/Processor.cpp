@@ -16,13 +16,14 @@ float onePoleCoefficient (double cutoffHz, double rate) noexcept
     return static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * f / rate));
 }
 
+// +60 dBFS: far above any real signal, far below what overflows the rooms.
+constexpr float inputCeiling = 1000.0f;
+
 float boundedInput (float x) noexcept
 {
-    // +60 dBFS: far above any real signal, far below what overflows the rooms.
-    constexpr float ceiling = 1000.0f;
     if (! std::isfinite (x))
         return 0.0f;
-    return x < -ceiling ? -ceiling : (x > ceiling ? ceiling : x);
+    return x < -inputCeiling ? -inputCeiling : (x > inputCeiling ? inputCeiling : x);
 }
 
 namespace
@@ -400,17 +401,38 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
         float* const outLeft = left + start;
         float* const outRight = right != nullptr ? right + start : nullptr;
 
-        for (int i = 0; i < count; ++i)
+        // The input as boundedInput takes it, four samples at a time; a right
+        // sample that is not finite, or no right channel, takes the left one.
         {
-            const float l = boundedInput (outLeft[i]);
-            const float r = outRight != nullptr && std::isfinite (outRight[i]) ? boundedInput (outRight[i]) : l;
-            dry[0][i] = l;
-            dry[1][i] = r;
-            peaks[0] = std::max (peaks[0], std::abs (l));
-            peaks[1] = std::max (peaks[1], std::abs (r));
+            Float4 peakLeft = Float4::zero(), peakRight = Float4::zero();
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const Float4 l = Float4::load (outLeft + i).finiteWithin (inputCeiling);
+                const Float4 r = outRight != nullptr ? Float4::load (outRight + i).finiteWithinOr (inputCeiling, l) : l;
+                l.store (dry[0] + i);
+                r.store (dry[1] + i);
+                peakLeft = max (l.abs(), peakLeft);
+                peakRight = max (r.abs(), peakRight);
+            }
+            for (; i < count; ++i)
+            {
+                const float l = boundedInput (outLeft[i]);
+                const float r = outRight != nullptr && std::isfinite (outRight[i]) ? boundedInput (outRight[i]) : l;
+                dry[0][i] = l;
+                dry[1][i] = r;
+                peaks[0] = std::max (peaks[0], std::abs (l));
+                peaks[1] = std::max (peaks[1], std::abs (r));
+            }
+            peaks[0] = std::max (peaks[0], peakLeft.largest());
+            peaks[1] = std::max (peaks[1], peakRight.largest());
         }
         peaks[4] = std::max (peaks[4], roomModel.processBlock (dry[0], dry[1], wet[0], wet[1], count));
 
+        // Asked before the stretch: a smoother that comes to rest within it
+        // still gave it different values.
+        const bool filtersSteady = ! highPassCoefSmoother.isSmoothing() && ! lowPassCoefSmoother.isSmoothing()
+                                   && ! directGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
         smoothed (highPassCoefSmoother, highPassCoef, count);
         smoothed (lowPassCoefSmoother, lowPassCoef, count);
         smoothed (directGainSmoother, directGain, count);
@@ -418,17 +440,33 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
         smoothed (bypassSmoother, bypass, count);
         smoothed (outputGainSmoother, outputGain, count);
 
+        // The filters and the dry correction. While none of their smoothers
+        // moves (most of the time), their values are the same for every
+        // sample and stay in registers.
         for (int s = 0; s < 2; ++s)
         {
             float hpState = highPassState[s], lpState = lowPassState[s];
-            for (int i = 0; i < count; ++i)
+            if (filtersSteady)
             {
-                const float k = (1.0f - mix[i]) * 0.72f * (1.0f - directGain[i]);
-                hpState += (wet[s][i] - hpState) * highPassCoef[i];
-                const float hp = wet[s][i] - hpState;
-                lpState += (hp - lpState) * lowPassCoef[i];
-                processed[s][i] = lpState - k * dry[s][i];
+                const float k = (1.0f - mix[0]) * 0.72f * (1.0f - directGain[0]);
+                const float hpCoef = highPassCoef[0], lpCoef = lowPassCoef[0];
+                for (int i = 0; i < count; ++i)
+                {
+                    hpState += (wet[s][i] - hpState) * hpCoef;
+                    const float hp = wet[s][i] - hpState;
+                    lpState += (hp - lpState) * lpCoef;
+                    processed[s][i] = lpState - k * dry[s][i];
+                }
             }
+            else
+                for (int i = 0; i < count; ++i)
+                {
+                    const float k = (1.0f - mix[i]) * 0.72f * (1.0f - directGain[i]);
+                    hpState += (wet[s][i] - hpState) * highPassCoef[i];
+                    const float hp = wet[s][i] - hpState;
+                    lpState += (hp - lpState) * lowPassCoef[i];
+                    processed[s][i] = lpState - k * dry[s][i];
+                }
             highPassState[s] = hpState;
             lowPassState[s] = lpState;
         }
@@ -440,9 +478,21 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
         for (int i = 0; i < count; ++i)
             level[i] *= outputGain[i];
 
-        // The blend, the gains and the bypass crossfade, into one output channel.
+        // The blend, the gains and the bypass crossfade, into one output
+        // channel, four samples at a time (each lane as the one-sample form).
         const auto blend = [&] (int s, float* out) {
-            for (int i = 0; i < count; ++i)
+            Float4 peak4 = Float4::zero(), guard4 = Float4::zero();
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const Float4 x = Float4::load (dry[s] + i);
+                const Float4 y = (x + (Float4::load (processed[s] + i) - x) * Float4::load (mix + i)) * Float4::load (level + i);
+                const Float4 o = y + (x - y) * Float4::load (bypass + i);
+                o.store (out + i);
+                guard4 += o * Float4::zero();
+                peak4 = max (o.abs(), peak4);
+            }
+            for (; i < count; ++i)
             {
                 const float x = dry[s][i];
                 const float y = (x + (processed[s][i] - x) * mix[i]) * level[i];
@@ -450,6 +500,8 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
                 guard += out[i] * 0.0f;
                 peaks[2 + s] = std::max (peaks[2 + s], std::abs (out[i]));
             }
+            guard += guard4.lane<0>() + guard4.lane<1>() + guard4.lane<2>() + guard4.lane<3>();
+            peaks[2 + s] = std::max (peaks[2 + s], peak4.largest());
         };
         blend (0, outLeft);
         if (outRight != nullptr)
