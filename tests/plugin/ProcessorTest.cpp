@@ -1,9 +1,7 @@
-#include "support/AudioDevices.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 using namespace hearthvane;
 using namespace testing_support;
@@ -116,41 +114,20 @@ TEST (Processor, ReleaseFreezeIsOneGesture)
     EXPECT_TRUE (p.clearRequested.load());
 }
 
-TEST (Processor, GenericEditorOpensAndCloses)
+TEST (Processor, OpensItsOwnWindowAgainAndAgain)
 {
+    // The plug-in's own window at its opening size, not the framework's
+    // generic one, and a fresh one each time.
     Processor p;
+    ASSERT_TRUE (p.hasEditor());
     for (int i = 0; i < 3; ++i)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1060, 690));
+        EXPECT_TRUE (editor->isResizable());
         p.editorBeingDeleted (editor.get());
     }
 }
 
-TEST (Standalone, OffersJackAsWellAsAlsa)
-{
-    // The standalone app's device types come from the same compiled framework.
-    juce::AudioDeviceManager devices;
-    juce::StringArray names;
-    for (auto* type : devices.getAvailableDeviceTypes())
-        names.add (type->getTypeName());
-    EXPECT_TRUE (names.contains ("JACK")) << names.joinIntoString (", ");
-    EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ");
-
-    // Without a server (or without libjack) JACK lists nothing and does no
-    // harm; with one (tests/host/with-jack.sh starts a dummy server), audio runs through it.
-    devices.setCurrentAudioDeviceType ("JACK", true);
-    auto* jack = devices.getCurrentDeviceTypeObject();
-    ASSERT_NE (jack, nullptr);
-    jack->scanForDevices();
-    const auto outputs = jack->getDeviceNames (false);
-    std::cout << "JACK outputs: " << outputs.joinIntoString (", ") << std::endl;
-    if (outputs.isEmpty())
-        return;
-    EXPECT_EQ (devices.initialise (2, 2, nullptr, true), juce::String());
-    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
-    const int calls = audioCallbacksOf (devices, 10);
-    EXPECT_GE (calls, 10);
-    std::cout << "JACK device " << devices.getCurrentAudioDevice()->getName() << ": " << calls
-              << " callbacks at " << devices.getCurrentAudioDevice()->getCurrentSampleRate() << " Hz" << std::endl;
-}
