@@ -66,11 +66,13 @@ BENCHMARK (BM_RestoreState)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->U
 BENCHMARK (BM_ParseUntrustedXml)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParseWithFrameworkReader)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond);
 
-// Text typed into a knob's box or a host's text field, digits only, of the
-// given length: the reading stays linear, and long text is refused at once.
+// Text typed into a knob's box or a host's text field, of the given length,
+// made of "1." again and again: every shorter prefix of it is a number, the
+// case a prefix-by-prefix reading took quadratic time on. The reading stays
+// linear, and long text is refused at once.
 static void BM_TypedValue (benchmark::State& state)
 {
-    const auto text = "1." + juce::String::repeatedString ("5", (int) state.range (0) - 2) + " s";
+    const auto text = juce::String::repeatedString ("1.", (int) state.range (0) / 2);
     const auto& decay = hearthvane::defOf (hearthvane::Param::decay);
     for (auto _ : state)
         benchmark::DoNotOptimize (hearthvane::typedValue (decay, text));
