@@ -50,6 +50,7 @@ Processor::Processor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, stateType, createParameterLayout())
 {
+    handOver->owner = this;
     for (size_t i = 0; i < parameterIds.size(); ++i)
     {
         parameterValues[i] = parameters.getRawParameterValue (parameterIds[i]);
@@ -69,7 +70,9 @@ Processor::Processor()
 
 Processor::~Processor()
 {
-    cancelPendingUpdate();
+    // Waits for a hand-over being applied on the message thread right now.
+    const std::scoped_lock lock (handOver->lock);
+    handOver->owner = nullptr;
 }
 
 const juce::String Processor::getName() const { return "Hearthvane"; }
@@ -162,32 +165,35 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         {
-            const std::scoped_lock lock (pendingLock);
-            pendingState.reset();
+            const std::scoped_lock lock (handOver->lock);
+            handOver->pending.reset();
         }
         parameters.replaceState (stateTreeOf (stored));
         return;
     }
 
+    // The state waits first, then the values play: a hand-over being applied
+    // right now (an older state) finishes before these values are set, and
+    // any applied later is this one, with these same values.
+    {
+        const std::scoped_lock lock (handOver->lock);
+        handOver->pending = stored;
+    }
     for (size_t i = 0; i < stored.size(); ++i)
         if (stored[i].has_value())
             parameterObjects[i]->setValueNotifyingHost (parameterObjects[i]->convertTo0to1 (*stored[i]));
-    {
-        const std::scoped_lock lock (pendingLock);
-        pendingState = stored;
-    }
-    triggerAsyncUpdate();
+    juce::MessageManager::callAsync ([shared = handOver] { applyHandedOver (shared); });
 }
 
-void Processor::handleAsyncUpdate()
+void Processor::applyHandedOver (const std::shared_ptr<StateHandOver>& shared)
 {
-    std::optional<StoredValues> stored;
-    {
-        const std::scoped_lock lock (pendingLock);
-        stored.swap (pendingState);
-    }
-    if (stored.has_value())
-        parameters.replaceState (stateTreeOf (*stored));
+    // Held while the tree is replaced: the processor cannot be destroyed meanwhile.
+    const std::scoped_lock lock (shared->lock);
+    if (shared->owner == nullptr || ! shared->pending.has_value())
+        return;
+    const auto stored = *shared->pending;
+    shared->pending.reset();
+    shared->owner->parameters.replaceState (shared->owner->stateTreeOf (stored));
 }
 
 juce::ValueTree Processor::stateTreeOf (const StoredValues& stored) const

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -41,13 +42,15 @@ struct MeterLevels
 //    also empties the undo history), as it always has. On any other thread it
 //    sets the parameters' values there, so that the next audio block plays
 //    them, and leaves the tree, the undo history and so the window to the
-//    message thread: the state waits in `pendingState` for an asynchronous
-//    update, never for the message thread itself, so a host that blocks its
-//    message thread meanwhile cannot deadlock.
+//    message thread: the state waits in `handOver` for a message posted to
+//    it, never for the message thread itself, so a host that blocks its
+//    message thread meanwhile cannot deadlock. The message shares `handOver`
+//    with the processor, so a processor destroyed before it arrives (or while
+//    it runs: a host may destroy it from any thread) is never touched.
 //  - A state set later, on any thread, replaces one still waiting, and one
 //    set on the message thread drops it: the last state set wins.
 // The audio thread reads the atomics alone and takes no part in this.
-class Processor : public juce::AudioProcessor, private juce::AsyncUpdater
+class Processor : public juce::AudioProcessor
 {
 public:
     Processor();
@@ -118,12 +121,19 @@ public:
     std::array<juce::RangedAudioParameter*, numParameters> parameterObjects {};
 
 private:
-    void handleAsyncUpdate() override;
     // The parameters in the order a fresh instance's tree holds them (the framework's, by id).
     std::array<size_t, numParameters> treeOrder {};
-    // A state set off the message thread, waiting for it.
-    std::mutex pendingLock;
-    std::optional<StoredValues> pendingState;
+    // A state set off the message thread, waiting for it, and the processor
+    // it is for (null once that is destroyed). Recursive: applying it may
+    // call back into setStateInformation on the message thread.
+    struct StateHandOver
+    {
+        std::recursive_mutex lock;
+        Processor* owner = nullptr;
+        std::optional<StoredValues> pending;
+    };
+    std::shared_ptr<StateHandOver> handOver = std::make_shared<StateHandOver>();
+    static void applyHandedOver (const std::shared_ptr<StateHandOver>&);
     HostRunLoopHold hostRunLoopHold;
 
     void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -337,6 +338,32 @@ TEST (State, OffTheMessageThreadValuesPlayAtOnceAndTheTreeFollows)
     runMessagesFor (100);
     EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "mix").getProperty ("value"), 71.0);
     EXPECT_FALSE (p.undoManager.canUndo());
+}
+
+TEST (State, AnInstanceDestroyedOnAHostThreadIsNeverTouchedByItsWaitingState)
+{
+    // A host that restores states from a worker thread and destroys the
+    // instance there at once, while the message thread runs: whether the
+    // waiting state has not been applied yet or is being applied right then,
+    // nothing touches the freed instance (the address sanitizer sees it if
+    // anything does).
+    const auto block = stateWith (Param::decay, 5.0f);
+    for (int round = 0; round < 150; ++round)
+    {
+        auto p = std::make_unique<Processor>();
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            for (int i = 0; i < 3; ++i)
+                p->setStateInformation (block.getData(), (int) block.getSize());
+            juce::Thread::sleep (round % 3);
+            p.reset();
+            done = true;
+        });
+        while (! done)
+            runMessagesFor (1);
+        host.join();
+        runMessagesFor (5);
+    }
 }
 
 TEST (State, TheLastStateSetWinsWhateverTheThread)
