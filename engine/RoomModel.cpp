@@ -24,6 +24,32 @@ inline bool glided (float& value, float targetValue, float g) noexcept
     return value != before;
 }
 
+// What leaves the engine: the main room's mix h (its mid in lane 2, its side
+// in lane 1) and the early sound; with the door open, the adjacent room's
+// lines b as well. One definition for every path, so they sound the same.
+inline void mixShut (const RoomModel::Levels& lv, float width, Float4 h, float eL, float eR, float& left, float& right) noexcept
+{
+    const float aM = h.lane<2>();
+    const float aS = h.lane<1>() * width;
+    left = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL;
+    right = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR;
+}
+
+inline float mixOpen (const RoomModel::Levels& lv, float width, float door, Float4 h, Float4 b, float eL, float eR, float& left,
+                      float& right) noexcept
+{
+    const Float4 hb = b.hadamardHalf();
+    const float aM = h.lane<2>();
+    const float aS = h.lane<1>() * width;
+    const float bM = hb.lane<2>();
+    const float bX = hb.lane<1>();
+    const float spread = 0.4f * width * bM;
+    left = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL + lv.doorLevel * ((1.0f - lv.skew) * bX + spread);
+    right = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR + lv.doorLevel * ((1.0f + lv.skew) * bX - spread);
+    const Float4 level = b.abs();
+    return 0.25f * door * (level.lane<0>() + level.lane<1>() + level.lane<2>() + level.lane<3>());
+}
+
 std::size_t linesFor (float seconds, float sampleRate) noexcept
 {
     const float samples = seconds * sampleRate;
@@ -349,10 +375,7 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
         // hold nothing but zeros, which an emptied line reads just the same.
         const Float4 h = writeLateRoom (rooms[0], a, mid * lv.keep, side * lv.keep, lv.hold);
         adjacentRoom.lines.clear();
-        const float aM = h.lane<2>();
-        const float aS = h.lane<1>() * width;
-        out.wetLeft = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL;
-        out.wetRight = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR;
+        mixShut (lv, width, h, eL, eR, out.wetLeft, out.wetRight);
         return out;
     }
 
@@ -363,16 +386,7 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     const Float4 h = writeLateRoom (rooms[0], a2, mid * lv.keep, side * lv.keep, lv.hold);
     writeLateRoom (adjacentRoom, b2, 0.0f, 0.0f, lv.hold);
     adjacentSilent = adjacentSilent && b2.isZero();
-
-    const Float4 hb = b.hadamardHalf();
-    const float aM = h.lane<2>();
-    const float aS = h.lane<1>() * width;
-    const float bM = hb.lane<2>();
-    const float bX = hb.lane<1>();
-    const float spread = 0.4f * width * bM;
-    out.wetLeft = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL + lv.doorLevel * ((1.0f - lv.skew) * bX + spread);
-    out.wetRight = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR + lv.doorLevel * ((1.0f + lv.skew) * bX - spread);
-    out.adjacentLevel = 0.25f * door * (std::abs (b.lane<0>()) + std::abs (b.lane<1>()) + std::abs (b.lane<2>()) + std::abs (b.lane<3>()));
+    out.adjacentLevel = mixOpen (lv, width, door, h, b, eL, eR, out.wetLeft, out.wetRight);
     return out;
 }
 
@@ -460,9 +474,10 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
     if (! open)
         rooms[1].lines.clear();
     SteadyRoom main (rooms[0]), adjacent (rooms[1]);
-    const auto& lv = levels;
-    const float width = smoothed.width;
-    const float keep = lv.keep, lateLevel = lv.lateLevel, earlyLevel = lv.earlyLevel, doorLevel = lv.doorLevel, skew = lv.skew;
+    // A copy, which no store to the output can change: it stays in registers.
+    const Levels lv = levels;
+    const float width = smoothed.width, doorOpening = door;
+    const float keep = lv.keep;
     const Float4 clutterTap = Float4::fill (lv.clutterTap);
     const Float4 keepShare = Float4::fill (lv.keepShare), turn = Float4::fill (lv.turn);
     const std::array<Float4, numReflections> weightA = erWeightA, weightB = erWeightB;
@@ -493,10 +508,7 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
         if constexpr (! open)
         {
             const Float4 h = main.write (a, mid * keep, side * keep, peak);
-            const float aM = h.lane<2>();
-            const float aS = h.lane<1>() * width;
-            wetLeft[i] = lateLevel * (aM + aS) + earlyLevel * eL;
-            wetRight[i] = lateLevel * (aM - aS) + earlyLevel * eR;
+            mixShut (lv, width, h, eL, eR, wetLeft[i], wetRight[i]);
         }
         else
         {
@@ -506,17 +518,7 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
             const Float4 h = main.write (a2, mid * keep, side * keep, peak);
             adjacent.write (b2, 0.0f, 0.0f, peak);
             silent = silent && b2.isZero();
-
-            const Float4 hb = b.hadamardHalf();
-            const float aM = h.lane<2>();
-            const float aS = h.lane<1>() * width;
-            const float bM = hb.lane<2>();
-            const float bX = hb.lane<1>();
-            const float spread = 0.4f * width * bM;
-            wetLeft[i] = lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * ((1.0f - skew) * bX + spread);
-            wetRight[i] = lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * ((1.0f + skew) * bX - spread);
-            const Float4 level = b.abs();
-            adjacentPeak = std::max (adjacentPeak, 0.25f * door * (level.lane<0>() + level.lane<1>() + level.lane<2>() + level.lane<3>()));
+            adjacentPeak = std::max (adjacentPeak, mixOpen (lv, width, doorOpening, h, b, eL, eR, wetLeft[i], wetRight[i]));
         }
     }
     writtenPeak = peak;
