@@ -57,11 +57,6 @@ struct PresetFixture : ::testing::Test
         return f;
     }
 
-    static juce::String stateXml (const juce::String& children, const juce::String& tag = "HearthvaneState")
-    {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + ">" + children + "</" + tag + ">";
-    }
-
     std::unique_ptr<Processor> processor;
     std::unique_ptr<Editor> editor;
     juce::StringArray alerts;

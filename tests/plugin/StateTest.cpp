@@ -29,11 +29,6 @@ juce::MemoryBlock wrapBytes (const std::string& text)
 
 juce::MemoryBlock wrapXml (const juce::String& xmlText) { return wrapBytes (xmlText.toStdString()); }
 
-juce::String stateXml (const juce::String& children)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HearthvaneState>" + children + "</HearthvaneState>";
-}
-
 void restore (Processor& p, const juce::MemoryBlock& block) { p.setStateInformation (block.getData(), (int) block.getSize()); }
 } // namespace
 

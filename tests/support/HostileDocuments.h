@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,12 @@ struct HostileDocument
 inline std::string hearthvaneState (const std::string& children, const std::string& root = "HearthvaneState")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">" + children + "</" + root + ">";
+}
+
+// The same document as the framework's string, for tests that hand it to the framework.
+inline juce::String stateXml (const juce::String& children, const juce::String& root = "HearthvaneState")
+{
+    return juce::String (hearthvaneState (children.toStdString(), root.toStdString()));
 }
 
 inline std::vector<HostileDocument> hostileDocuments()
