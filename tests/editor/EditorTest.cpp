@@ -30,15 +30,6 @@ juce::Image paintOf (Editor& editor, int scale = 1)
     return image;
 }
 
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int differing = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return differing;
-}
-
 struct EditorFixture : ::testing::Test
 {
     Processor processor;
@@ -316,16 +307,9 @@ TEST_F (EditorFixture, ReducedMotionDrawsNoDotsOrRings)
         e.refreshAreas();
         return paintOf (e).getClippedImage (e.stageBounds);
     };
-    auto differs = [] (const juce::Image& a, const juce::Image& b) {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE (differs (stageOf (0.1f), stageOf (0.6f)));
+    EXPECT_GT (differingPixels (stageOf (0.1f), stageOf (0.6f)), 0);
     e.reducedMotion = true;
-    EXPECT_FALSE (differs (stageOf (0.1f), stageOf (0.6f)));
+    EXPECT_EQ (differingPixels (stageOf (0.1f), stageOf (0.6f)), 0);
 }
 
 TEST_F (EditorFixture, BypassTextUndoRedoFollowTheProcessor)
@@ -450,12 +434,7 @@ TEST_F (EditorFixture, MetersShowTheClipDot)
     const juce::Colour clip (0xFFFF857C);
     auto clipDotShown = [&] {
         e.refreshAreas();
-        const auto image = paintOf (e).getClippedImage (e.meterBounds.expanded (2));
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y) == clip)
-                    return true;
-        return false;
+        return showsColour (paintOf (e).getClippedImage (e.meterBounds.expanded (2)), clip);
     };
     processor.meters.outputLeft.store (0.99f);
     EXPECT_FALSE (clipDotShown());

@@ -2,6 +2,8 @@
 
 #include "editor/Editor.h"
 
+#include <cstring>
+
 namespace testing_support
 {
 
@@ -39,6 +41,34 @@ juce::RectangleList<int> areasRepaintedBy (hearthvane::Editor& editor, Action&& 
         if (areas[i]->repaintsAsked != before[i])
             asked.add (areas[i]->getBounds());
     return asked;
+}
+
+// How many pixels of two pictures of one size differ, read a row at a time
+// through one bitmap each; rows with the same bytes are passed over whole.
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    const bool sameLayout = pa.pixelFormat == pb.pixelFormat && pa.pixelStride == pb.pixelStride;
+    int differing = 0;
+    for (int y = 0; y < pa.height; ++y)
+    {
+        if (sameLayout && std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (pa.width * pa.pixelStride)) == 0)
+            continue;
+        for (int x = 0; x < pa.width; ++x)
+            differing += pa.getPixelColour (x, y) != pb.getPixelColour (x, y) ? 1 : 0;
+    }
+    return differing;
+}
+
+// Whether any pixel of the picture is this colour.
+inline bool showsColour (const juce::Image& image, juce::Colour colour)
+{
+    const juce::Image::BitmapData p (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.getPixelColour (x, y) == colour)
+                return true;
+    return false;
 }
 
 } // namespace testing_support
