@@ -135,10 +135,10 @@ TEST (Parameters, TypedNumbersFromTheSharedTable)
 {
     // The number as typed and the value the parameter takes, then the host's
     // text field, which gives the default where the text says no value.
-    const auto cases = testing_support::typedValueCases();
-    ASSERT_FALSE (cases.empty());
+    const auto rows = testing_support::typedValueCases();
+    ASSERT_FALSE (rows.empty());
     Processor p;
-    for (const auto& c : cases)
+    for (const auto& c : rows)
     {
         ASSERT_NE (c.def, nullptr) << c.text;
         const auto& def = *c.def;
