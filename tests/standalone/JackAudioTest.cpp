@@ -47,19 +47,8 @@ TEST (JackAudio, TheAppOffersJackAsWellAsAlsa)
         names.add (type->getTypeName());
     EXPECT_TRUE (names.contains ("JACK")) << names.joinIntoString (", ");
     EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ");
-    if (! JackServer::available())
-        GTEST_SKIP() << "no jackd: the JACK device type was listed but not played through";
-
-    // Audio runs through a server of the test's own, for a device manager
-    // that starts once the server runs (device managers look once, at start).
-    JackServer server;
-    ASSERT_TRUE (server.start());
-    const auto setup = hearthvane::jackSetupIfServerRunning();
-    ASSERT_NE (setup, nullptr);
-    juce::AudioDeviceManager withServer;
-    ASSERT_EQ (withServer.initialise (2, 2, setup.get(), false), juce::String());
-    expectRunningOnSystem (withServer);
-    withServer.closeAudioDevice();
+    // Sound through it, with a server of the test's own:
+    // AFirstLaunchStartsOnJackWhenAServerRuns.
 }
 
 TEST (JackAudio, AServerStartedAfterTheAppConnectsOnceJackIsChosen)
