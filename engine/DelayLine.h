@@ -89,29 +89,48 @@ protected:
         if (filled != size)
             ++filled;
     }
+
+    void advanceFour() noexcept
+    {
+        writePos += 4;
+        if (writePos == size)
+            writePos = 0;
+    }
 };
 
-// Two channels stored as (left, right) frames, so both channels of two
-// neighbouring delays are one contiguous read of four floats.
+// Two channels, each a line of its own, so that neighbouring samples of one
+// channel are one contiguous read.
 struct StereoDelayLine : DelayLines
 {
     void prepare (std::size_t length) { DelayLines::prepare (length, 2); }
 
     void write (float left, float right) noexcept
     {
-        float* f = buffer.data() + 2 * writePos;
-        f[0] = f[2 * size] = left;
-        f[1] = f[2 * size + 1] = right;
+        float* f = buffer.data() + writePos;
+        f[0] = f[size] = left;
+        f[2 * size] = f[3 * size] = right;
         advance();
     }
 
-    // The frame of delay m (1 <= m < N) starts at newest()[-2 m].
-    const float* newest() const noexcept { return buffer.data() + 2 * (writePos + size); }
+    // Four steps at once, frames in lanes, for lines that are full and have
+    // at least four places left before their end.
+    void writeFour (Float4 left, Float4 right) noexcept
+    {
+        float* f = buffer.data() + writePos;
+        left.store (f);
+        left.store (f + size);
+        right.store (f + 2 * size);
+        right.store (f + 3 * size);
+        advanceFour();
+    }
+
+    // Where delay 0 of a channel would be: newest (c)[-m] is its sample of delay m (1 <= m < N).
+    const float* newest (int channel) const noexcept { return buffer.data() + static_cast<std::size_t> (channel) * 2 * size + writePos + size; }
 
     // One channel at delay m, zero where nothing was written since the last clear.
     float read (std::uint64_t m, int channel) const noexcept
     {
-        return m > filled ? 0.0f : newest()[channel - 2 * static_cast<std::ptrdiff_t> (m)];
+        return m > filled ? 0.0f : newest (channel)[-static_cast<std::ptrdiff_t> (m)];
     }
 };
 
@@ -128,6 +147,19 @@ struct QuadDelayLine : DelayLines
         a += size;
         v.scatter (a, a + stride, a + 2 * stride, a + 3 * stride);
         advance();
+    }
+
+    // Four steps at once, one line per value and frames in lanes, for lines
+    // that are full and have at least four places left before their end.
+    void writeFour (Float4 v0, Float4 v1, Float4 v2, Float4 v3) noexcept
+    {
+        const auto n = size;
+        float* a = buffer.data() + writePos;
+        v0.store (a), v0.store (a + n);
+        v1.store (a + 2 * n), v1.store (a + 3 * n);
+        v2.store (a + 4 * n), v2.store (a + 5 * n);
+        v3.store (a + 6 * n), v3.store (a + 7 * n);
+        advanceFour();
     }
 
     // Where delay 0 of line j would be: newest (j)[-m] is its sample of delay m (1 <= m < N).

@@ -58,6 +58,9 @@ struct Float4
         newer.v = _mm_movehl_ps (cd, ab);
     }
 
+    // (a[0], b[0], a[1], b[1]).
+    static Float4 interleavePairs (const float* a, const float* b) noexcept { return { _mm_unpacklo_ps (pair (a), pair (b)) }; }
+
     bool isZero() const noexcept { return _mm_movemask_ps (_mm_cmpneq_ps (v, _mm_setzero_ps())) == 0; }
 
     // Each lane to its own place.
@@ -101,6 +104,9 @@ struct Float4
         return { _mm_mul_ps (s, _mm_set1_ps (0.5f)) };
     }
 
+    // Rows to columns: a, b, c, d become their lanes 0, 1, 2 and 3.
+    friend void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
+
 private:
     static __m128 pair (const float* p) noexcept
     {
@@ -142,6 +148,8 @@ struct Float4
         newer = of (p0[1], p1[1], p2[1], p3[1]);
     }
 
+    static Float4 interleavePairs (const float* a, const float* b) noexcept { return of (a[0], b[0], a[1], b[1]); }
+
     bool isZero() const noexcept { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f; }
 
     void scatter (float* p0, float* p1, float* p2, float* p3) const noexcept
@@ -179,6 +187,18 @@ struct Float4
         const float y0 = v[0], y1 = v[1], y2 = v[2], y3 = v[3];
         return of (0.5f * (y0 + y1 + y2 + y3), 0.5f * (y0 - y1 + y2 - y3),
                    0.5f * (y0 + y1 - y2 - y3), 0.5f * (y0 - y1 - y2 + y3));
+    }
+
+    friend void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+    {
+        Float4* rows[4] = { &a, &b, &c, &d };
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+            {
+                const float x = rows[i]->v[j];
+                rows[i]->v[j] = rows[j]->v[i];
+                rows[j]->v[i] = x;
+            }
     }
 
 private:

@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+// The per-frame and per-line loops of the steady paths are short and fixed;
+// unrolled, their values stay in registers.
+#if defined(__clang__)
+ #define HEARTHVANE_UNROLL _Pragma ("unroll")
+#elif defined(__GNUC__)
+ #define HEARTHVANE_UNROLL _Pragma ("GCC unroll 16")
+#else
+ #define HEARTHVANE_UNROLL
+#endif
+
 namespace hearthvane
 {
 namespace
@@ -297,8 +307,12 @@ void RoomModel::glideReflections() noexcept
         erTaps[2 * i] = early.tapAt (tapA);
         erTaps[2 * i + 1] = early.tapAt (tapB);
     }
+    erLongest = 0;
     for (size_t k = 0; k < erTaps.size(); ++k)
-        erRead[k] = -2 * static_cast<std::ptrdiff_t> (erTaps[k].whole + 1);
+    {
+        erRead[k] = -static_cast<std::ptrdiff_t> (erTaps[k].whole + 1);
+        erLongest = std::max (erLongest, erTaps[k].whole);
+    }
     reflectionsGliding = moved;
 }
 
@@ -334,16 +348,16 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
         }
     }
 
-    // Each tap reads the (left, right) frames of its two neighbouring delays
-    // at once; the lanes are summed per channel at the end.
+    // Each tap reads both channels of its two neighbouring delays at once;
+    // the lanes are summed per channel at the end.
     Float4 accA = Float4::zero(), accB = Float4::zero();
     if (early.isFull())
     {
-        const float* f = early.newest();
+        const float *fl = early.newest (0), *fr = early.newest (1);
         for (size_t i = 0; i < numReflections; ++i)
         {
-            accA += Float4::load (f + erRead[2 * i]) * erWeightA[i];
-            accB += Float4::load (f + erRead[2 * i + 1]) * erWeightB[i];
+            accA += Float4::interleavePairs (fl + erRead[2 * i], fr + erRead[2 * i]) * erWeightA[i];
+            accB += Float4::interleavePairs (fl + erRead[2 * i + 1], fr + erRead[2 * i + 1]) * erWeightB[i];
         }
     }
     else
@@ -422,6 +436,22 @@ bool RoomModel::isSteady (bool open) const noexcept
 
 namespace
 {
+// Four frames side by side: lane k of a value is frame k. Lane j of a Float4
+// in a room's per-frame arithmetic is its line j; a quad of four values holds
+// one value per line, frames in lanes, and transpose turns one into the other.
+using Quad = std::array<Float4, 4>;
+
+inline void transpose (Quad& q) noexcept { transpose (q[0], q[1], q[2], q[3]); }
+
+// Float4::hadamardHalf for four frames at once, one line per value: the same
+// sums in the same order, so the same bits.
+inline Quad hadamardHalf (const Quad& y) noexcept
+{
+    const Float4 sum01 = y[0] + y[1], difference01 = y[0] - y[1], half = Float4::fill (0.5f);
+    return { ((sum01 + y[2]) + y[3]) * half, ((difference01 + y[2]) - y[3]) * half,
+             ((sum01 - y[2]) - y[3]) * half, ((difference01 - y[2]) + y[3]) * half };
+}
+
 // What a steady room reads and writes with, taken once for a run of samples.
 struct SteadyRoom
 {
@@ -429,6 +459,21 @@ struct SteadyRoom
         : room (r), dampCoef (Float4::fill (r.dampCoef)), tapRest (r.tapRest), tapFraction (r.tapFraction),
           loopGain (r.loopGain), inputScale (r.inputScale), tapRead (r.tapRead), lowpass (r.lowpass)
     {
+        float rest[4], fraction[4], gain[4];
+        r.tapRest.store (rest);
+        r.tapFraction.store (fraction);
+        r.loopGain.store (gain);
+        std::uint64_t shortest = r.taps[0].whole;
+        for (size_t j = 0; j < 4; ++j)
+        {
+            lineRest[j] = Float4::fill (rest[j]);
+            lineFraction[j] = Float4::fill (fraction[j]);
+            lineGain[j] = Float4::fill (gain[j]);
+            shortest = std::min (shortest, r.taps[j].whole);
+        }
+        // Four frames read before any of them is written need every tap to
+        // reach at least four samples back.
+        readsAheadOfWrites = shortest >= 4;
     }
     ~SteadyRoom() { room.lowpass = lowpass; }
 
@@ -455,11 +500,59 @@ struct SteadyRoom
         return h;
     }
 
+    // True when the next four frames can be read before any is written, and
+    // written without wrapping round the end of the lines.
+    bool canRunFour() const noexcept { return readsAheadOfWrites && room.lines.writePos + 4 <= room.lines.size; }
+
+    // read for the next four frames, one line per value. Each line's taps are
+    // contiguous in time, so four frames of a line are two plain loads.
+    Quad readFour() noexcept
+    {
+        const auto pos = room.lines.writePos;
+        Quad x;
+        HEARTHVANE_UNROLL
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const float* p = tapRead[j] + pos;
+            x[j] = lineRest[j] * Float4::load (p + 1) + lineFraction[j] * Float4::load (p);
+        }
+        // The damping runs frame by frame, all four lines at once.
+        transpose (x);
+        Quad y;
+        HEARTHVANE_UNROLL
+        for (size_t k = 0; k < 4; ++k)
+        {
+            lowpass += (x[k] - lowpass) * dampCoef;
+            y[k] = Float4::fill (0.85f) * lowpass + Float4::fill (0.15f) * x[k];
+        }
+        transpose (y);
+        return y;
+    }
+
+    // write for four frames, one line per value, with the input of each
+    // frame's left and right line; returns the mix, one line per value.
+    Quad writeFour (const Quad& y, Float4 inLeft, Float4 inRight, Float4& peak) noexcept
+    {
+        const Quad h = hadamardHalf (y);
+        Quad v;
+        HEARTHVANE_UNROLL
+        for (size_t j = 0; j < 4; ++j)
+        {
+            v[j] = (h[j] * lineGain[j] + (j % 2 == 0 ? inLeft : inRight)).finiteWithin (3.0f);
+            peak = max (peak, v[j].abs());
+        }
+        room.lines.writeFour (v[0], v[1], v[2], v[3]);
+        return h;
+    }
+
     LateRoom& room;
     const Float4 dampCoef, tapRest, tapFraction, loopGain;
     const float inputScale;
     const std::array<const float*, 4> tapRead;
     Float4 lowpass;
+    // Each line's tap weights and loop gain, filled across the lanes.
+    Quad lineRest, lineFraction, lineGain;
+    bool readsAheadOfWrites = false;
 };
 } // namespace
 
@@ -467,7 +560,8 @@ struct SteadyRoom
 // blocks are in: nothing glides, the lines are full, Freeze is off, and the
 // door is either shut on an empty adjacent room or open. None of that
 // changes within the run, so what processSample checks and reloads for every
-// sample is taken once, and the state lives in locals.
+// sample is taken once, and the state lives in locals. The rooms run four
+// frames at a time where their lines allow, lane by lane as one frame would.
 template <bool open>
 float RoomModel::processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
 {
@@ -480,29 +574,142 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
     const float keep = lv.keep;
     const Float4 clutterTap = Float4::fill (lv.clutterTap);
     const Float4 keepShare = Float4::fill (lv.keepShare), turn = Float4::fill (lv.turn);
-    const std::array<Float4, numReflections> weightA = erWeightA, weightB = erWeightB;
+    const auto& weightA = erWeightA;
+    const auto& weightB = erWeightB;
     const std::array<std::ptrdiff_t, 2 * numReflections> offsets = erRead;
     Float4 peak = writtenPeak;
     bool silent = adjacentSilent;
     float adjacentPeak = 0.0f;
 
-    for (int i = 0; i < count; ++i)
+    // The early sound of one frame, and its input into the early line.
+    const auto earlyFrame = [&] (float l, float r, float& eL, float& eR) {
+        Float4 accA = Float4::zero(), accB = Float4::zero();
+        const float *fl = early.newest (0), *fr = early.newest (1);
+        for (size_t k = 0; k < numReflections; ++k)
+        {
+            accA += Float4::interleavePairs (fl + offsets[2 * k], fr + offsets[2 * k]) * weightA[k];
+            accB += Float4::interleavePairs (fl + offsets[2 * k + 1], fr + offsets[2 * k + 1]) * weightB[k];
+        }
+        const Float4 e = accA + accB * clutterTap;
+        eL = e.lane<0>() + e.lane<2>();
+        eR = e.lane<1>() + e.lane<3>();
+        early.write (l * keep, r * keep);
+    };
+
+    // The early sound of four frames, frames in lanes, from the channels'
+    // newest places before the frames went in: earlyFrame's sums, lane by lane.
+    std::array<Float4, numReflections * 8> tapWeight;
+    for (size_t k = 0; k < numReflections; ++k)
     {
+        float a[4], b[4];
+        weightA[k].store (a);
+        weightB[k].store (b);
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            tapWeight[8 * k + lane] = Float4::fill (a[lane]);
+            tapWeight[8 * k + 4 + lane] = Float4::fill (b[lane]);
+        }
+    }
+    // Where each tap's older sample of the left channel is while the write
+    // position is 0; the right channel's is twice the line's length further on.
+    std::array<const float*, 2 * numReflections> tapLeft;
+    for (size_t k = 0; k < tapLeft.size(); ++k)
+        tapLeft[k] = early.buffer.data() + early.size + offsets[k];
+    const auto toRight = static_cast<std::ptrdiff_t> (2 * early.size);
+    const auto earlyFour = [&] (std::uint64_t writePos, Float4& eL, Float4& eR) {
+        // Older and newer sample of each channel, for the first and the second tap of each reflection.
+        Float4 lo = Float4::zero(), ro = Float4::zero(), ln = Float4::zero(), rn = Float4::zero();
+        Float4 loB = Float4::zero(), roB = Float4::zero(), lnB = Float4::zero(), rnB = Float4::zero();
+        HEARTHVANE_UNROLL
+        for (size_t k = 0; k < numReflections; ++k)
+        {
+            const Float4* w = &tapWeight[8 * k];
+            const float* p = tapLeft[2 * k] + writePos;
+            lo += Float4::load (p) * w[0];
+            ln += Float4::load (p + 1) * w[2];
+            ro += Float4::load (p + toRight) * w[1];
+            rn += Float4::load (p + toRight + 1) * w[3];
+            const float* q = tapLeft[2 * k + 1] + writePos;
+            loB += Float4::load (q) * w[4];
+            lnB += Float4::load (q + 1) * w[6];
+            roB += Float4::load (q + toRight) * w[5];
+            rnB += Float4::load (q + toRight + 1) * w[7];
+        }
+        eL = (lo + loB * clutterTap) + (ln + lnB * clutterTap);
+        eR = (ro + roB * clutterTap) + (rn + rnB * clutterTap);
+    };
+    // Writing four frames first must not overwrite what the longest tap
+    // still reads, nor run past the end of the line.
+    const std::uint64_t earlySize = early.size, longest = erLongest;
+    const auto earlyRunsFour = [earlySize, longest] (std::uint64_t writePos) {
+        return longest + 5 <= earlySize && writePos + 4 <= earlySize;
+    };
+
+    const Float4 lateLevel = Float4::fill (lv.lateLevel), earlyLevel = Float4::fill (lv.earlyLevel);
+    const Float4 widthFour = Float4::fill (width), spreadScale = Float4::fill (0.4f * width);
+    const Float4 doorLevel = Float4::fill (lv.doorLevel), leftSkew = Float4::fill (1.0f - lv.skew),
+                 rightSkew = Float4::fill (1.0f + lv.skew), levelScale = Float4::fill (0.25f * doorOpening);
+    const Float4 half = Float4::fill (0.5f), keepFour = Float4::fill (keep);
+    Float4 adjacentPeakFour = Float4::zero();
+
+    int i = 0;
+    while (i < count)
+    {
+        if (count - i >= 4 && earlyRunsFour (early.writePos) && main.canRunFour() && (! open || adjacent.canRunFour()))
+        {
+            const Float4 l = Float4::load (left + i), r = Float4::load (right + i);
+            // The four frames go in first: every tap reaches at least one
+            // sample back, and none so far that these overwrite what it reads.
+            const auto writePos = early.writePos;
+            early.writeFour (l * keepFour, r * keepFour);
+            Float4 eL, eR;
+            earlyFour (writePos, eL, eR);
+            const Float4 mid = half * (l + r) * keepFour, side = half * (l - r) * keepFour;
+            const Float4 inLeft = (mid + side) * Float4::fill (main.inputScale);
+            const Float4 inRight = (mid - side) * Float4::fill (main.inputScale);
+
+            const Quad a = main.readFour();
+            Float4 outLeft, outRight;
+            if constexpr (! open)
+            {
+                const Quad h = main.writeFour (a, inLeft, inRight, peak);
+                const Float4 aM = h[2], aS = h[1] * widthFour;
+                outLeft = lateLevel * (aM + aS) + earlyLevel * eL;
+                outRight = lateLevel * (aM - aS) + earlyLevel * eR;
+            }
+            else
+            {
+                const Quad b = adjacent.readFour();
+                Quad a2, b2;
+                HEARTHVANE_UNROLL
+                for (size_t j = 0; j < 4; ++j)
+                {
+                    a2[j] = keepShare * a[j] - turn * b[j];
+                    b2[j] = turn * a[j] + keepShare * b[j];
+                }
+                const Quad h = main.writeFour (a2, inLeft, inRight, peak);
+                adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
+                silent = silent && b2[0].isZero() && b2[1].isZero() && b2[2].isZero() && b2[3].isZero();
+
+                const Quad hb = hadamardHalf (b);
+                const Float4 aM = h[2], aS = h[1] * widthFour, bM = hb[2], bX = hb[1];
+                const Float4 spread = spreadScale * bM;
+                outLeft = lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * (leftSkew * bX + spread);
+                outRight = lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * (rightSkew * bX - spread);
+                const Float4 level = ((b[0].abs() + b[1].abs()) + b[2].abs()) + b[3].abs();
+                adjacentPeakFour = max (adjacentPeakFour, levelScale * level);
+            }
+            outLeft.store (wetLeft + i);
+            outRight.store (wetRight + i);
+            i += 4;
+            continue;
+        }
+
         const float l = left[i], r = right[i];
         const float mid = 0.5f * (l + r);
         const float side = 0.5f * (l - r);
-
-        Float4 accA = Float4::zero(), accB = Float4::zero();
-        const float* f = early.newest();
-        for (size_t k = 0; k < numReflections; ++k)
-        {
-            accA += Float4::load (f + offsets[2 * k]) * weightA[k];
-            accB += Float4::load (f + offsets[2 * k + 1]) * weightB[k];
-        }
-        const Float4 e = accA + accB * clutterTap;
-        const float eL = e.lane<0>() + e.lane<2>();
-        const float eR = e.lane<1>() + e.lane<3>();
-        early.write (l * keep, r * keep);
+        float eL, eR;
+        earlyFrame (l, r, eL, eR);
 
         const Float4 a = main.read();
         if constexpr (! open)
@@ -520,10 +727,11 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
             silent = silent && b2.isZero();
             adjacentPeak = std::max (adjacentPeak, mixOpen (lv, width, doorOpening, h, b, eL, eR, wetLeft[i], wetRight[i]));
         }
+        ++i;
     }
     writtenPeak = peak;
     adjacentSilent = silent;
-    return adjacentPeak;
+    return std::max (adjacentPeak, adjacentPeakFour.largest());
 }
 
 // One call per block lets the compiler run the whole per-sample path inline,

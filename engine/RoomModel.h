@@ -95,8 +95,10 @@ struct RoomModel
     // writes only zeros, which is done without running it.
     bool adjacentSilent = true;
     std::array<DelayTap, 2 * numReflections> erTaps {};
-    // Offsets from StereoDelayLine::newest() to the older frame of each tap.
+    // Offsets from StereoDelayLine::newest (channel) to the older sample of
+    // each tap, and the longest tap's whole delay.
     std::array<std::ptrdiff_t, 2 * numReflections> erRead {};
+    std::uint64_t erLongest = 0;
     // Per-reflection weights of both channels and both taps, laid out as the
     // frames they multiply: (left, right) of the older sample, then of the
     // newer one. Kept while reflections and width stand still.

@@ -387,7 +387,7 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
 
     // The block runs in short stretches, one stage at a time over each, so
     // that every stage keeps its own state in registers.
-    constexpr int stretch = 32;
+    constexpr int stretch = 128;
     float dry[2][stretch], wet[2][stretch], processed[2][stretch], level[stretch];
     float highPassCoef[stretch], lowPassCoef[stretch], directGain[stretch], mix[stretch], bypass[stretch], outputGain[stretch];
     const auto smoothed = [] (Smoother& s, float* out, int count) noexcept {

@@ -98,7 +98,7 @@ TEST (DelayLines, ReadOnlyWhatWasWrittenSinceTheLastClear)
     {
         EXPECT_EQ (quad.read (2, m), 2.0f * float (20 - m));
         EXPECT_EQ (quad.newest (2)[-static_cast<std::ptrdiff_t> (m)], 2.0f * float (20 - m));
-        EXPECT_EQ (stereo.newest()[-2 * static_cast<std::ptrdiff_t> (m) + 1], -float (20 - m));
+        EXPECT_EQ (stereo.newest (1)[-static_cast<std::ptrdiff_t> (m)], -float (20 - m));
     }
 }
 
