@@ -50,10 +50,70 @@ void AutoGainStage::skipSilence (int count) noexcept
     callCount = static_cast<std::int32_t> ((static_cast<std::uint32_t> (callCount) + static_cast<std::uint32_t> (n)) & 0x7fffffffu);
 }
 
-// The state lives in locals for the block, so that it stays in registers
-// rather than going through memory for every sample.
+namespace
+{
+// The mean square of each sample's two channels, of the processed signal, and
+// their mean product, with non-finite samples as 0 and the rest held within
+// +-16; each a whole run at a time, so the loops need nothing from each other.
+struct Energies
+{
+    static constexpr int most = 64;
+    double dry[most], wet[most], cross[most];
+
+    void measure (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight, int count,
+                  bool stereo) noexcept
+    {
+        float x0[most], x1[most], y0[most], y1[most];
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            Float4::load (dryLeft + i).finiteWithin (16.0f).store (x0 + i);
+            Float4::load (dryRight + i).finiteWithin (16.0f).store (x1 + i);
+            Float4::load (processedLeft + i).finiteWithin (16.0f).store (y0 + i);
+            Float4::load (processedRight + i).finiteWithin (16.0f).store (y1 + i);
+        }
+        for (; i < count; ++i)
+        {
+            const Float4 s = Float4::of (dryLeft[i], dryRight[i], processedLeft[i], processedRight[i]).finiteWithin (16.0f);
+            x0[i] = s.lane<0>(), x1[i] = s.lane<1>(), y0[i] = s.lane<2>(), y1[i] = s.lane<3>();
+        }
+        if (stereo)
+            for (i = 0; i < count; ++i)
+            {
+                // Halving is exact, so this equals dividing by the channel count.
+                const double a0 = x0[i], a1 = x1[i], b0 = y0[i], b1 = y1[i];
+                dry[i] = (a0 * a0 + a1 * a1) * 0.5;
+                wet[i] = (b0 * b0 + b1 * b1) * 0.5;
+                cross[i] = (a0 * b0 + a1 * b1) * 0.5;
+            }
+        else
+            for (i = 0; i < count; ++i)
+            {
+                const double a0 = x0[i], b0 = y0[i];
+                dry[i] = a0 * a0;
+                wet[i] = b0 * b0;
+                cross[i] = a0 * b0;
+            }
+    }
+};
+} // namespace
+
 void AutoGainStage::processBlock (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight,
                                   const float* blend, int count, int channels, bool on, float* gain) noexcept
+{
+    for (int start = 0; start < count; start += Energies::most)
+    {
+        const int n = std::min (Energies::most, count - start);
+        Energies e;
+        e.measure (dryLeft + start, dryRight + start, processedLeft + start, processedRight + start, n, channels >= 2);
+        processRun (e.dry, e.wet, e.cross, blend + start, n, on, gain + start);
+    }
+}
+
+// The state lives in locals for the run, so that it stays in registers
+// rather than going through memory for every sample.
+void AutoGainStage::processRun (const double* dryEnergies, const double* wetEnergies, const double* crossEnergies, const float* blend,
+                                int count, bool on, float* gain) noexcept
 {
     double dryE = dryEnergy, wetE = wetEnergy, crossE = crossEnergy, held = heldDryEnergy;
     double gDb = gainDb, tDb = targetDb, en = enable, previousBlend = lastBlend;
@@ -76,24 +136,7 @@ void AutoGainStage::processBlock (const float* dryLeft, const float* dryRight, c
             bScale = std::min (20.0 * bNow, 1.0);
         }
         const double d = bNow;
-
-        // Non-finite samples count as 0, the rest are held within +-16.
-        const Float4 s = Float4::of (dryLeft[i], dryRight[i], processedLeft[i], processedRight[i]).finiteWithin (16.0f);
-        const double x0 = s.lane<0>(), x1 = s.lane<1>(), y0 = s.lane<2>(), y1 = s.lane<3>();
-        double ed, ew, ec;
-        if (channels >= 2)
-        {
-            // Halving is exact, so this equals dividing by the channel count.
-            ed = (x0 * x0 + x1 * x1) * 0.5;
-            ew = (y0 * y0 + y1 * y1) * 0.5;
-            ec = (x0 * y0 + x1 * y1) * 0.5;
-        }
-        else
-        {
-            ed = x0 * x0;
-            ew = y0 * y0;
-            ec = x0 * y0;
-        }
+        const double ed = dryEnergies[i], ew = wetEnergies[i], ec = crossEnergies[i];
 
         held = std::max (held * hold, ed);
 

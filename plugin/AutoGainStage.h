@@ -41,6 +41,10 @@ struct AutoGainStage
     void skipSilence (int count) noexcept;
 
 private:
+    // processBlock for one run of samples whose energies are measured.
+    void processRun (const double* dryEnergies, const double* wetEnergies, const double* crossEnergies, const float* blend, int count,
+                     bool on, float* gain) noexcept;
+
     // Counts in samples: one second, 10 ms and 80 ms.
     std::int32_t oneSecond = 48000, tenMs = 480, eightyMs = 3840;
     // What depends on the blend alone, for the blend last seen (NaN: none yet).

@@ -448,23 +448,31 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
 
         // The filters and the dry correction. While none of their smoothers
         // moves (most of the time), their values are the same for every
-        // sample and stay in registers.
-        for (int s = 0; s < 2; ++s)
+        // sample and stay in registers, and both channels run side by side
+        // in two lanes, each as the one-channel form.
+        if (filtersSteady)
         {
-            float hpState = highPassState[s], lpState = lowPassState[s];
-            if (filtersSteady)
+            const Float4 k = Float4::fill ((1.0f - mix[0]) * 0.72f * (1.0f - directGain[0]));
+            const Float4 hpCoef = Float4::fill (highPassCoef[0]), lpCoef = Float4::fill (lowPassCoef[0]);
+            Float4 hpState = Float4::of (highPassState[0], highPassState[1], 0.0f, 0.0f);
+            Float4 lpState = Float4::of (lowPassState[0], lowPassState[1], 0.0f, 0.0f);
+            for (int i = 0; i < count; ++i)
             {
-                const float k = (1.0f - mix[0]) * 0.72f * (1.0f - directGain[0]);
-                const float hpCoef = highPassCoef[0], lpCoef = lowPassCoef[0];
-                for (int i = 0; i < count; ++i)
-                {
-                    hpState += (wet[s][i] - hpState) * hpCoef;
-                    const float hp = wet[s][i] - hpState;
-                    lpState += (hp - lpState) * lpCoef;
-                    processed[s][i] = lpState - k * dry[s][i];
-                }
+                const Float4 w = Float4::of (wet[0][i], wet[1][i], 0.0f, 0.0f);
+                hpState += (w - hpState) * hpCoef;
+                const Float4 hp = w - hpState;
+                lpState += (hp - lpState) * lpCoef;
+                const Float4 out = lpState - k * Float4::of (dry[0][i], dry[1][i], 0.0f, 0.0f);
+                processed[0][i] = out.lane<0>();
+                processed[1][i] = out.lane<1>();
             }
-            else
+            highPassState[0] = hpState.lane<0>(), highPassState[1] = hpState.lane<1>();
+            lowPassState[0] = lpState.lane<0>(), lowPassState[1] = lpState.lane<1>();
+        }
+        else
+            for (int s = 0; s < 2; ++s)
+            {
+                float hpState = highPassState[s], lpState = lowPassState[s];
                 for (int i = 0; i < count; ++i)
                 {
                     const float k = (1.0f - mix[i]) * 0.72f * (1.0f - directGain[i]);
@@ -473,9 +481,9 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
                     lpState += (hp - lpState) * lowPassCoef[i];
                     processed[s][i] = lpState - k * dry[s][i];
                 }
-            highPassState[s] = hpState;
-            lowPassState[s] = lpState;
-        }
+                highPassState[s] = hpState;
+                lowPassState[s] = lpState;
+            }
         if (n == 1)
             for (int i = 0; i < count; ++i)
                 processed[0][i] = (processed[0][i] + processed[1][i]) * 0.5f;
