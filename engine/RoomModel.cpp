@@ -345,6 +345,10 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
             const auto& b = erTaps[2 * i + 1];
             erWeightA[i] = Float4::of (wl * a.fraction, wr * a.fraction, wl * a.rest, wr * a.rest);
             erWeightB[i] = Float4::of (wl * b.fraction, wr * b.fraction, wl * b.rest, wr * b.rest);
+            const float filled[8] = { wl * a.fraction, wr * a.fraction, wl * a.rest, wr * a.rest,
+                                      wl * b.fraction, wr * b.fraction, wl * b.rest, wr * b.rest };
+            for (size_t k = 0; k < 8; ++k)
+                erWeightFilled[8 * i + k] = Float4::fill (filled[k]);
         }
     }
 
@@ -598,18 +602,7 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
 
     // The early sound of four frames, frames in lanes, from the channels'
     // newest places before the frames went in: earlyFrame's sums, lane by lane.
-    std::array<Float4, numReflections * 8> tapWeight;
-    for (size_t k = 0; k < numReflections; ++k)
-    {
-        float a[4], b[4];
-        weightA[k].store (a);
-        weightB[k].store (b);
-        for (size_t lane = 0; lane < 4; ++lane)
-        {
-            tapWeight[8 * k + lane] = Float4::fill (a[lane]);
-            tapWeight[8 * k + 4 + lane] = Float4::fill (b[lane]);
-        }
-    }
+    const auto& tapWeight = erWeightFilled;
     // Where each tap's older sample of the left channel is while the write
     // position is 0; the right channel's is twice the line's length further on.
     std::array<const float*, 2 * numReflections> tapLeft;

@@ -104,6 +104,10 @@ struct RoomModel
     // newer one. Kept while reflections and width stand still.
     std::array<Float4, numReflections> erWeightA {};
     std::array<Float4, numReflections> erWeightB {};
+    // The same weights, each filled across four lanes, in the order
+    // erWeightA's then erWeightB's lanes for each reflection: what the
+    // four-frame path multiplies whole runs of one channel with.
+    std::array<Float4, 8 * numReflections> erWeightFilled {};
     float erWeightWidth = -1.0f;
 
     // The largest magnitude written into any late line since the last
