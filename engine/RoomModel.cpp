@@ -558,37 +558,28 @@ struct SteadyRoom
     Quad lineRest, lineFraction, lineGain;
     bool readsAheadOfWrites = false;
 };
-} // namespace
-
-// processSample's arithmetic, in the same order, for the states that most
-// blocks are in: nothing glides, the lines are full, Freeze is off, and the
-// door is either shut on an empty adjacent room or open. None of that
-// changes within the run, so what processSample checks and reloads for every
-// sample is taken once, and the state lives in locals. The rooms run four
-// frames at a time where their lines allow, lane by lane as one frame would.
-template <bool open>
-float RoomModel::processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
+// The early taps of a steady run: processSample's sums of one frame, or of
+// four frames at once, lane by lane.
+struct SteadyEarly
 {
-    if (! open)
-        rooms[1].lines.clear();
-    SteadyRoom main (rooms[0]), adjacent (rooms[1]);
-    // A copy, which no store to the output can change: it stays in registers.
-    const Levels lv = levels;
-    const float width = smoothed.width, doorOpening = door;
-    const float keep = lv.keep;
-    const Float4 clutterTap = Float4::fill (lv.clutterTap);
-    const Float4 keepShare = Float4::fill (lv.keepShare), turn = Float4::fill (lv.turn);
-    const auto& weightA = erWeightA;
-    const auto& weightB = erWeightB;
-    const std::array<std::ptrdiff_t, 2 * numReflections> offsets = erRead;
-    Float4 peak = writtenPeak;
-    bool silent = adjacentSilent;
-    float adjacentPeak = 0.0f;
+    explicit SteadyEarly (RoomModel& m)
+        : line (m.early), weightA (m.erWeightA), weightB (m.erWeightB), filled (m.erWeightFilled), offsets (m.erRead),
+          toRight (static_cast<std::ptrdiff_t> (2 * m.early.size)), keep (m.levels.keep), keepFour (Float4::fill (m.levels.keep)),
+          clutterTap (Float4::fill (m.levels.clutterTap)),
+          // Writing four frames first must not overwrite what the longest tap still reads.
+          longestAllowsFour (m.erLongest + 5 <= m.early.size)
+    {
+        // Where each tap's older sample of the left channel is while the write
+        // position is 0; the right channel's is twice the line's length on.
+        for (size_t k = 0; k < tapLeft.size(); ++k)
+            tapLeft[k] = line.buffer.data() + line.size + offsets[k];
+    }
 
-    // The early sound of one frame, and its input into the early line.
-    const auto earlyFrame = [&] (float l, float r, float& eL, float& eR) {
+    // The early sound of one frame, and the frame into the early line.
+    void frame (float l, float r, float& eL, float& eR) noexcept
+    {
         Float4 accA = Float4::zero(), accB = Float4::zero();
-        const float *fl = early.newest (0), *fr = early.newest (1);
+        const float *fl = line.newest (0), *fr = line.newest (1);
         for (size_t k = 0; k < numReflections; ++k)
         {
             accA += Float4::interleavePairs (fl + offsets[2 * k], fr + offsets[2 * k]) * weightA[k];
@@ -597,26 +588,25 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
         const Float4 e = accA + accB * clutterTap;
         eL = e.lane<0>() + e.lane<2>();
         eR = e.lane<1>() + e.lane<3>();
-        early.write (l * keep, r * keep);
-    };
+        line.write (l * keep, r * keep);
+    }
 
-    // The early sound of four frames, frames in lanes, from the channels'
-    // newest places before the frames went in: earlyFrame's sums, lane by lane.
-    const auto& tapWeight = erWeightFilled;
-    // Where each tap's older sample of the left channel is while the write
-    // position is 0; the right channel's is twice the line's length further on.
-    std::array<const float*, 2 * numReflections> tapLeft;
-    for (size_t k = 0; k < tapLeft.size(); ++k)
-        tapLeft[k] = early.buffer.data() + early.size + offsets[k];
-    const auto toRight = static_cast<std::ptrdiff_t> (2 * early.size);
-    const auto earlyFour = [&] (std::uint64_t writePos, Float4& eL, Float4& eR) {
-        // Older and newer sample of each channel, for the first and the second tap of each reflection.
+    bool canRunFour() const noexcept { return longestAllowsFour && line.writePos + 4 <= line.size; }
+
+    // frame for four frames, frames in lanes. They go into the line first:
+    // every tap reaches at least one sample back, so each frame still reads
+    // only what came before it.
+    void four (Float4 l, Float4 r, Float4& eL, Float4& eR) noexcept
+    {
+        const auto writePos = line.writePos;
+        line.writeFour (l * keepFour, r * keepFour);
+        // Older and newer sample of each channel, for each reflection's first and second tap.
         Float4 lo = Float4::zero(), ro = Float4::zero(), ln = Float4::zero(), rn = Float4::zero();
         Float4 loB = Float4::zero(), roB = Float4::zero(), lnB = Float4::zero(), rnB = Float4::zero();
         HEARTHVANE_UNROLL
         for (size_t k = 0; k < numReflections; ++k)
         {
-            const Float4* w = &tapWeight[8 * k];
+            const Float4* w = &filled[8 * k];
             const float* p = tapLeft[2 * k] + writePos;
             lo += Float4::load (p) * w[0];
             ln += Float4::load (p + 1) * w[2];
@@ -630,101 +620,169 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
         }
         eL = (lo + loB * clutterTap) + (ln + lnB * clutterTap);
         eR = (ro + roB * clutterTap) + (rn + rnB * clutterTap);
-    };
-    // Writing four frames first must not overwrite what the longest tap
-    // still reads, nor run past the end of the line.
-    const std::uint64_t earlySize = early.size, longest = erLongest;
-    const auto earlyRunsFour = [earlySize, longest] (std::uint64_t writePos) {
-        return longest + 5 <= earlySize && writePos + 4 <= earlySize;
-    };
+    }
 
-    const Float4 lateLevel = Float4::fill (lv.lateLevel), earlyLevel = Float4::fill (lv.earlyLevel);
-    const Float4 widthFour = Float4::fill (width), spreadScale = Float4::fill (0.4f * width);
-    const Float4 doorLevel = Float4::fill (lv.doorLevel), leftSkew = Float4::fill (1.0f - lv.skew),
-                 rightSkew = Float4::fill (1.0f + lv.skew), levelScale = Float4::fill (0.25f * doorOpening);
-    const Float4 half = Float4::fill (0.5f), keepFour = Float4::fill (keep);
-    Float4 adjacentPeakFour = Float4::zero();
+    StereoDelayLine& line;
+    const std::array<Float4, numReflections>&weightA, &weightB;
+    const std::array<Float4, 8 * numReflections>& filled;
+    const std::array<std::ptrdiff_t, 2 * numReflections> offsets;
+    std::array<const float*, 2 * numReflections> tapLeft;
+    const std::ptrdiff_t toRight;
+    const float keep;
+    const Float4 keepFour, clutterTap;
+    const bool longestAllowsFour;
+};
 
-    int i = 0;
-    while (i < count)
+// mixShut and mixOpen for four frames, frames in lanes, with the rooms' mixes
+// one line per value.
+struct SteadyMix
+{
+    SteadyMix (const RoomModel::Levels& lv, float imageWidth, float doorOpening)
+        : lateLevel (Float4::fill (lv.lateLevel)), earlyLevel (Float4::fill (lv.earlyLevel)), width (Float4::fill (imageWidth)),
+          spreadScale (Float4::fill (0.4f * imageWidth)), doorLevel (Float4::fill (lv.doorLevel)), leftSkew (Float4::fill (1.0f - lv.skew)),
+          rightSkew (Float4::fill (1.0f + lv.skew)), levelScale (Float4::fill (0.25f * doorOpening))
     {
-        if (count - i >= 4 && earlyRunsFour (early.writePos) && main.canRunFour() && (! open || adjacent.canRunFour()))
+    }
+
+    void shut (const Quad& h, Float4 eL, Float4 eR, float* left, float* right) const noexcept
+    {
+        const Float4 aM = h[2], aS = h[1] * width;
+        (lateLevel * (aM + aS) + earlyLevel * eL).store (left);
+        (lateLevel * (aM - aS) + earlyLevel * eR).store (right);
+    }
+
+    // Returns the adjacent room's level in each frame.
+    Float4 open (const Quad& h, const Quad& b, Float4 eL, Float4 eR, float* left, float* right) const noexcept
+    {
+        const Quad hb = hadamardHalf (b);
+        const Float4 aM = h[2], aS = h[1] * width, bM = hb[2], bX = hb[1];
+        const Float4 spread = spreadScale * bM;
+        (lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * (leftSkew * bX + spread)).store (left);
+        (lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * (rightSkew * bX - spread)).store (right);
+        return levelScale * (((b[0].abs() + b[1].abs()) + b[2].abs()) + b[3].abs());
+    }
+
+    const Float4 lateLevel, earlyLevel, width, spreadScale, doorLevel, leftSkew, rightSkew, levelScale;
+};
+
+// A steady run: the early taps, the main room and, with the door open, the
+// adjacent room, one frame or four at a time. Their state lives here for the
+// run and goes back into the model when it ends.
+template <bool open>
+struct SteadyRun
+{
+    explicit SteadyRun (RoomModel& m)
+        : model (m), early (m), main (m.rooms[0]), adjacent (m.rooms[1]), mix (m.levels, m.smoothed.width, m.door), lv (m.levels),
+          width (m.smoothed.width), door (m.door), keepShare (Float4::fill (m.levels.keepShare)), turn (Float4::fill (m.levels.turn)),
+          peak (m.writtenPeak), silent (m.adjacentSilent)
+    {
+    }
+    ~SteadyRun()
+    {
+        model.writtenPeak = peak;
+        model.adjacentSilent = silent;
+    }
+
+    bool canRunFour() const noexcept { return early.canRunFour() && main.canRunFour() && (! open || adjacent.canRunFour()); }
+
+    void four (const float* left, const float* right, float* wetLeft, float* wetRight) noexcept
+    {
+        const Float4 l = Float4::load (left), r = Float4::load (right);
+        Float4 eL, eR;
+        early.four (l, r, eL, eR);
+        const Float4 half = Float4::fill (0.5f), keep = early.keepFour, scale = Float4::fill (main.inputScale);
+        const Float4 mid = half * (l + r) * keep, side = half * (l - r) * keep;
+        const Float4 inLeft = (mid + side) * scale, inRight = (mid - side) * scale;
+
+        const Quad a = main.readFour();
+        if constexpr (! open)
         {
-            const Float4 l = Float4::load (left + i), r = Float4::load (right + i);
-            // The four frames go in first: every tap reaches at least one
-            // sample back, and none so far that these overwrite what it reads.
-            const auto writePos = early.writePos;
-            early.writeFour (l * keepFour, r * keepFour);
-            Float4 eL, eR;
-            earlyFour (writePos, eL, eR);
-            const Float4 mid = half * (l + r) * keepFour, side = half * (l - r) * keepFour;
-            const Float4 inLeft = (mid + side) * Float4::fill (main.inputScale);
-            const Float4 inRight = (mid - side) * Float4::fill (main.inputScale);
-
-            const Quad a = main.readFour();
-            Float4 outLeft, outRight;
-            if constexpr (! open)
-            {
-                const Quad h = main.writeFour (a, inLeft, inRight, peak);
-                const Float4 aM = h[2], aS = h[1] * widthFour;
-                outLeft = lateLevel * (aM + aS) + earlyLevel * eL;
-                outRight = lateLevel * (aM - aS) + earlyLevel * eR;
-            }
-            else
-            {
-                const Quad b = adjacent.readFour();
-                Quad a2, b2;
-                HEARTHVANE_UNROLL
-                for (size_t j = 0; j < 4; ++j)
-                {
-                    a2[j] = keepShare * a[j] - turn * b[j];
-                    b2[j] = turn * a[j] + keepShare * b[j];
-                }
-                const Quad h = main.writeFour (a2, inLeft, inRight, peak);
-                adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
-                silent = silent && b2[0].isZero() && b2[1].isZero() && b2[2].isZero() && b2[3].isZero();
-
-                const Quad hb = hadamardHalf (b);
-                const Float4 aM = h[2], aS = h[1] * widthFour, bM = hb[2], bX = hb[1];
-                const Float4 spread = spreadScale * bM;
-                outLeft = lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * (leftSkew * bX + spread);
-                outRight = lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * (rightSkew * bX - spread);
-                const Float4 level = ((b[0].abs() + b[1].abs()) + b[2].abs()) + b[3].abs();
-                adjacentPeakFour = max (adjacentPeakFour, levelScale * level);
-            }
-            outLeft.store (wetLeft + i);
-            outRight.store (wetRight + i);
-            i += 4;
-            continue;
+            mix.shut (main.writeFour (a, inLeft, inRight, peak), eL, eR, wetLeft, wetRight);
         }
+        else
+        {
+            const Quad b = adjacent.readFour();
+            Quad a2, b2;
+            HEARTHVANE_UNROLL
+            for (size_t j = 0; j < 4; ++j)
+            {
+                a2[j] = keepShare * a[j] - turn * b[j];
+                b2[j] = turn * a[j] + keepShare * b[j];
+            }
+            const Quad h = main.writeFour (a2, inLeft, inRight, peak);
+            adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
+            silent = silent && b2[0].isZero() && b2[1].isZero() && b2[2].isZero() && b2[3].isZero();
+            adjacentPeakFour = max (adjacentPeakFour, mix.open (h, b, eL, eR, wetLeft, wetRight));
+        }
+    }
 
-        const float l = left[i], r = right[i];
+    void one (float l, float r, float& wetLeft, float& wetRight) noexcept
+    {
         const float mid = 0.5f * (l + r);
         const float side = 0.5f * (l - r);
         float eL, eR;
-        earlyFrame (l, r, eL, eR);
+        early.frame (l, r, eL, eR);
 
         const Float4 a = main.read();
         if constexpr (! open)
         {
-            const Float4 h = main.write (a, mid * keep, side * keep, peak);
-            mixShut (lv, width, h, eL, eR, wetLeft[i], wetRight[i]);
+            const Float4 h = main.write (a, mid * lv.keep, side * lv.keep, peak);
+            mixShut (lv, width, h, eL, eR, wetLeft, wetRight);
         }
         else
         {
             const Float4 b = adjacent.read();
             const Float4 a2 = keepShare * a - turn * b;
             const Float4 b2 = turn * a + keepShare * b;
-            const Float4 h = main.write (a2, mid * keep, side * keep, peak);
+            const Float4 h = main.write (a2, mid * lv.keep, side * lv.keep, peak);
             adjacent.write (b2, 0.0f, 0.0f, peak);
             silent = silent && b2.isZero();
-            adjacentPeak = std::max (adjacentPeak, mixOpen (lv, width, doorOpening, h, b, eL, eR, wetLeft[i], wetRight[i]));
+            adjacentPeak = std::max (adjacentPeak, mixOpen (lv, width, door, h, b, eL, eR, wetLeft, wetRight));
         }
-        ++i;
     }
-    writtenPeak = peak;
-    adjacentSilent = silent;
-    return std::max (adjacentPeak, adjacentPeakFour.largest());
+
+    float largestAdjacentLevel() const noexcept { return std::max (adjacentPeak, adjacentPeakFour.largest()); }
+
+    RoomModel& model;
+    SteadyEarly early;
+    SteadyRoom main, adjacent;
+    const SteadyMix mix;
+    // A copy, which no store to the output can change: it stays in registers.
+    const RoomModel::Levels lv;
+    const float width, door;
+    const Float4 keepShare, turn;
+    Float4 peak;
+    bool silent;
+    float adjacentPeak = 0.0f;
+    Float4 adjacentPeakFour = Float4::zero();
+};
+} // namespace
+
+// processSample's arithmetic, in the same order, for the states that most
+// blocks are in: nothing glides, the lines are full, Freeze is off, and the
+// door is either shut on an empty adjacent room or open. None of that
+// changes within the run, so what processSample checks and reloads for every
+// sample is taken once, and the state lives in locals. The run goes four
+// frames at a time where the lines allow, lane by lane as one frame would.
+template <bool open>
+float RoomModel::processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
+{
+    if (! open)
+        rooms[1].lines.clear();
+    SteadyRun<open> run (*this);
+    int i = 0;
+    while (i < count)
+        if (count - i >= 4 && run.canRunFour())
+        {
+            run.four (left + i, right + i, wetLeft + i, wetRight + i);
+            i += 4;
+        }
+        else
+        {
+            run.one (left[i], right[i], wetLeft[i], wetRight[i]);
+            ++i;
+        }
+    return run.largestAdjacentLevel();
 }
 
 // One call per block lets the compiler run the whole per-sample path inline,
