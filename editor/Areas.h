@@ -28,13 +28,7 @@ struct StageStill
     RoomSnapshot room;
     int clutterBoxes = 0;
 
-    auto fields() const
-    {
-        const auto& s = room;
-        return std::tie (colours, bounds, view, roomName, clutterBoxes, s.room, s.adjacent, s.sourceX, s.sourceY,
-                         s.listenerX, s.listenerY, s.size, s.clutter, s.crooked, s.reflection, s.damp, s.decay,
-                         s.width, s.door, s.freeze, s.bloom);
-    }
+    auto fields() const { return std::tuple_cat (std::tie (colours, bounds, view, roomName, clutterBoxes), room.fields()); }
     bool operator== (const StageStill& other) const { return fields() == other.fields(); }
 };
 

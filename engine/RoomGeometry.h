@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 namespace hearthvane
 {
@@ -73,7 +74,30 @@ struct RoomSnapshot
     float door = 0.0f;
     bool freeze = false;
     bool bloom = false;
+
+    // Every field, for comparisons; a new field goes here too (the size check
+    // below catches most that do not).
+    auto fields() const noexcept
+    {
+        return std::tie (room, adjacent, sourceX, sourceY, listenerX, listenerY, size, clutter, crooked, reflection, damp, decay,
+                         width, door, freeze, bloom);
+    }
+    bool operator== (const RoomSnapshot& other) const noexcept { return fields() == other.fields(); }
+    bool operator!= (const RoomSnapshot& other) const noexcept { return ! (*this == other); }
 };
+
+namespace detail
+{
+template <typename Tie>
+struct PackedSize;
+template <typename... Fields>
+struct PackedSize<std::tuple<Fields&...>>
+{
+    static constexpr std::size_t value = (sizeof (Fields) + ...);
+};
+} // namespace detail
+static_assert (sizeof (RoomSnapshot) == (detail::PackedSize<decltype (RoomSnapshot {}.fields())>::value + 3) / 4 * 4,
+               "RoomSnapshot::fields() leaves out a field");
 
 // A value inside [lowest, highest]: not a number becomes the fallback, an
 // infinity the nearest end.
