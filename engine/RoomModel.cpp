@@ -316,19 +316,8 @@ void RoomModel::glideReflections() noexcept
     reflectionsGliding = moved;
 }
 
-EngineOutput RoomModel::processSample (float left, float right) noexcept
+void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
 {
-    if (! isPrepared())
-        return {};
-
-    if (levelsGliding)
-        glideLevels();
-    const auto& lv = levels;
-    const float width = smoothed.width;
-
-    const float mid = 0.5f * (left + right);
-    const float side = 0.5f * (left - right);
-
     const bool weightsStale = reflectionsGliding || width != erWeightWidth;
     if (reflectionsGliding)
         glideReflections();
@@ -375,9 +364,26 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
             accB += frame (erTaps[2 * i + 1]) * erWeightB[i];
         }
     }
-    const Float4 e = accA + accB * Float4::fill (lv.clutterTap);
-    const float eL = e.lane<0>() + e.lane<2>();
-    const float eR = e.lane<1>() + e.lane<3>();
+    const Float4 e = accA + accB * Float4::fill (levels.clutterTap);
+    eL = e.lane<0>() + e.lane<2>();
+    eR = e.lane<1>() + e.lane<3>();
+}
+
+EngineOutput RoomModel::processSample (float left, float right) noexcept
+{
+    if (! isPrepared())
+        return {};
+
+    if (levelsGliding)
+        glideLevels();
+    const auto& lv = levels;
+    const float width = smoothed.width;
+
+    const float mid = 0.5f * (left + right);
+    const float side = 0.5f * (left - right);
+
+    float eL, eR;
+    earlySound (width, eL, eR);
 
     early.write (left * lv.keep, right * lv.keep);
 

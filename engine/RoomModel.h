@@ -154,6 +154,8 @@ struct RoomModel
     float processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
 
     void glideLevels() noexcept;
+    // The early sound of one frame, before the frame goes into the early line.
+    void earlySound (float width, float& eL, float& eR) noexcept;
     void glideReflections() noexcept;
 
     static std::size_t lateLineLength (float sampleRate) noexcept;

@@ -110,6 +110,41 @@ void AutoGainStage::processBlock (const float* dryLeft, const float* dryRight, c
     }
 }
 
+namespace
+{
+// What depends on the blend alone: the blend within 0..1 (not a number as
+// 0), the largest correction it allows, and how much of it applies.
+inline void blendTerms (float blendIn, double& now, double& capDb, double& scale) noexcept
+{
+    const double b = std::isfinite (blendIn) ? static_cast<double> (blendIn) : 0.0;
+    now = std::clamp (b, 0.0, 1.0);
+    capDb = -20.0 * std::log10 (std::max (1.0 - now, 1e-5));
+    scale = std::min (20.0 * now, 1.0);
+}
+
+// The decibels that bring the blend of d back to the dry signal's loudness.
+inline double correctionDb (double d, double dryE, double wetE, double crossE) noexcept
+{
+    const double u = (1.0 - d) * (1.0 - d) * dryE + d * d * wetE + 2.0 * d * (1.0 - d) * crossE;
+    if (dryE > 1e-10 && u > std::max (1e-8 * dryE, 1e-12))
+        return std::clamp (10.0 * std::log10 (dryE / u), -12.0, 12.0);
+    return 0.0;
+}
+
+// The gain for db decibels, 0 dB as exactly 1; the last one is kept while db stands still.
+inline float gainFor (double db, double& previousDb, float& previousGain) noexcept
+{
+    if (db == 0.0)
+        return 1.0f;
+    if (db != previousDb)
+    {
+        previousDb = db;
+        previousGain = static_cast<float> (std::pow (10.0, 0.05 * db));
+    }
+    return previousGain;
+}
+} // namespace
+
 // The state lives in locals for the run, so that it stays in registers
 // rather than going through memory for every sample.
 void AutoGainStage::processRun (const double* dryEnergies, const double* wetEnergies, const double* crossEnergies, const float* blend,
@@ -126,15 +161,9 @@ void AutoGainStage::processRun (const double* dryEnergies, const double* wetEner
 
     for (int i = 0; i < count; ++i)
     {
+        // The blend mostly stands still; what depends on it alone is kept.
         if (blend[i] != blendIn)
-        {
-            // The blend mostly stands still; what depends on it alone is kept.
-            blendIn = blend[i];
-            const double b = std::isfinite (blendIn) ? static_cast<double> (blendIn) : 0.0;
-            bNow = std::clamp (b, 0.0, 1.0);
-            cap = -20.0 * std::log10 (std::max (1.0 - bNow, 1e-5));
-            bScale = std::min (20.0 * bNow, 1.0);
-        }
+            blendTerms (blendIn = blend[i], bNow, cap, bScale);
         const double d = bNow;
         const double ed = dryEnergies[i], ew = wetEnergies[i], ec = crossEnergies[i];
 
@@ -156,13 +185,7 @@ void AutoGainStage::processRun (const double* dryEnergies, const double* wetEner
         }
 
         if ((calls & 63) == 0 && active >= warmUp)
-        {
-            const double u = (1.0 - d) * (1.0 - d) * dryE + d * d * wetE + 2.0 * d * (1.0 - d) * crossE;
-            if (dryE > 1e-10 && u > std::max (1e-8 * dryE, 1e-12))
-                tDb = std::clamp (10.0 * std::log10 (dryE / u), -12.0, 12.0);
-            else
-                tDb = 0.0;
-        }
+            tDb = correctionDb (d, dryE, wetE, crossE);
         // Wraps instead of overflowing after about twelve hours at 48 kHz; only
         // the count modulo 64 matters.
         calls = static_cast<std::int32_t> ((static_cast<std::uint32_t> (calls) + 1u) & 0x7fffffffu);
@@ -178,22 +201,7 @@ void AutoGainStage::processRun (const double* dryEnergies, const double* wetEner
             if (std::abs (en - t) < 1e-9)
                 en = t;
         }
-        float g = 1.0f;
-        if (en != 0.0)
-        {
-            double db = std::max (-12.0, std::min ({ 12.0, cap, gDb }));
-            db = db * bScale * en;
-            if (db != 0.0)
-            {
-                if (db != previousDb)
-                {
-                    previousDb = db;
-                    previousGain = static_cast<float> (std::pow (10.0, 0.05 * db));
-                }
-                g = previousGain;
-            }
-        }
-        gain[i] = g;
+        gain[i] = en != 0.0 ? gainFor (std::max (-12.0, std::min ({ 12.0, cap, gDb })) * bScale * en, previousDb, previousGain) : 1.0f;
     }
 
     dryEnergy = dryE, wetEnergy = wetE, crossEnergy = crossE, heldDryEnergy = held;

@@ -83,9 +83,7 @@ void Processor::prepareToPlay (double newSampleRate, int)
         newSampleRate = 48000.0;
     sampleRate = newSampleRate;
     roomModel.prepare (newSampleRate, makeRoomSnapshot());
-    autoGainStage.prepare (newSampleRate, isOn (Param::autoGain));
-    highPassState[0] = highPassState[1] = 0.0f;
-    lowPassState[0] = lowPassState[1] = 0.0f;
+    outputStage.prepare (newSampleRate, isOn (Param::autoGain));
     clearWasOn = isOn (Param::clear);
     asleep = false;
     quietSamples = 0;
@@ -126,8 +124,7 @@ void Processor::reset() { clearRooms(); }
 void Processor::clearRooms() noexcept
 {
     roomModel.clear();
-    highPassState[0] = highPassState[1] = 0.0f;
-    lowPassState[0] = lowPassState[1] = 0.0f;
+    outputStage.clear();
 }
 
 // Hosts ask for this inside their process call, so it is a kept pointer, not a lookup.
@@ -300,7 +297,7 @@ void Processor::recoverFromNonFinite (float* left, float* right, int numSamples)
             right[i] = 0.0f;
     }
     clearRooms();
-    autoGainStage.prepare (sampleRate, isOn (Param::autoGain));
+    outputStage.autoGain.prepare (sampleRate, isOn (Param::autoGain));
 }
 
 bool Processor::staysAsleep (const juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept
@@ -336,7 +333,7 @@ void Processor::sleepThrough (juce::AudioBuffer<float>& buffer) noexcept
     // Exact zeros where full processing would give values below the threshold,
     // scaled at most by the output and auto gain.
     buffer.clear();
-    autoGainStage.skipSilence (buffer.getNumSamples());
+    outputStage.autoGain.skipSilence (buffer.getNumSamples());
     for (size_t k = 0; k < 5; ++k)
         meters[k].store (0.0f, std::memory_order_relaxed);
 }
@@ -368,16 +365,9 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
     if (requested || (clearOn && ! clearWasOn))
         clearRooms();
     clearWasOn = clearOn;
-
-    mixSmoother.setTargetValue (value (Param::mix) * 0.01f);
-    outputGainSmoother.setTargetValue (outputGainFor (value (Param::output)));
-    bypassSmoother.setTargetValue (forcedBypass ? 1.0f : value (Param::bypass));
-    highPassCoefSmoother.setTargetValue (onePoleCoefficient (value (Param::highPass), sampleRate));
-    lowPassCoefSmoother.setTargetValue (onePoleCoefficient (value (Param::lowPass), sampleRate));
-    directGainSmoother.setTargetValue (directGainFor (snapshot));
+    setSmootherTargets (snapshot, forcedBypass);
 
     const bool autoGainOn = isOn (Param::autoGain);
-
     const int n = buffer.getNumChannels();
     if (n < 1)
         return;
@@ -387,154 +377,99 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
 
     // The block runs in short stretches, one stage at a time over each, so
     // that every stage keeps its own state in registers.
-    constexpr int stretch = 128;
-    float dry[2][stretch], wet[2][stretch], processed[2][stretch], level[stretch];
-    float highPassCoef[stretch], lowPassCoef[stretch], directGain[stretch], mix[stretch], bypass[stretch], outputGain[stretch];
-    const auto smoothed = [] (Smoother& s, float* out, int count) noexcept {
+    Peaks peaks {};
+    // Stays zero unless an output sample is not finite, which makes it NaN.
+    float guard = 0.0f;
+    for (int start = 0; start < numSamples; start += OutputStage::stretch)
+        guard += renderStretch (left + start, right != nullptr ? right + start : nullptr,
+                                std::min (OutputStage::stretch, numSamples - start), n, autoGainOn, peaks);
+
+    if (std::isnan (guard))
+        recoverFromNonFinite (left, right, numSamples);
+    sleepIfQuiet (peaks, numSamples, autoGainOn, forcedBypass);
+    updateMeters (peaks, numSamples);
+}
+
+void Processor::setSmootherTargets (const RoomSnapshot& snapshot, bool forcedBypass) noexcept
+{
+    mixSmoother.setTargetValue (value (Param::mix) * 0.01f);
+    outputGainSmoother.setTargetValue (outputGainFor (value (Param::output)));
+    bypassSmoother.setTargetValue (forcedBypass ? 1.0f : value (Param::bypass));
+    highPassCoefSmoother.setTargetValue (onePoleCoefficient (value (Param::highPass), sampleRate));
+    lowPassCoefSmoother.setTargetValue (onePoleCoefficient (value (Param::lowPass), sampleRate));
+    directGainSmoother.setTargetValue (directGainFor (snapshot));
+}
+
+float Processor::renderStretch (float* left, float* right, int count, int channels, bool autoGainOn, Peaks& peaks) noexcept
+{
+    OutputStage::Signals signals;
+    boundInput (left, right, count, signals, peaks);
+    peaks[4] = std::max (peaks[4], roomModel.processBlock (signals.dry[0], signals.dry[1], signals.wet[0], signals.wet[1], count));
+
+    OutputStage::Controls controls;
+    // Asked before the stretch: a smoother that comes to rest within it
+    // still gave it different values.
+    controls.steady = ! highPassCoefSmoother.isSmoothing() && ! lowPassCoefSmoother.isSmoothing()
+                      && ! directGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
+    const auto smoothed = [count] (Smoother& s, float* out) noexcept {
         if (! s.isSmoothing())
             std::fill (out, out + count, s.getTargetValue());
         else
             for (int i = 0; i < count; ++i)
                 out[i] = s.getNextValue();
     };
+    smoothed (highPassCoefSmoother, controls.highPassCoef);
+    smoothed (lowPassCoefSmoother, controls.lowPassCoef);
+    smoothed (directGainSmoother, controls.directGain);
+    smoothed (mixSmoother, controls.mix);
+    smoothed (bypassSmoother, controls.bypass);
+    smoothed (outputGainSmoother, controls.outputGain);
 
-    float peaks[5] {};
-    // Stays zero unless an output sample is not finite, which makes it NaN.
-    float guard = 0.0f;
-    for (int start = 0; start < numSamples; start += stretch)
+    float outputPeaks[2] = { peaks[2], peaks[3] };
+    const float guard = outputStage.process (signals, controls, count, channels, autoGainOn, left, right, outputPeaks);
+    peaks[2] = outputPeaks[0];
+    peaks[3] = outputPeaks[1];
+    return guard;
+}
+
+// The input as boundedInput takes it, four samples at a time; a right sample
+// that is not finite, or no right channel, takes the left one.
+void Processor::boundInput (const float* left, const float* right, int count, OutputStage::Signals& signals, Peaks& peaks) noexcept
+{
+    Float4 peakLeft = Float4::zero(), peakRight = Float4::zero();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
     {
-        const int count = std::min (stretch, numSamples - start);
-        float* const outLeft = left + start;
-        float* const outRight = right != nullptr ? right + start : nullptr;
-
-        // The input as boundedInput takes it, four samples at a time; a right
-        // sample that is not finite, or no right channel, takes the left one.
-        {
-            Float4 peakLeft = Float4::zero(), peakRight = Float4::zero();
-            int i = 0;
-            for (; i + 4 <= count; i += 4)
-            {
-                const Float4 l = Float4::load (outLeft + i).finiteWithin (inputCeiling);
-                const Float4 r = outRight != nullptr ? Float4::load (outRight + i).finiteWithinOr (inputCeiling, l) : l;
-                l.store (dry[0] + i);
-                r.store (dry[1] + i);
-                peakLeft = max (l.abs(), peakLeft);
-                peakRight = max (r.abs(), peakRight);
-            }
-            for (; i < count; ++i)
-            {
-                const float l = boundedInput (outLeft[i]);
-                const float r = outRight != nullptr && std::isfinite (outRight[i]) ? boundedInput (outRight[i]) : l;
-                dry[0][i] = l;
-                dry[1][i] = r;
-                peaks[0] = std::max (peaks[0], std::abs (l));
-                peaks[1] = std::max (peaks[1], std::abs (r));
-            }
-            peaks[0] = std::max (peaks[0], peakLeft.largest());
-            peaks[1] = std::max (peaks[1], peakRight.largest());
-        }
-        peaks[4] = std::max (peaks[4], roomModel.processBlock (dry[0], dry[1], wet[0], wet[1], count));
-
-        // Asked before the stretch: a smoother that comes to rest within it
-        // still gave it different values.
-        const bool filtersSteady = ! highPassCoefSmoother.isSmoothing() && ! lowPassCoefSmoother.isSmoothing()
-                                   && ! directGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
-        smoothed (highPassCoefSmoother, highPassCoef, count);
-        smoothed (lowPassCoefSmoother, lowPassCoef, count);
-        smoothed (directGainSmoother, directGain, count);
-        smoothed (mixSmoother, mix, count);
-        smoothed (bypassSmoother, bypass, count);
-        smoothed (outputGainSmoother, outputGain, count);
-
-        // The filters and the dry correction. While none of their smoothers
-        // moves (most of the time), their values are the same for every
-        // sample and stay in registers, and both channels run side by side
-        // in two lanes, each as the one-channel form.
-        if (filtersSteady)
-        {
-            const Float4 k = Float4::fill ((1.0f - mix[0]) * 0.72f * (1.0f - directGain[0]));
-            const Float4 hpCoef = Float4::fill (highPassCoef[0]), lpCoef = Float4::fill (lowPassCoef[0]);
-            Float4 hpState = Float4::of (highPassState[0], highPassState[1], 0.0f, 0.0f);
-            Float4 lpState = Float4::of (lowPassState[0], lowPassState[1], 0.0f, 0.0f);
-            for (int i = 0; i < count; ++i)
-            {
-                const Float4 w = Float4::of (wet[0][i], wet[1][i], 0.0f, 0.0f);
-                hpState += (w - hpState) * hpCoef;
-                const Float4 hp = w - hpState;
-                lpState += (hp - lpState) * lpCoef;
-                const Float4 out = lpState - k * Float4::of (dry[0][i], dry[1][i], 0.0f, 0.0f);
-                processed[0][i] = out.lane<0>();
-                processed[1][i] = out.lane<1>();
-            }
-            highPassState[0] = hpState.lane<0>(), highPassState[1] = hpState.lane<1>();
-            lowPassState[0] = lpState.lane<0>(), lowPassState[1] = lpState.lane<1>();
-        }
-        else
-            for (int s = 0; s < 2; ++s)
-            {
-                float hpState = highPassState[s], lpState = lowPassState[s];
-                for (int i = 0; i < count; ++i)
-                {
-                    const float k = (1.0f - mix[i]) * 0.72f * (1.0f - directGain[i]);
-                    hpState += (wet[s][i] - hpState) * highPassCoef[i];
-                    const float hp = wet[s][i] - hpState;
-                    lpState += (hp - lpState) * lowPassCoef[i];
-                    processed[s][i] = lpState - k * dry[s][i];
-                }
-                highPassState[s] = hpState;
-                lowPassState[s] = lpState;
-            }
-        if (n == 1)
-            for (int i = 0; i < count; ++i)
-                processed[0][i] = (processed[0][i] + processed[1][i]) * 0.5f;
-
-        autoGainStage.processBlock (dry[0], dry[1], processed[0], processed[1], mix, count, n, autoGainOn, level);
-        for (int i = 0; i < count; ++i)
-            level[i] *= outputGain[i];
-
-        // The blend, the gains and the bypass crossfade, into one output
-        // channel, four samples at a time (each lane as the one-sample form).
-        const auto blend = [&] (int s, float* out) {
-            Float4 peak4 = Float4::zero(), guard4 = Float4::zero();
-            int i = 0;
-            for (; i + 4 <= count; i += 4)
-            {
-                const Float4 x = Float4::load (dry[s] + i);
-                const Float4 y = (x + (Float4::load (processed[s] + i) - x) * Float4::load (mix + i)) * Float4::load (level + i);
-                const Float4 o = y + (x - y) * Float4::load (bypass + i);
-                o.store (out + i);
-                guard4 += o * Float4::zero();
-                peak4 = max (o.abs(), peak4);
-            }
-            for (; i < count; ++i)
-            {
-                const float x = dry[s][i];
-                const float y = (x + (processed[s][i] - x) * mix[i]) * level[i];
-                out[i] = y + (x - y) * bypass[i];
-                guard += out[i] * 0.0f;
-                peaks[2 + s] = std::max (peaks[2 + s], std::abs (out[i]));
-            }
-            guard += guard4.lane<0>() + guard4.lane<1>() + guard4.lane<2>() + guard4.lane<3>();
-            peaks[2 + s] = std::max (peaks[2 + s], peak4.largest());
-        };
-        blend (0, outLeft);
-        if (outRight != nullptr)
-            blend (1, outRight);
-        else
-            peaks[3] = peaks[2];
+        const Float4 l = Float4::load (left + i).finiteWithin (inputCeiling);
+        const Float4 r = right != nullptr ? Float4::load (right + i).finiteWithinOr (inputCeiling, l) : l;
+        l.store (signals.dry[0] + i);
+        r.store (signals.dry[1] + i);
+        peakLeft = max (l.abs(), peakLeft);
+        peakRight = max (r.abs(), peakRight);
     }
+    for (; i < count; ++i)
+    {
+        const float l = boundedInput (left[i]);
+        const float r = right != nullptr && std::isfinite (right[i]) ? boundedInput (right[i]) : l;
+        signals.dry[0][i] = l;
+        signals.dry[1][i] = r;
+        peaks[0] = std::max (peaks[0], std::abs (l));
+        peaks[1] = std::max (peaks[1], std::abs (r));
+    }
+    peaks[0] = std::max (peaks[0], peakLeft.largest());
+    peaks[1] = std::max (peaks[1], peakRight.largest());
+}
 
-    if (std::isnan (guard))
-        recoverFromNonFinite (left, right, numSamples);
-
-    // Silent input, nothing left in the rooms above the threshold for longer
-    // than the longest line, nothing gliding, smoothing or fading: what is left
-    // of the tail is below -150 dBFS, and the instance sleeps until the input
-    // or a parameter changes.
+// Silent input, nothing left in the rooms above the threshold for longer than
+// the longest line, nothing gliding, smoothing or fading: what is left of the
+// tail is below -150 dBFS, and the instance sleeps until the input or a
+// parameter changes.
+void Processor::sleepIfQuiet (const Peaks& peaks, int numSamples, bool autoGainOn, bool forcedBypass) noexcept
+{
     const float heldPeak = roomModel.takeWrittenPeak();
     const auto all = smoothers();
     const bool quiet = sleepAllowed && peaks[0] < silenceThreshold && peaks[1] < silenceThreshold && heldPeak < silenceThreshold
-                       && roomModel.isAtRest() && autoGainStage.isResting (autoGainOn)
+                       && roomModel.isAtRest() && outputStage.autoGain.isResting (autoGainOn)
                        && std::none_of (all.begin(), all.end(), [] (const Smoother* s) { return s->isSmoothing(); });
     // An empty block says nothing either way.
     if (numSamples > 0)
@@ -546,7 +481,10 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
         bypassForcedAtSleep = forcedBypass;
         valueBitsAtSleep = valueBitsAtBlockStart;
     }
+}
 
+void Processor::updateMeters (const Peaks& peaks, int numSamples) noexcept
+{
     const float decay = std::exp (-static_cast<float> (numSamples) / (0.19f * static_cast<float> (sampleRate)));
     for (size_t k = 0; k < 5; ++k)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/RoomModel.h"
-#include "plugin/AutoGainStage.h"
+#include "plugin/OutputStage.h"
 #include "plugin/HostRunLoopHold.h"
 #include "plugin/Parameters.h"
 #include "plugin/StoredValues.h"
@@ -136,7 +136,15 @@ private:
     static void applyHandedOver (const std::shared_ptr<StateHandOver>&);
     HostRunLoopHold hostRunLoopHold;
 
+    // Input left and right, output left and right, and the adjacent room.
+    using Peaks = float[5];
     void renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
+    void setSmootherTargets (const RoomSnapshot&, bool forcedBypass) noexcept;
+    // One stretch in place; returns 0, or NaN when an output sample is not finite.
+    float renderStretch (float* left, float* right, int count, int channels, bool autoGainOn, Peaks&) noexcept;
+    static void boundInput (const float* left, const float* right, int count, OutputStage::Signals&, Peaks&) noexcept;
+    void sleepIfQuiet (const Peaks&, int numSamples, bool autoGainOn, bool forcedBypass) noexcept;
+    void updateMeters (const Peaks&, int numSamples) noexcept;
     bool staysAsleep (const juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept;
     void sleepThrough (juce::AudioBuffer<float>& buffer) noexcept;
     void recoverFromNonFinite (float* left, float* right, int numSamples) noexcept;
@@ -146,9 +154,7 @@ private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     RoomModel roomModel;
-    AutoGainStage autoGainStage;
-    float highPassState[2] {};
-    float lowPassState[2] {};
+    OutputStage outputStage;
     double sampleRate = 48000.0;
     bool clearWasOn = false;
     Smoother mixSmoother;
