@@ -12,21 +12,6 @@ namespace hearthvane
 {
 namespace
 {
-const char* const sliderTooltips[12] {
-    "Sets the size of the room and the time it takes for reflections to arrive.",
-    "Adds scattered bounces and softens the strongest reflections.",
-    "Varies reflection and delay timing to give the room an irregular shape.",
-    "Raises the early bounces independently of the reverb tail.",
-    "Softens high frequencies as sound travels around the room.",
-    "Sets how long the reverb lingers after the source stops.",
-    "Sets how wide the room reflections and tail sound in stereo.",
-    "Blends the original recording with the room sound.",
-    "Controls how much sound travels between the main and adjacent rooms.",
-    "Cuts low frequencies from the room sound.",
-    "Cuts high frequencies from the room sound.",
-    "Adjusts the final output level.",
-};
-
 // The distance between the default source and listener in the default room.
 const double defaultDistance = std::sqrt (2.303 * 2.303 + 0.874 * 0.874);
 } // namespace
@@ -75,6 +60,41 @@ Editor::Editor (Processor& p)
     for (auto* area : areas())
         addAndMakeVisible (area, z++);
 
+    // In the order the controls are added, which is their focus order.
+    addRoomChoices();
+    addDistanceKnob();
+    addSwitchesAndSettings();
+    addPresetRowAndViews();
+
+    aboutButton.onClick = [this] { showAboutPanel(); };
+
+    for (auto* b : { &bloomButton, &clearButton, &shuffleButton, &settingsButton, &aboutButton })
+        addAndMakeVisible (*b);
+
+    for (auto* b : { &freezeButton, &bloomButton, &clearButton, &autoGainButton, &lockMixButton, &lockOutputButton })
+        b->setComponentID ("flat-control");
+
+    makerLink.setButtonText ("Glasswing Studios");
+    makerLink.setURL (juce::URL (makerWebsiteUrl));
+    makerLink.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    makerLink.setFont (juce::Font (juce::FontOptions (makerLinkFontHeight)), false, juce::Justification::centredLeft);
+    addAndMakeVisible (makerLink);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setSize (defaultWidth, defaultHeight);
+
+    applyPalette();
+
+    describeControls();
+
+    syncDistance();
+    startTimer (1000 / 30);
+}
+
+// The room choices, and the twelve sliders with their attachments.
+void Editor::addRoomChoices()
+{
     for (auto* box : { &roomBox, &adjacentBox })
     {
         int id = 1;
@@ -112,7 +132,11 @@ Editor::Editor (Processor& p)
             return (double) typedValue (def, text).value_or ((float) slider.getValue());
         };
     }
+}
 
+// The Distance knob, which moves the listener along the line to the source.
+void Editor::addDistanceKnob()
+{
     distanceSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     distanceSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
     distanceSlider.setTextValueSuffix (" m");
@@ -141,7 +165,11 @@ Editor::Editor (Processor& p)
         }
     };
     addAndMakeVisible (distanceSlider);
+}
 
+// The switches bound to parameters, the one-shot buttons, and the settings the window reads.
+void Editor::addSwitchesAndSettings()
+{
     const std::pair<juce::TextButton*, Param> toggles[] {
         { &freezeButton, Param::freeze }, { &autoGainButton, Param::autoGain }, { &bypassButton, Param::bypass },
         { &lockMixButton, Param::lockMix }, { &lockOutputButton, Param::lockOutput },
@@ -171,7 +199,11 @@ Editor::Editor (Processor& p)
         previousPalette = clampPaletteIndex (settings->getIntValue ("previousPalette", 0));
         reducedMotion = settings->getBoolValue ("reducedMotion", false);
     }
+}
 
+// The preset row, the keyboard handles, the view choice and the slots.
+void Editor::addPresetRowAndViews()
+{
     presetMenu.setTextWhenNothingSelected ("Presets");
     refreshPresetMenu ({});
 
@@ -206,74 +238,68 @@ Editor::Editor (Processor& p)
     slots[0] = parametersRef.copyState();
     slots[1] = slots[0].createCopy();
     slotAButton.setToggleState (true, juce::dontSendNotification);
+}
 
-    aboutButton.onClick = [this] { showAboutPanel(); };
-
-    for (auto* b : { &bloomButton, &clearButton, &shuffleButton, &settingsButton, &aboutButton })
-        addAndMakeVisible (*b);
-
-    for (auto* b : { &freezeButton, &bloomButton, &clearButton, &autoGainButton, &lockMixButton, &lockOutputButton })
-        b->setComponentID ("flat-control");
-
-    makerLink.setButtonText ("Glasswing Studios");
-    makerLink.setURL (juce::URL (makerWebsiteUrl));
-    makerLink.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    makerLink.setFont (juce::Font (juce::FontOptions (makerLinkFontHeight)), false, juce::Justification::centredLeft);
-    addAndMakeVisible (makerLink);
-
-    setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    setSize (defaultWidth, defaultHeight);
-
-    applyPalette();
-
-    for (size_t i = 0; i < parameterSliders.size(); ++i)
-        parameterSliders[i].setTooltip (sliderTooltips[i]);
-    distanceSlider.setTooltip ("Moves the listener closer to or farther from the source and changes the balance of direct and room sound.");
-    roomBox.setTooltip ("Chooses the room containing the source and listener.");
-    adjacentBox.setTooltip ("Chooses the room on the other side of the door.");
-    viewBox.setTooltip ("Switches between the room drawing, early reflection map, and decay target.");
-    presetMenu.setTooltip ("Loads a factory or saved user preset.");
-    previousPresetButton.setTooltip ("Loads the previous preset.");
-    nextPresetButton.setTooltip ("Loads the next preset.");
-    saveButton.setTooltip ("Saves the current settings and adds them to User Presets.");
-    loadButton.setTooltip ("Opens a Hearthvane preset file.");
-    undoButton.setTooltip ("Undoes the last edit.");
-    redoButton.setTooltip ("Redoes the last undone edit.");
-    slotAButton.setTooltip ("Switches to settings slot A.");
-    slotBButton.setTooltip ("Switches to settings slot B.");
-    copyAToBButton.setTooltip ("Copies the settings from A into B.");
-    freezeButton.setTooltip ("Holds the current tail and stops sending new sound into the rooms.");
-    bloomButton.setTooltip ("Hold to swell and extend the reverb tail.");
-    clearButton.setTooltip ("Empties both rooms and releases Freeze.");
-    autoGainButton.setTooltip ("Compensates for level changes when blending the recording with the room.");
-    lockMixButton.setTooltip ("Keeps your Mix setting when you load a preset.");
-    lockOutputButton.setTooltip ("Keeps your Output setting when you load a preset.");
-    bypassButton.setTooltip ("Switches the effect in or out for comparison.");
-    settingsButton.setTooltip ("Opens palette, motion, and preset-folder options.");
-    shuffleButton.setTooltip ("Changes the color palette.");
-    aboutButton.setTooltip ("Opens information about Hearthvane and Glasswing Studios.");
-    makerLink.setTooltip ("Opens the Glasswing Studios website.");
-
-    // A name for every control that a screen reader can speak.
-    presetMenu.setTitle ("Preset");
-    roomBox.setTitle ("Room");
-    adjacentBox.setTitle ("Adjacent Room");
-    viewBox.setTitle ("View");
-    previousPresetButton.setTitle ("Previous Preset");
-    nextPresetButton.setTitle ("Next Preset");
-    copyAToBButton.setTitle ("Copy A to B");
-    for (auto* child : getChildren())
-        if (child->getTitle().isEmpty())
-        {
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                child->setTitle (button->getButtonText());
-            else if (auto* slider = dynamic_cast<juce::Slider*> (child))
-                child->setTitle (slider->getName());
-        }
-
-    syncDistance();
-    startTimer (1000 / 30);
+// Every control's tooltip, and a name that a screen reader can speak where
+// its label is not one: one row per control.
+void Editor::describeControls()
+{
+    struct Description
+    {
+        juce::Component& control;
+        const char* tooltip;
+        const char* title; // null: the button's text or the slider's name
+    };
+    const Description descriptions[] {
+        { sliderFor (Param::size), "Sets the size of the room and the time it takes for reflections to arrive.", nullptr },
+        { sliderFor (Param::clutter), "Adds scattered bounces and softens the strongest reflections.", nullptr },
+        { sliderFor (Param::crooked), "Varies reflection and delay timing to give the room an irregular shape.", nullptr },
+        { sliderFor (Param::reflection), "Raises the early bounces independently of the reverb tail.", nullptr },
+        { sliderFor (Param::damp), "Softens high frequencies as sound travels around the room.", nullptr },
+        { sliderFor (Param::decay), "Sets how long the reverb lingers after the source stops.", nullptr },
+        { sliderFor (Param::width), "Sets how wide the room reflections and tail sound in stereo.", nullptr },
+        { sliderFor (Param::mix), "Blends the original recording with the room sound.", nullptr },
+        { sliderFor (Param::door), "Controls how much sound travels between the main and adjacent rooms.", nullptr },
+        { sliderFor (Param::highPass), "Cuts low frequencies from the room sound.", nullptr },
+        { sliderFor (Param::lowPass), "Cuts high frequencies from the room sound.", nullptr },
+        { sliderFor (Param::output), "Adjusts the final output level.", nullptr },
+        { distanceSlider, "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.", nullptr },
+        { roomBox, "Chooses the room containing the source and listener.", "Room" },
+        { adjacentBox, "Chooses the room on the other side of the door.", "Adjacent Room" },
+        { viewBox, "Switches between the room drawing, early reflection map, and decay target.", "View" },
+        { presetMenu, "Loads a factory or saved user preset.", "Preset" },
+        { previousPresetButton, "Loads the previous preset.", "Previous Preset" },
+        { nextPresetButton, "Loads the next preset.", "Next Preset" },
+        { saveButton, "Saves the current settings and adds them to User Presets.", nullptr },
+        { loadButton, "Opens a Hearthvane preset file.", nullptr },
+        { undoButton, "Undoes the last edit.", nullptr },
+        { redoButton, "Redoes the last undone edit.", nullptr },
+        { slotAButton, "Switches to settings slot A.", nullptr },
+        { slotBButton, "Switches to settings slot B.", nullptr },
+        { copyAToBButton, "Copies the settings from A into B.", "Copy A to B" },
+        { freezeButton, "Holds the current tail and stops sending new sound into the rooms.", nullptr },
+        { bloomButton, "Hold to swell and extend the reverb tail.", nullptr },
+        { clearButton, "Empties both rooms and releases Freeze.", nullptr },
+        { autoGainButton, "Compensates for level changes when blending the recording with the room.", nullptr },
+        { lockMixButton, "Keeps your Mix setting when you load a preset.", nullptr },
+        { lockOutputButton, "Keeps your Output setting when you load a preset.", nullptr },
+        { bypassButton, "Switches the effect in or out for comparison.", nullptr },
+        { settingsButton, "Opens palette, motion, and preset-folder options.", nullptr },
+        { shuffleButton, "Changes the color palette.", nullptr },
+        { aboutButton, "Opens information about Hearthvane and Glasswing Studios.", nullptr },
+        { makerLink, "Opens the Glasswing Studios website.", nullptr },
+    };
+    for (const auto& d : descriptions)
+    {
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&d.control))
+            client->setTooltip (d.tooltip);
+        if (d.title != nullptr)
+            d.control.setTitle (d.title);
+        else if (auto* button = dynamic_cast<juce::Button*> (&d.control))
+            d.control.setTitle (button->getButtonText());
+        else if (auto* slider = dynamic_cast<juce::Slider*> (&d.control))
+            d.control.setTitle (slider->getName());
+    }
 }
 
 Editor::~Editor()

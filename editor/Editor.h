@@ -266,6 +266,14 @@ public:
     void showTooltipsOnceShowing();
 
 private:
+    void addRoomChoices();
+    void addDistanceKnob();
+    void addSwitchesAndSettings();
+    void addPresetRowAndViews();
+    void describeControls();
+    void layOutPresetRow (juce::Rectangle<int> row);
+    void layOutStrip (juce::Rectangle<int> strip);
+    void layOutDoorPanel();
     void bloomStateChanged();
     void clearClicked();
 

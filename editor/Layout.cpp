@@ -20,7 +20,7 @@ juce::Font titleFont()
 
 void Editor::resized()
 {
-    const int W = getWidth(), H = getHeight();
+    const int W = getWidth();
     auto content = getLocalBounds().reduced (22, 15);
 
     auto header = content.removeFromTop (70).reduced (0, 15);
@@ -32,6 +32,46 @@ void Editor::resized()
     lockOutputButton.setBounds (row.removeFromRight (101).reduced (3, 0));
     lockMixButton.setBounds (row.removeFromRight (95).reduced (3, 0));
     row.removeFromRight (9);
+    layOutPresetRow (row);
+
+    auto footer = content.removeFromBottom (26);
+    makerLink.setBounds (footer.removeFromLeft (198));
+    aboutButton.setBounds (footer.removeFromRight (66));
+
+    auto strip = content.removeFromBottom (104);
+    dividerY = strip.getY() - 5;
+    layOutStrip (strip);
+
+    content.removeFromBottom (16);
+
+    auto knobs = content.removeFromBottom (124);
+    knobs.removeFromTop (37);
+    const int column = (W - 44) / 9;
+    juce::Slider* knobRow[] { &sliderFor (Param::size), &sliderFor (Param::clutter), &sliderFor (Param::crooked),
+                              &sliderFor (Param::reflection), &sliderFor (Param::damp), &sliderFor (Param::decay),
+                              &distanceSlider, &sliderFor (Param::width), &sliderFor (Param::mix) };
+    for (auto* knob : knobRow)
+        knob->setBounds (knobs.removeFromLeft (column).reduced (3, 0));
+
+    doorPanelBounds = content.removeFromRight (juce::jmin (juce::jmax (W / 6, 158), content.getWidth())).reduced (4, 9);
+    layOutDoorPanel();
+
+    content.removeFromRight (12);
+    stageBounds = content.reduced (0, 8);
+    viewBox.setBounds (stageBounds.getRight() - 137, stageBounds.getY() + 9, 126, 25);
+    placeHandleKeys();
+
+    stageStill.setBounds (stageBounds);
+    stageMotion.setBounds (stageBounds);
+    doorBand.setBounds (doorBandArea());
+    meterBars.setBounds (meterBounds);
+    refreshAreas();
+}
+
+// The preset row between the Lock buttons and the left edge: the arrows, the
+// menu and the buttons after it.
+void Editor::layOutPresetRow (juce::Rectangle<int> row)
+{
     previousPresetButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
     nextPresetButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
     // A button whose label does not fit at 13 px gets the room it needs.
@@ -48,37 +88,27 @@ void Editor::resized()
     presetMenu.setBounds (row.removeFromLeft (juce::jmin (310, row.getWidth() - buttonsWidth)).reduced (3, 0));
     for (const auto& [b, width] : rowButtons)
         b->setBounds (row.removeFromLeft (cellWidth (*b, width)).reduced (3, 0));
+}
 
-    auto footer = content.removeFromBottom (26);
-    makerLink.setBounds (footer.removeFromLeft (198));
-    aboutButton.setBounds (footer.removeFromRight (66));
-
-    auto strip = content.removeFromBottom (104);
-    dividerY = strip.getY() - 5;
+// The bottom strip: Freeze, Bloom and Clear, the filters and Output, Auto Gain and the meters.
+void Editor::layOutStrip (juce::Rectangle<int> strip)
+{
     strip.removeFromTop (15);
     const int buttonTop = strip.getY() + (strip.getHeight() - 34) / 2;
     auto momentary = strip.removeFromLeft (287).removeFromLeft (287 - 12);
     for (auto* b : { &freezeButton, &bloomButton, &clearButton })
         b->setBounds (momentary.removeFromLeft (91).reduced (3, 0).withY (buttonTop).withHeight (34));
-    meterBounds = strip.removeFromRight (juce::jmin (juce::jmax (W / 5, 142), 246)).reduced (8, 4);
+    meterBounds = strip.removeFromRight (juce::jmin (juce::jmax (getWidth() / 5, 142), 246)).reduced (8, 4);
     autoGainButton.setBounds (juce::Rectangle<int> (87, 34).withCentre (strip.removeFromRight (95).getCentre()));
     const int r = strip.getWidth();
     sliderFor (Param::highPass).setBounds (strip.removeFromLeft (r / 3).reduced (5, 13));
     sliderFor (Param::lowPass).setBounds (strip.removeFromLeft (strip.getWidth() / 2).reduced (5, 13));
     sliderFor (Param::output).setBounds (strip.reduced (5, 13));
+}
 
-    content.removeFromBottom (16);
-
-    auto knobs = content.removeFromBottom (124);
-    knobs.removeFromTop (37);
-    const int column = (W - 44) / 9;
-    juce::Slider* knobRow[] { &sliderFor (Param::size), &sliderFor (Param::clutter), &sliderFor (Param::crooked),
-                              &sliderFor (Param::reflection), &sliderFor (Param::damp), &sliderFor (Param::decay),
-                              &distanceSlider, &sliderFor (Param::width), &sliderFor (Param::mix) };
-    for (auto* knob : knobRow)
-        knob->setBounds (knobs.removeFromLeft (column).reduced (3, 0));
-
-    doorPanelBounds = content.removeFromRight (juce::jmin (juce::jmax (W / 6, 158), content.getWidth())).reduced (4, 9);
+// The door panel: the door slider, and the room and adjacent room choices.
+void Editor::layOutDoorPanel()
+{
     auto panel = doorPanelBounds;
     panel.removeFromTop (32);
     sliderFor (Param::door).setBounds (panel.removeFromTop (28));
@@ -88,18 +118,6 @@ void Editor::resized()
     auto roomArea = panel.removeFromBottom (44);
     roomArea.removeFromTop (18);
     roomBox.setBounds (roomArea);
-
-    content.removeFromRight (12);
-    stageBounds = content.reduced (0, 8);
-    viewBox.setBounds (stageBounds.getRight() - 137, stageBounds.getY() + 9, 126, 25);
-    placeHandleKeys();
-
-    stageStill.setBounds (stageBounds);
-    stageMotion.setBounds (stageBounds);
-    doorBand.setBounds (doorBandArea());
-    meterBars.setBounds (meterBounds);
-    refreshAreas();
-    juce::ignoreUnused (H);
 }
 
 void Editor::paint (juce::Graphics& g)
