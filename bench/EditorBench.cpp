@@ -13,7 +13,7 @@ namespace juce::detail
 {
 // The framework's own message pump on Linux, which its modal loops use.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce::detail
 
 namespace
 {

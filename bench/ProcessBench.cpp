@@ -48,10 +48,9 @@ void runProcessBlock (benchmark::State& state, Processor& p)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     // Seconds of audio per second of processing: the realtime factor.
-    state.counters["realtime_factor"] = benchmark::Counter (double (state.iterations()) * block / rate,
-                                                            benchmark::Counter::kIsRate);
-    state.counters["percent_of_core"] = benchmark::Counter (double (state.iterations()) * block / rate / 100.0,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter (double (state.iterations()) * block / rate, benchmark::Counter::kIsRate);
+    state.counters["percent_of_core"] =
+        benchmark::Counter (double (state.iterations()) * block / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ProcessBlockDefaults (benchmark::State& state)
@@ -123,8 +122,8 @@ void BM_ProcessBlockAsleep (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     state.counters["asleep"] = p.isAsleep() ? 1 : 0;
-    state.counters["percent_of_core"] = benchmark::Counter (double (state.iterations()) * block / rate / 100.0,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["percent_of_core"] =
+        benchmark::Counter (double (state.iterations()) * block / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK (BM_ProcessBlockAsleep)->Unit (benchmark::kMicrosecond);
@@ -186,7 +185,8 @@ void blockTimes()
         }
         std::sort (micros.begin(), micros.end());
         const auto at = [&] (double q) { return micros[std::min (micros.size() - 1, (size_t) (q * (double) micros.size()))]; };
-        std::printf ("%-8s 64-sample blocks at 48 kHz: realtime factor %.0f, block time p50 %.2f us, p99 %.2f us, max %.1f us (deadline %.0f us)\n",
-                     heavy ? "heavy" : "defaults", 60.0e6 / total, at (0.5), at (0.99), micros.back(), small / rate * 1.0e6);
+        std::printf (
+            "%-8s 64-sample blocks at 48 kHz: realtime factor %.0f, block time p50 %.2f us, p99 %.2f us, max %.1f us (deadline %.0f us)\n",
+            heavy ? "heavy" : "defaults", 60.0e6 / total, at (0.5), at (0.99), micros.back(), small / rate * 1.0e6);
     }
 }

@@ -31,8 +31,8 @@ void BM_RestoreState (benchmark::State& state)
     Processor processor;
     for (auto _ : state)
         processor.setStateInformation (block.getData(), (int) block.getSize());
-    state.counters["ns_per_element"] = benchmark::Counter (
-        static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_element"] =
+        benchmark::Counter (static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Reading the same text as a preset or settings file is read.
@@ -44,8 +44,8 @@ void BM_ParseUntrustedXml (benchmark::State& state)
     const auto text = xml->toString().toStdString();
     for (auto _ : state)
         benchmark::DoNotOptimize (parseUntrustedXml (text.data(), text.size()));
-    state.counters["ns_per_element"] = benchmark::Counter (
-        static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_element"] =
+        benchmark::Counter (static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The framework's own reader on the same text, for comparison: it trusts what
@@ -57,8 +57,8 @@ void BM_ParseWithFrameworkReader (benchmark::State& state)
     const auto text = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString();
     for (auto _ : state)
         benchmark::DoNotOptimize (juce::parseXML (text));
-    state.counters["ns_per_element"] = benchmark::Counter (
-        static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_element"] =
+        benchmark::Counter (static_cast<double> (elements), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

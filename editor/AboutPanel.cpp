@@ -19,10 +19,7 @@ const char* const description =
     "open a door, or transform the room over the course of a recording.\n\n"
     "Built for finding somewhere unexpected to put a sound you already know.";
 
-float brightnessOf (juce::Colour c)
-{
-    return (float) juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) / 255.0f;
-}
+float brightnessOf (juce::Colour c) { return (float) juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) / 255.0f; }
 } // namespace
 
 juce::Image makeLogoImage (const void* jpegData, size_t size)
@@ -63,9 +60,7 @@ juce::Image makeLogoImage()
 }
 
 Editor::AboutPanel::AboutPanel (const Palette& shownIn)
-    : colours (shownIn),
-      logoLink ({}, juce::URL (makerWebsiteUrl)),
-      tipLink ("Leave a tip on Venmo", juce::URL (makerTipUrl)),
+    : colours (shownIn), logoLink ({}, juce::URL (makerWebsiteUrl)), tipLink ("Leave a tip on Venmo", juce::URL (makerTipUrl)),
       closeButton ("Close")
 {
     setSize (735, 490);
@@ -104,8 +99,8 @@ void Editor::AboutPanel::paint (juce::Graphics& g)
 
     g.setColour (colours.text);
     g.setFont (juce::Font (juce::FontOptions (15.0f)));
-    g.drawText ("Version " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (25, 294, 170, 35),
-                juce::Justification::centred, true);
+    g.drawText ("Version " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (25, 294, 170, 35), juce::Justification::centred,
+                true);
     g.setFont (juce::Font (juce::FontOptions (40.0f)));
     g.drawText ("hearthvane", juce::Rectangle<int> (229, 22, 470, 48), juce::Justification::centredLeft, true);
     g.setColour (colours.accent);

@@ -26,8 +26,8 @@ std::array<juce::String, 5> alternativeViewLabels (const RoomSnapshot& s, int vi
     for (int i = 0; i < 5; ++i)
     {
         const float e = 0.25f * (float) i;
-        labels[(size_t) i] = viewId == Editor::reflectionViewId ? juce::String (juce::roundToInt (e * t * 1000.0f)) + " ms"
-                                                                : juce::String (e * t, 1) + " s";
+        labels[(size_t) i] =
+            viewId == Editor::reflectionViewId ? juce::String (juce::roundToInt (e * t * 1000.0f)) + " ms" : juce::String (e * t, 1) + " s";
     }
     return labels;
 }
@@ -53,8 +53,7 @@ void paintAlternativeView (juce::Graphics& g, const StageStill& still)
     for (int i = 0; i < 5; ++i)
     {
         const int tx = (int) (px + pw * 0.25f * (float) i);
-        g.drawText (labels[(size_t) i], juce::Rectangle<int> (tx - 16, (int) (b + 4.0f), 55, 16),
-                    juce::Justification::centredLeft, true);
+        g.drawText (labels[(size_t) i], juce::Rectangle<int> (tx - 16, (int) (b + 4.0f), 55, 16), juce::Justification::centredLeft, true);
     }
 
     g.setColour (c.accent);
@@ -85,8 +84,7 @@ void paintAlternativeView (juce::Graphics& g, const StageStill& still)
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
     g.drawText (view == Editor::reflectionViewId ? "Modelled early reflections" : "Room A nominal decay target",
-                juce::Rectangle<int> (stageBounds.getX() + 16, stageBounds.getY() + 10, 230, 23),
-                juce::Justification::centredLeft, true);
+                juce::Rectangle<int> (stageBounds.getX() + 16, stageBounds.getY() + 10, 230, 23), juce::Justification::centredLeft, true);
 }
 
 } // namespace hearthvane

@@ -5,10 +5,7 @@ namespace hearthvane
 
 bool doorPassageVisible (float door) { return door > 0.001f; }
 
-juce::Font doorSquareFont (float side)
-{
-    return fittedFont ("Main", 12.0f, 6.0f, std::floor (side) - 4.0f);
-}
+juce::Font doorSquareFont (float side) { return fittedFont ("Main", 12.0f, 6.0f, std::floor (side) - 4.0f); }
 
 namespace
 {
@@ -33,8 +30,7 @@ std::pair<juce::Rectangle<float>, juce::Rectangle<float>> Editor::doorSquares() 
     const float side = doorSquareSide();
     const float half = side / 2.0f;
     const float top = bandTop + band / 2.0f - half;
-    return { { P.getX() + 0.27f * P.getWidth() - half, top, side, side },
-             { P.getX() + 0.73f * P.getWidth() - half, top, side, side } };
+    return { { P.getX() + 0.27f * P.getWidth() - half, top, side, side }, { P.getX() + 0.73f * P.getWidth() - half, top, side, side } };
 }
 
 juce::Rectangle<int> Editor::doorBandArea() const
@@ -56,7 +52,11 @@ DoorBand Editor::doorBandNow() const
     const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
     const auto [main, next] = doorSquares();
     const bool open = doorPassageVisible (door);
-    return { face.colours, main, next, adjacentSquareColour (face.colours, glow), open ? door : 0.0f,
+    return { face.colours,
+             main,
+             next,
+             adjacentSquareColour (face.colours, glow),
+             open ? door : 0.0f,
              open ? doorPassageColour (face.colours, glow) : juce::Colour() };
 }
 
@@ -65,7 +65,8 @@ void Editor::paintDoorPanel (juce::Graphics& g)
     const auto& c = face.colours;
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (13.0f)));
-    drawTextWhereShown (g, "OPEN DOOR", juce::Rectangle<int> (doorPanelBounds.getX(), doorPanelBounds.getY(), doorPanelBounds.getWidth(), 25),
+    drawTextWhereShown (g, "OPEN DOOR",
+                        juce::Rectangle<int> (doorPanelBounds.getX(), doorPanelBounds.getY(), doorPanelBounds.getWidth(), 25),
                         juce::Justification::centredLeft, true);
 
     g.setFont (juce::Font (juce::FontOptions (11.0f)));

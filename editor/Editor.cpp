@@ -48,8 +48,7 @@ juce::Slider& Editor::sliderFor (Param p)
     return parameterSliders[0];
 }
 
-Editor::Editor (Processor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p), parametersRef (p.parameters)
+Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p), parametersRef (p.parameters)
 {
     setLookAndFeel (&face);
 
@@ -103,7 +102,8 @@ void Editor::addRoomChoices()
         addAndMakeVisible (*box);
     }
     roomAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parametersRef, idOf (Param::room), roomBox);
-    adjacentAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parametersRef, idOf (Param::adjacent), adjacentBox);
+    adjacentAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parametersRef, idOf (Param::adjacent), adjacentBox);
 
     for (size_t i = 0; i < parameterSliders.size(); ++i)
     {
@@ -119,13 +119,12 @@ void Editor::addRoomChoices()
             slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
         }
-        slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()),
-                                          juce::ModifierKeys::altModifier);
+        slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()), juce::ModifierKeys::altModifier);
         slider.setName (parameter.getName (64));
         slider.setTextValueSuffix (" " + parameter.getLabel());
         addAndMakeVisible (slider);
-        sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            parametersRef, idOf (sliderParameters[i]), slider);
+        sliderAttachments[i] =
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parametersRef, idOf (sliderParameters[i]), slider);
         // Typed values as people type them ("1k", "250 ms", "-3 dB"); text
         // with no value in it leaves the knob where it was.
         slider.valueFromTextFunction = [&def = defOf (sliderParameters[i]), &slider] (const juce::String& text) {
@@ -171,7 +170,7 @@ void Editor::addDistanceKnob()
 void Editor::addSwitchesAndSettings()
 {
     const std::pair<juce::TextButton*, Param> toggles[] {
-        { &freezeButton, Param::freeze }, { &autoGainButton, Param::autoGain }, { &bypassButton, Param::bypass },
+        { &freezeButton, Param::freeze },   { &autoGainButton, Param::autoGain },     { &bypassButton, Param::bypass },
         { &lockMixButton, Param::lockMix }, { &lockOutputButton, Param::lockOutput },
     };
     for (size_t i = 0; i < std::size (toggles); ++i)
@@ -218,8 +217,8 @@ void Editor::addPresetRowAndViews()
     slotAButton.onClick = [this] { selectSlot (0); };
     slotBButton.onClick = [this] { selectSlot (1); };
     copyAToBButton.onClick = [this] { copyAToB(); };
-    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &loadButton, &undoButton, &redoButton,
-                     &slotAButton, &slotBButton, &copyAToBButton })
+    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &loadButton, &undoButton, &redoButton, &slotAButton,
+                     &slotBButton, &copyAToBButton })
         addAndMakeVisible (*b);
     addAndMakeVisible (presetMenu);
     addChildComponent (sourceKeys);
@@ -263,7 +262,8 @@ void Editor::describeControls()
         { sliderFor (Param::highPass), "Cuts low frequencies from the room sound.", nullptr },
         { sliderFor (Param::lowPass), "Cuts high frequencies from the room sound.", nullptr },
         { sliderFor (Param::output), "Adjusts the final output level.", nullptr },
-        { distanceSlider, "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.", nullptr },
+        { distanceSlider, "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.",
+          nullptr },
         { roomBox, "Chooses the room containing the source and listener.", "Room" },
         { adjacentBox, "Chooses the room on the other side of the door.", "Adjacent Room" },
         { viewBox, "Switches between the room drawing, early reflection map, and decay target.", "View" },
@@ -346,10 +346,7 @@ void Editor::applyPalette()
     refreshAreas();
 }
 
-juce::PropertiesFile* Editor::userSettings()
-{
-    return settingsUsable ? settingsStore.getUserSettings() : nullptr;
-}
+juce::PropertiesFile* Editor::userSettings() { return settingsUsable ? settingsStore.getUserSettings() : nullptr; }
 
 void Editor::updateSettings (const std::function<void (juce::PropertiesFile&)>& change)
 {

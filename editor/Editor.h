@@ -17,9 +17,7 @@ namespace hearthvane
 
 // The plug-in window. Every sound setting lives in the processor's parameters;
 // the editor keeps only what belongs to an open window.
-class Editor : public juce::AudioProcessorEditor,
-               public juce::Timer,
-               public juce::TooltipClient
+class Editor : public juce::AudioProcessorEditor, public juce::Timer, public juce::TooltipClient
 {
 public:
     // The window's look: flat buttons and rotary knobs drawn here, the rest
@@ -29,12 +27,11 @@ public:
     public:
         ~Face() override = default;
 
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                                   bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
-                             bool shouldDrawButtonAsDown) override;
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
+                                   bool shouldDrawButtonAsDown) override;
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                               float rotaryEndAngle, juce::Slider&) override;
 
         static bool isLit (const juce::Button&, bool shouldDrawButtonAsDown);
 
@@ -228,9 +225,8 @@ public:
     std::vector<juce::File> userPresetFiles;
     juce::String currentPresetName;
     std::array<float, numParameters> presetBaseline {};
-    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, saveButton { "Save" },
-        loadButton { "Load" }, undoButton { "Undo" }, redoButton { "Redo" }, slotAButton { "A" },
-        slotBButton { "B" }, copyAToBButton { "A > B" };
+    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, saveButton { "Save" }, loadButton { "Load" },
+        undoButton { "Undo" }, redoButton { "Redo" }, slotAButton { "A" }, slotBButton { "B" }, copyAToBButton { "A > B" };
     std::array<juce::ValueTree, 2> slots;
     int activeSlot = 0;
     juce::ApplicationProperties settingsStore;
@@ -241,10 +237,9 @@ public:
     // Re-reads the settings, applies the change and saves at once.
     void updateSettings (const std::function<void (juce::PropertiesFile&)>& change);
     std::unique_ptr<juce::FileChooser> presetChooser;
-    juce::TextButton freezeButton { "Freeze" }, bloomButton { "Bloom" }, clearButton { "Clear" },
-        autoGainButton { "Auto Gain" }, bypassButton { "Bypass" }, lockMixButton { "Lock Mix" },
-        lockOutputButton { "Lock Output" }, settingsButton { "Settings" }, shuffleButton { "Shuffle Colors" },
-        aboutButton { "About" };
+    juce::TextButton freezeButton { "Freeze" }, bloomButton { "Bloom" }, clearButton { "Clear" }, autoGainButton { "Auto Gain" },
+        bypassButton { "Bypass" }, lockMixButton { "Lock Mix" }, lockOutputButton { "Lock Output" }, settingsButton { "Settings" },
+        shuffleButton { "Shuffle Colors" }, aboutButton { "About" };
     juce::HyperlinkButton makerLink;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 12> sliderAttachments;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 5> buttonAttachments;
@@ -281,10 +276,9 @@ private:
 };
 
 // The parameters of the twelve sliders, in member order.
-inline constexpr std::array<Param, 12> sliderParameters {
-    Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay,
-    Param::width, Param::mix, Param::door, Param::highPass, Param::lowPass, Param::output
-};
+inline constexpr std::array<Param, 12> sliderParameters { Param::size, Param::clutter,  Param::crooked, Param::reflection,
+                                                          Param::damp, Param::decay,    Param::width,   Param::mix,
+                                                          Param::door, Param::highPass, Param::lowPass, Param::output };
 
 // The maker's logo from the embedded JPEG as a white mask cropped to its dark
 // strokes; empty when the picture cannot be decoded or has nothing dark.
@@ -307,8 +301,8 @@ float textWidth (const juce::Font&, const juce::String& text);
 // text could draw: a partial repaint needs only what reaches its own area.
 // Lines are cut to the area's width, but glyphs may reach a little beyond it
 // and above or below.
-void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area,
-                         juce::Justification, bool useEllipsesIfTooBig);
+void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area, juce::Justification,
+                         bool useEllipsesIfTooBig);
 
 // Whether a parameter's value counts as changed from the current preset's:
 // more than 0.0001, and more than the float rounding of the framework's

@@ -45,8 +45,8 @@ float textWidth (const juce::Font& font, const juce::String& text)
     return width;
 }
 
-void drawTextWhereShown (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                         juce::Justification justification, bool useEllipsesIfTooBig)
+void drawTextWhereShown (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification,
+                         bool useEllipsesIfTooBig)
 {
     const int reach = (int) std::ceil (g.getCurrentFont().getHeight());
     if (g.clipRegionIntersects (area.expanded (reach)))
@@ -93,8 +93,7 @@ int Editor::Face::widthNeededFor (const juce::String& text, int height)
 
 bool Editor::Face::isLit (const juce::Button& button, bool shouldDrawButtonAsDown)
 {
-    return shouldDrawButtonAsDown || button.getToggleState()
-           || static_cast<bool> (button.getProperties().getWithDefault ("flash", false));
+    return shouldDrawButtonAsDown || button.getToggleState() || static_cast<bool> (button.getProperties().getWithDefault ("flash", false));
 }
 
 void Editor::Face::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
@@ -102,14 +101,12 @@ void Editor::Face::drawButtonBackground (juce::Graphics& g, juce::Button& button
 {
     if (! isFlat (button))
     {
-        juce::LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted,
-                                                    shouldDrawButtonAsDown);
+        juce::LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
         return;
     }
 
-    const auto r = juce::Rectangle<float> (0.5f, 0.5f,
-                                           (float) juce::jmax (button.getWidth() - 1, 0),
-                                           (float) juce::jmax (button.getHeight() - 1, 0));
+    const auto r =
+        juce::Rectangle<float> (0.5f, 0.5f, (float) juce::jmax (button.getWidth() - 1, 0), (float) juce::jmax (button.getHeight() - 1, 0));
     const bool lit = isLit (button, shouldDrawButtonAsDown);
     const float towards = lit ? 0.18f : (shouldDrawButtonAsHighlighted ? 0.08f : 0.0f);
     g.setColour (colours.panel.interpolatedWith (lit ? colours.accent : colours.text, towards));
@@ -124,23 +121,21 @@ void Editor::Face::drawButtonBackground (juce::Graphics& g, juce::Button& button
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
 }
 
-void Editor::Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool,
-                                   bool shouldDrawButtonAsDown)
+void Editor::Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
 {
     const auto label = labelFor (button);
     if (isFlat (button))
         g.setColour (isLit (button, shouldDrawButtonAsDown) ? colours.accent : colours.text);
     else
-        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                                : juce::TextButton::textColourOffId)
+        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
                          .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     // One line, never squeezed: labelFor and the layout make every label fit.
     g.setFont (label.font);
     g.drawFittedText (button.getButtonText(), label.area, juce::Justification::centred, 1, 1.0f);
 }
 
-void Editor::Face::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                     float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
+void Editor::Face::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                                     float rotaryEndAngle, juce::Slider&)
 {
     const int s = juce::jmin (width, height);
     const float d = (float) juce::jmax (s - 16, 0);

@@ -47,9 +47,15 @@ void Editor::resized()
     auto knobs = content.removeFromBottom (124);
     knobs.removeFromTop (37);
     const int column = (W - 44) / 9;
-    juce::Slider* knobRow[] { &sliderFor (Param::size), &sliderFor (Param::clutter), &sliderFor (Param::crooked),
-                              &sliderFor (Param::reflection), &sliderFor (Param::damp), &sliderFor (Param::decay),
-                              &distanceSlider, &sliderFor (Param::width), &sliderFor (Param::mix) };
+    juce::Slider* knobRow[] { &sliderFor (Param::size),
+                              &sliderFor (Param::clutter),
+                              &sliderFor (Param::crooked),
+                              &sliderFor (Param::reflection),
+                              &sliderFor (Param::damp),
+                              &sliderFor (Param::decay),
+                              &distanceSlider,
+                              &sliderFor (Param::width),
+                              &sliderFor (Param::mix) };
     for (auto* knob : knobRow)
         knob->setBounds (knobs.removeFromLeft (column).reduced (3, 0));
 
@@ -79,8 +85,8 @@ void Editor::layOutPresetRow (juce::Rectangle<int> row)
     const auto cellWidth = [rowHeight] (const juce::TextButton& b, int width) {
         return juce::jmax (width, Face::widthNeededFor (b.getButtonText(), rowHeight) + 6);
     };
-    const std::pair<juce::TextButton*, int> rowButtons[] { { &saveButton, 51 }, { &loadButton, 51 }, { &undoButton, 51 },
-                                                           { &redoButton, 51 }, { &slotAButton, 37 }, { &slotBButton, 37 },
+    const std::pair<juce::TextButton*, int> rowButtons[] { { &saveButton, 51 },    { &loadButton, 51 },  { &undoButton, 51 },
+                                                           { &redoButton, 51 },    { &slotAButton, 37 }, { &slotBButton, 37 },
                                                            { &copyAToBButton, 37 } };
     int buttonsWidth = 0;
     for (const auto& [b, width] : rowButtons)
@@ -167,7 +173,7 @@ void Editor::paint (juce::Graphics& g)
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
     // Beside the maker's name, wherever its text ends.
     const auto makerEnd = makerLink.getX() + 1
-                          + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
+        + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
     drawTextWhereShown (g, "/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
                         juce::Justification::centredLeft, false);
 }

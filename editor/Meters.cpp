@@ -27,7 +27,11 @@ void paintMeterBars (juce::Graphics& g, const MeterBars& bars)
 {
     const auto& c = bars.colours;
     const auto M = bars.bounds.toFloat();
-    const struct Group { const char* caption; juce::Colour colour; } groups[] { { "INPUT", c.secondary }, { "OUTPUT", c.accent } };
+    const struct Group
+    {
+        const char* caption;
+        juce::Colour colour;
+    } groups[] { { "INPUT", c.secondary }, { "OUTPUT", c.accent } };
 
     g.setFont (juce::Font (juce::FontOptions (10.0f)));
     for (size_t gi = 0; gi < 2; ++gi)

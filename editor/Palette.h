@@ -25,12 +25,16 @@ struct Palette
 
 constexpr int numPalettes = 4;
 
-inline const std::array<Palette, numPalettes> palettes {{
-    { juce::Colour (0xFF192C30), juce::Colour (0xFF30474A), juce::Colour (0xFFEBBD70), juce::Colour (0xFF75C6BC), juce::Colour (0xFFF6E5C7) },
-    { juce::Colour (0xFF301E33), juce::Colour (0xFF50334C), juce::Colour (0xFFFFBE8A), juce::Colour (0xFFD2AFF8), juce::Colour (0xFFFFECCE) },
-    { juce::Colour (0xFF252A45), juce::Colour (0xFF384263), juce::Colour (0xFFFBB8AA), juce::Colour (0xFF81CCF1), juce::Colour (0xFFFFEDD9) },
-    { juce::Colour (0xFF282B20), juce::Colour (0xFF444335), juce::Colour (0xFFFAD099), juce::Colour (0xFFAFCF86), juce::Colour (0xFFF9EDCA) },
-}};
+inline const std::array<Palette, numPalettes> palettes { {
+    { juce::Colour (0xFF192C30), juce::Colour (0xFF30474A), juce::Colour (0xFFEBBD70), juce::Colour (0xFF75C6BC),
+      juce::Colour (0xFFF6E5C7) },
+    { juce::Colour (0xFF301E33), juce::Colour (0xFF50334C), juce::Colour (0xFFFFBE8A), juce::Colour (0xFFD2AFF8),
+      juce::Colour (0xFFFFECCE) },
+    { juce::Colour (0xFF252A45), juce::Colour (0xFF384263), juce::Colour (0xFFFBB8AA), juce::Colour (0xFF81CCF1),
+      juce::Colour (0xFFFFEDD9) },
+    { juce::Colour (0xFF282B20), juce::Colour (0xFF444335), juce::Colour (0xFFFAD099), juce::Colour (0xFFAFCF86),
+      juce::Colour (0xFFF9EDCA) },
+} };
 
 inline int clampPaletteIndex (int index) noexcept { return juce::jlimit (0, numPalettes - 1, index); }
 

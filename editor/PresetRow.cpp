@@ -18,8 +18,8 @@ constexpr int firstUserItemIndex = numFactoryPresets;
 bool isComparedParameter (size_t i)
 {
     const auto p = static_cast<Param> (i);
-    return p != Param::freeze && p != Param::bloom && p != Param::clear && p != Param::bypass
-           && p != Param::lockMix && p != Param::lockOutput;
+    return p != Param::freeze && p != Param::bloom && p != Param::clear && p != Param::bypass && p != Param::lockMix
+        && p != Param::lockOutput;
 }
 
 // What the Save alert says for each way a save can fail.
@@ -27,10 +27,13 @@ juce::String saveFailureMessage (WriteResult result)
 {
     switch (result)
     {
-        case WriteResult::nameTooLong: return "The preset could not be saved. Its name is too long for this folder.";
-        case WriteResult::readOnly:    return "The preset could not be saved. The file is read-only.";
+        case WriteResult::nameTooLong:
+            return "The preset could not be saved. Its name is too long for this folder.";
+        case WriteResult::readOnly:
+            return "The preset could not be saved. The file is read-only.";
         case WriteResult::written:
-        case WriteResult::failed:      break;
+        case WriteResult::failed:
+            break;
     }
     return "The preset could not be saved.";
 }
@@ -105,8 +108,7 @@ public:
 
     SlotStep (Editor& e, int slotStored, Side before, Side after)
         : editor (&e), slot (slotStored), was (std::move (before)), becomes (std::move (after))
-    {
-    }
+    {}
 
     bool perform() override { return show (becomes); }
     bool undo() override { return show (was); }
@@ -258,11 +260,11 @@ bool Editor::loadPresetFile (const juce::File& file)
 void Editor::openPresetChooser (bool forSaving)
 {
     const auto folder = getUserPresetsFolder();
-    presetChooser = std::make_unique<juce::FileChooser> (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset",
-                                                         folder, presetFilePattern, true, false, nullptr);
+    presetChooser = std::make_unique<juce::FileChooser> (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset", folder,
+                                                         presetFilePattern, true, false, nullptr);
     const int chooserFlags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                      | juce::FileBrowserComponent::warnAboutOverwriting
-                                : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+            | juce::FileBrowserComponent::warnAboutOverwriting
+                                       : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<Editor> safe (this);
     presetChooser->launchAsync (chooserFlags, [safe, forSaving] (const juce::FileChooser& chooser) {
         if (safe != nullptr)
@@ -363,11 +365,21 @@ void Editor::settingsMenuItemChosen (int result)
 {
     switch (result)
     {
-        case 1: std::swap (palette, previousPalette); break;
-        case 2: previousPalette = palette; palette = 0; break;
-        case 3: reducedMotion = ! reducedMotion; break;
-        case 4: getUserPresetsFolder().revealToUser(); break;
-        default: return;
+        case 1:
+            std::swap (palette, previousPalette);
+            break;
+        case 2:
+            previousPalette = palette;
+            palette = 0;
+            break;
+        case 3:
+            reducedMotion = ! reducedMotion;
+            break;
+        case 4:
+            getUserPresetsFolder().revealToUser();
+            break;
+        default:
+            return;
     }
     applyPalette();
 }

@@ -51,7 +51,7 @@ struct Coordinate
 enum class Shape
 {
     line,
-    box,    // x, y, width, height
+    box, // x, y, width, height
     ellipse // x, y, width, height
 };
 
@@ -85,22 +85,38 @@ constexpr Stroke repeated (Stroke s, int group, int first, int last)
 }
 
 const Stroke kitchen[] {
-    box (0.23f, 0.34f, 0.21f, 0.16f), box (0.43f, 0.34f, 0.13f, 0.16f), box (0.23f, 0.56f, 0.22f, 0.16f),
-    line (0.31f, 0.56f, 0.31f, 0.72f), line (0.37f, 0.56f, 0.37f, 0.72f), ellipse (0.45f, 0.61f, 0.24f, 0.08f),
-    line (0.47f, 0.65f, 0.46f, 0.81f), line (0.67f, 0.65f, 0.68f, 0.81f), box (0.39f, 0.66f, 0.05f, 0.10f),
+    box (0.23f, 0.34f, 0.21f, 0.16f),
+    box (0.43f, 0.34f, 0.13f, 0.16f),
+    box (0.23f, 0.56f, 0.22f, 0.16f),
+    line (0.31f, 0.56f, 0.31f, 0.72f),
+    line (0.37f, 0.56f, 0.37f, 0.72f),
+    ellipse (0.45f, 0.61f, 0.24f, 0.08f),
+    line (0.47f, 0.65f, 0.46f, 0.81f),
+    line (0.67f, 0.65f, 0.68f, 0.81f),
+    box (0.39f, 0.66f, 0.05f, 0.10f),
     box (0.70f, 0.62f, 0.038f, 0.10f),
     // The lamp.
-    accented (line (0.58f, 0.10f, 0.58f, 0.34f)), accented (line (0.58f, 0.34f, 0.54f, 0.42f)),
-    accented (line (0.58f, 0.34f, 0.62f, 0.42f)), accented (line (0.54f, 0.42f, 0.62f, 0.42f, 2.0f)),
+    accented (line (0.58f, 0.10f, 0.58f, 0.34f)),
+    accented (line (0.58f, 0.34f, 0.54f, 0.42f)),
+    accented (line (0.58f, 0.34f, 0.62f, 0.42f)),
+    accented (line (0.54f, 0.42f, 0.62f, 0.42f, 2.0f)),
 };
 
 const Stroke parlor[] {
-    ellipse (0.29f, 0.71f, 0.44f, 0.13f), box (0.35f, 0.49f, 0.29f, 0.21f), box (0.32f, 0.56f, 0.045f, 0.145f),
-    box (0.64f, 0.56f, 0.045f, 0.145f), line (0.365f, 0.62f, 0.64f, 0.62f), line (0.50f, 0.49f, 0.50f, 0.62f),
-    box (0.44f, 0.35f, 0.10f, 0.09f), line (0.73f, 0.46f, 0.73f, 0.72f), line (0.70f, 0.72f, 0.76f, 0.72f),
+    ellipse (0.29f, 0.71f, 0.44f, 0.13f),
+    box (0.35f, 0.49f, 0.29f, 0.21f),
+    box (0.32f, 0.56f, 0.045f, 0.145f),
+    box (0.64f, 0.56f, 0.045f, 0.145f),
+    line (0.365f, 0.62f, 0.64f, 0.62f),
+    line (0.50f, 0.49f, 0.50f, 0.62f),
+    box (0.44f, 0.35f, 0.10f, 0.09f),
+    line (0.73f, 0.46f, 0.73f, 0.72f),
+    line (0.70f, 0.72f, 0.76f, 0.72f),
     // The lampshade.
-    accented (line (0.705f, 0.40f, 0.752f, 0.40f)), accented (line (0.694f, 0.46f, 0.764f, 0.46f)),
-    accented (line (0.705f, 0.40f, 0.694f, 0.46f)), accented (line (0.752f, 0.40f, 0.764f, 0.46f)),
+    accented (line (0.705f, 0.40f, 0.752f, 0.40f)),
+    accented (line (0.694f, 0.46f, 0.764f, 0.46f)),
+    accented (line (0.705f, 0.40f, 0.694f, 0.46f)),
+    accented (line (0.752f, 0.40f, 0.764f, 0.46f)),
 };
 
 // Each step of the stairs: its tread, its riser and its baluster.
@@ -108,50 +124,73 @@ constexpr Coordinate stepX { 0.35f, 0.058f }, stepY { 0.78f, -0.051f };
 constexpr Coordinate stepFarX { 0.35f, 0.058f, 0.058f }, stepUpY { 0.78f, -0.051f, -0.051f }, railY { 0.78f, -0.051f, -0.15f };
 
 const Stroke stairwell[] {
-    box (0.30f, 0.32f, 0.105f, 0.27f), line (0.35f, 0.32f, 0.35f, 0.59f), line (0.30f, 0.44f, 0.405f, 0.44f),
-    repeated (line (stepX, stepY, stepFarX, stepY), 1, 0, 7), repeated (line (stepFarX, stepY, stepFarX, stepUpY), 1, 0, 7),
+    box (0.30f, 0.32f, 0.105f, 0.27f),
+    line (0.35f, 0.32f, 0.35f, 0.59f),
+    line (0.30f, 0.44f, 0.405f, 0.44f),
+    repeated (line (stepX, stepY, stepFarX, stepY), 1, 0, 7),
+    repeated (line (stepFarX, stepY, stepFarX, stepUpY), 1, 0, 7),
     repeated (line (stepX, stepY, stepX, railY), 1, 0, 7),
-    line (0.35f, 0.63f, 0.814f, 0.222f, 2.5f), line (0.36f, 0.80f, 0.81f, 0.413f),
+    line (0.35f, 0.63f, 0.814f, 0.222f, 2.5f),
+    line (0.36f, 0.80f, 0.81f, 0.413f),
 };
 
 const Stroke basement[] {
     // The joists.
     repeated (line ({ 0.10f, 0.14f }, 0.15f, { 0.22f, 0.10f }, 0.29f, 3.0f), 1, 0, 5),
-    line (0.26f, 0.31f, 0.61f, 0.31f, 4.0f), line (0.26f, 0.31f, 0.26f, 0.56f, 4.0f), ellipse (0.21f, 0.55f, 0.10f, 0.05f),
-    box (0.21f, 0.575f, 0.10f, 0.17f), box (0.43f, 0.55f, 0.13f, 0.19f), ellipse (0.46f, 0.60f, 0.532f - 0.46f, 0.695f - 0.60f),
-    box (0.67f, 0.43f, 0.748f - 0.67f, 0.74f - 0.43f), line (0.67f, 0.56f, 0.748f, 0.56f), line (0.67f, 0.65f, 0.748f, 0.65f),
+    line (0.26f, 0.31f, 0.61f, 0.31f, 4.0f),
+    line (0.26f, 0.31f, 0.26f, 0.56f, 4.0f),
+    ellipse (0.21f, 0.55f, 0.10f, 0.05f),
+    box (0.21f, 0.575f, 0.10f, 0.17f),
+    box (0.43f, 0.55f, 0.13f, 0.19f),
+    ellipse (0.46f, 0.60f, 0.532f - 0.46f, 0.695f - 0.60f),
+    box (0.67f, 0.43f, 0.748f - 0.67f, 0.74f - 0.43f),
+    line (0.67f, 0.56f, 0.748f, 0.56f),
+    line (0.67f, 0.65f, 0.748f, 0.65f),
 };
 
 const Stroke attic[] {
     line (0.07f, 0.67f, 0.48f, 0.095f, 3.0f), line (0.48f, 0.095f, 0.92f, 0.66f, 3.0f), line (0.17f, 0.72f, 0.48f, 0.19f, 2.0f),
-    line (0.48f, 0.19f, 0.81f, 0.72f, 2.0f), line (0.35f, 0.37f, 0.63f, 0.37f), box (0.44f, 0.44f, 0.092f, 0.14f),
-    box (0.28f, 0.64f, 0.12f, 0.105f), box (0.31f, 0.56f, 0.091f, 0.08f), box (0.58f, 0.66f, 0.15f, 0.104f),
+    line (0.48f, 0.19f, 0.81f, 0.72f, 2.0f),  line (0.35f, 0.37f, 0.63f, 0.37f),        box (0.44f, 0.44f, 0.092f, 0.14f),
+    box (0.28f, 0.64f, 0.12f, 0.105f),        box (0.31f, 0.56f, 0.091f, 0.08f),        box (0.58f, 0.66f, 0.15f, 0.104f),
     line (0.58f, 0.70f, 0.73f, 0.70f),
 };
 
 const Stroke porch[] {
-    line (0.15f, 0.53f, 0.89f, 0.53f, 3.0f), line (0.15f, 0.72f, 0.89f, 0.72f, 2.0f),
+    line (0.15f, 0.53f, 0.89f, 0.53f, 3.0f),
+    line (0.15f, 0.72f, 0.89f, 0.72f, 2.0f),
     // The railing's posts.
     repeated (line ({ 0.15f, 0.052f }, 0.53f, { 0.15f, 0.052f }, 0.72f), 1, 1, 13),
-    line (0.15f, 0.15f, 0.15f, 0.83f, 4.0f), line (0.88f, 0.15f, 0.88f, 0.83f, 4.0f), line (0.29f, 0.50f, 0.35f, 0.70f, 3.0f),
-    line (0.35f, 0.70f, 0.45f, 0.70f, 3.0f), line (0.35f, 0.70f, 0.34f, 0.80f), line (0.45f, 0.70f, 0.47f, 0.80f),
+    line (0.15f, 0.15f, 0.15f, 0.83f, 4.0f),
+    line (0.88f, 0.15f, 0.88f, 0.83f, 4.0f),
+    line (0.29f, 0.50f, 0.35f, 0.70f, 3.0f),
+    line (0.35f, 0.70f, 0.45f, 0.70f, 3.0f),
+    line (0.35f, 0.70f, 0.34f, 0.80f),
+    line (0.45f, 0.70f, 0.47f, 0.80f),
     ellipse (0.31f, 0.78f, 0.20f, 0.026f),
 };
 
 // In the order of the room choice.
-const std::array<std::pair<const Stroke*, size_t>, numRooms> furniture {
-    { { kitchen, std::size (kitchen) }, { parlor, std::size (parlor) }, { stairwell, std::size (stairwell) },
-      { basement, std::size (basement) }, { attic, std::size (attic) }, { porch, std::size (porch) } }
-};
+const std::array<std::pair<const Stroke*, size_t>, numRooms> furniture { { { kitchen, std::size (kitchen) },
+                                                                           { parlor, std::size (parlor) },
+                                                                           { stairwell, std::size (stairwell) },
+                                                                           { basement, std::size (basement) },
+                                                                           { attic, std::size (attic) },
+                                                                           { porch, std::size (porch) } } };
 
 void drawStroke (const Sketch& k, const Stroke& s, int i)
 {
     const float x1 = s.x1.at (i), y1 = s.y1.at (i), x2 = s.x2.at (i), y2 = s.y2.at (i);
     switch (s.shape)
     {
-        case Shape::line:    k.line (x1, y1, x2, y2, s.thickness); break;
-        case Shape::box:     k.box (x1, y1, x2, y2); break;
-        case Shape::ellipse: k.ellipse (x1, y1, x2, y2); break;
+        case Shape::line:
+            k.line (x1, y1, x2, y2, s.thickness);
+            break;
+        case Shape::box:
+            k.box (x1, y1, x2, y2);
+            break;
+        case Shape::ellipse:
+            k.ellipse (x1, y1, x2, y2);
+            break;
     }
 }
 
@@ -193,10 +232,7 @@ juce::Point<float> Editor::floorPlanPosition (juce::Point<float> pixel) const
 namespace
 {
 // Where the sketch's back wall meets the floor lines, as fractions of the stage's width.
-std::pair<float, float> backWallEnds (float size)
-{
-    return { 0.21f + 0.035f * (size - 1.0f), 0.77f - 0.035f * (size - 1.0f) };
-}
+std::pair<float, float> backWallEnds (float size) { return { 0.21f + 0.035f * (size - 1.0f), 0.77f - 0.035f * (size - 1.0f) }; }
 } // namespace
 
 juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain)
@@ -243,7 +279,7 @@ StageMotion Editor::stageMotionNow (const RoomSnapshot& s) const
     const auto [bl, br] = backWallEnds (s.size);
     m.source = handlePoint (s.sourceX, s.sourceY);
     m.listener = handlePoint (s.listenerX, s.listenerY);
-    m.bounces = { stageAt (st, bl, 0.5f), stageAt (st, br, 0.5f), stageAt (st, 0.52f, 0.3f),
+    m.bounces = { stageAt (st, bl, 0.5f),     stageAt (st, br, 0.5f),     stageAt (st, 0.52f, 0.3f),
                   stageAt (st, 0.55f, 0.82f), stageAt (st, 0.61f, 0.74f), stageAt (st, 0.49f, 0.22f) };
 
     // The level shows only through these colours, and the motion only where

@@ -125,7 +125,10 @@ struct StereoDelayLine : DelayLines
     }
 
     // Where delay 0 of a channel would be: newest (c)[-m] is its sample of delay m (1 <= m < N).
-    const float* newest (int channel) const noexcept { return buffer.data() + static_cast<std::size_t> (channel) * 2 * size + writePos + size; }
+    const float* newest (int channel) const noexcept
+    {
+        return buffer.data() + static_cast<std::size_t> (channel) * 2 * size + writePos + size;
+    }
 
     // One channel at delay m, zero where nothing was written since the last clear.
     float read (std::uint64_t m, int channel) const noexcept
@@ -166,11 +169,7 @@ struct QuadDelayLine : DelayLines
     const float* newest (std::size_t j) const noexcept { return buffer.data() + j * 2 * size + writePos + size; }
 
     // Line j at delay m, zero where nothing was written since the last clear.
-    float read (std::size_t j, std::uint64_t m) const noexcept
-    {
-        return m > filled ? 0.0f : newest (j)[-static_cast<std::ptrdiff_t> (m)];
-    }
-
+    float read (std::size_t j, std::uint64_t m) const noexcept { return m > filled ? 0.0f : newest (j)[-static_cast<std::ptrdiff_t> (m)]; }
 };
 
 } // namespace hearthvane

@@ -16,15 +16,18 @@ ReflectionList computeEarlyReflections (const RoomSnapshot& snapshot) noexcept
     const float C = snapshot.crooked + r.irregularity;
     const float K = snapshot.clutter;
 
-    struct Image { float dx, dy, dz, panOffset, crook; };
-    const std::array<Image, numReflections> images {{
-        { -Sx - Lx,            Sy - Ly,            0.0f,         -Sx - Lx,            0.13f },
-        { 2.0f * W - Sx - Lx,  Sy - Ly,            0.0f,         2.0f * W - Sx - Lx, -0.29f },
-        { Sx - Lx,             -Sy - Ly,           0.0f,         Sx - Lx,             0.38f },
-        { Sx - Lx,             2.0f * D - Sy - Ly, 0.0f,         Sx - Lx,            -0.47f },
-        { Sx - Lx,             Sy - Ly,            0.65f * H,    Sx - Lx,             0.25f },
-        { Sx - Lx,             Sy - Ly,            1.35f * H,    Sx - Lx,             0.61f },
-    }};
+    struct Image
+    {
+        float dx, dy, dz, panOffset, crook;
+    };
+    const std::array<Image, numReflections> images { {
+        { -Sx - Lx, Sy - Ly, 0.0f, -Sx - Lx, 0.13f },
+        { 2.0f * W - Sx - Lx, Sy - Ly, 0.0f, 2.0f * W - Sx - Lx, -0.29f },
+        { Sx - Lx, -Sy - Ly, 0.0f, Sx - Lx, 0.38f },
+        { Sx - Lx, 2.0f * D - Sy - Ly, 0.0f, Sx - Lx, -0.47f },
+        { Sx - Lx, Sy - Ly, 0.65f * H, Sx - Lx, 0.25f },
+        { Sx - Lx, Sy - Ly, 1.35f * H, Sx - Lx, 0.61f },
+    } };
 
     ReflectionList out {};
     for (size_t i = 0; i < images.size(); ++i)

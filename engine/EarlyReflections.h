@@ -10,8 +10,8 @@ namespace hearthvane
 struct Reflection
 {
     float delay = 0.0f; // seconds
-    float gain = 0.0f;  // linear
-    float pan = 0.0f;   // -1 (x = 0 side) .. +1 (x = width side)
+    float gain = 0.0f; // linear
+    float pan = 0.0f; // -1 (x = 0 side) .. +1 (x = width side)
 };
 
 constexpr int numReflections = 6;

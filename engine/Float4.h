@@ -31,12 +31,19 @@ struct Float4
     void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
 
     template <int i>
-    float lane() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (i, i, i, i))); }
+    float lane() const noexcept
+    {
+        return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (i, i, i, i)));
+    }
 
     friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend Float4 operator- (Float4 a, Float4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
     friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
-    Float4& operator+= (Float4 b) noexcept { v = _mm_add_ps (v, b.v); return *this; }
+    Float4& operator+= (Float4 b) noexcept
+    {
+        v = _mm_add_ps (v, b.v);
+        return *this;
+    }
 
     Float4 abs() const noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), v) }; }
     friend Float4 max (Float4 a, Float4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
@@ -48,8 +55,7 @@ struct Float4
 
     // Two neighbouring samples from each of four places: older holds p[k][0],
     // newer p[k][1].
-    static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3,
-                           Float4& older, Float4& newer) noexcept
+    static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3, Float4& older, Float4& newer) noexcept
     {
         const __m128 a = pair (p0), b = pair (p1), c = pair (p2), d = pair (p3);
         const __m128 ab = _mm_unpacklo_ps (a, b); // a0 b0 a1 b1
@@ -108,10 +114,7 @@ struct Float4
     friend void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
 private:
-    static __m128 pair (const float* p) noexcept
-    {
-        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
-    }
+    static __m128 pair (const float* p) noexcept { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))); }
 };
 
 #else
@@ -123,15 +126,32 @@ struct Float4
     static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
     static Float4 fill (float x) noexcept { return { { x, x, x, x } }; }
     static Float4 zero() noexcept { return fill (0.0f); }
-    static Float4 load (const float* p) noexcept { Float4 r; std::memcpy (r.v, p, sizeof r.v); return r; }
+    static Float4 load (const float* p) noexcept
+    {
+        Float4 r;
+        std::memcpy (r.v, p, sizeof r.v);
+        return r;
+    }
     void store (float* p) const noexcept { std::memcpy (p, v, sizeof v); }
 
     template <int i>
-    float lane() const noexcept { return v[i]; }
+    float lane() const noexcept
+    {
+        return v[i];
+    }
 
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return of (a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]); }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return of (a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]); }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return of (a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]); }
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept
+    {
+        return of (a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]);
+    }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept
+    {
+        return of (a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]);
+    }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept
+    {
+        return of (a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]);
+    }
     Float4& operator+= (Float4 b) noexcept { return *this = *this + b; }
 
     Float4 abs() const noexcept { return of (std::fabs (v[0]), std::fabs (v[1]), std::fabs (v[2]), std::fabs (v[3])); }
@@ -141,8 +161,7 @@ struct Float4
     }
     float largest() const noexcept { return larger (larger (v[0], v[1]), larger (v[2], v[3])); }
 
-    static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3,
-                           Float4& older, Float4& newer) noexcept
+    static void loadPairs (const float* p0, const float* p1, const float* p2, const float* p3, Float4& older, Float4& newer) noexcept
     {
         older = of (p0[0], p1[0], p2[0], p3[0]);
         newer = of (p0[1], p1[1], p2[1], p3[1]);
@@ -185,8 +204,7 @@ struct Float4
     Float4 hadamardHalf() const noexcept
     {
         const float y0 = v[0], y1 = v[1], y2 = v[2], y3 = v[3];
-        return of (0.5f * (y0 + y1 + y2 + y3), 0.5f * (y0 - y1 + y2 - y3),
-                   0.5f * (y0 + y1 - y2 - y3), 0.5f * (y0 - y1 - y2 + y3));
+        return of (0.5f * (y0 + y1 + y2 + y3), 0.5f * (y0 - y1 + y2 - y3), 0.5f * (y0 + y1 - y2 - y3), 0.5f * (y0 - y1 - y2 + y3));
     }
 
     friend void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept

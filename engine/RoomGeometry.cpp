@@ -8,14 +8,16 @@ namespace hearthvane
 
 RoomSnapshot boundedSnapshot (const RoomSnapshot& s) noexcept
 {
-    struct Field { float RoomSnapshot::*member; float lowest, highest; };
+    struct Field
+    {
+        float RoomSnapshot::*member;
+        float lowest, highest;
+    };
     static constexpr Field fields[] {
-        { &RoomSnapshot::sourceX, 0.0f, 1.0f },    { &RoomSnapshot::sourceY, 0.0f, 1.0f },
-        { &RoomSnapshot::listenerX, 0.0f, 1.0f },  { &RoomSnapshot::listenerY, 0.0f, 1.0f },
-        { &RoomSnapshot::size, 0.5f, 2.0f },       { &RoomSnapshot::clutter, 0.0f, 1.0f },
-        { &RoomSnapshot::crooked, 0.0f, 1.0f },    { &RoomSnapshot::reflection, 0.0f, 1.0f },
-        { &RoomSnapshot::damp, 0.0f, 1.0f },       { &RoomSnapshot::decay, 0.15f, 8.0f },
-        { &RoomSnapshot::width, 0.0f, 1.0f },      { &RoomSnapshot::door, 0.0f, 1.0f },
+        { &RoomSnapshot::sourceX, 0.0f, 1.0f },   { &RoomSnapshot::sourceY, 0.0f, 1.0f },    { &RoomSnapshot::listenerX, 0.0f, 1.0f },
+        { &RoomSnapshot::listenerY, 0.0f, 1.0f }, { &RoomSnapshot::size, 0.5f, 2.0f },       { &RoomSnapshot::clutter, 0.0f, 1.0f },
+        { &RoomSnapshot::crooked, 0.0f, 1.0f },   { &RoomSnapshot::reflection, 0.0f, 1.0f }, { &RoomSnapshot::damp, 0.0f, 1.0f },
+        { &RoomSnapshot::decay, 0.15f, 8.0f },    { &RoomSnapshot::width, 0.0f, 1.0f },      { &RoomSnapshot::door, 0.0f, 1.0f },
     };
     const RoomSnapshot defaults;
     RoomSnapshot b = s;
@@ -32,10 +34,7 @@ float sourceListenerDistance (const RoomSnapshot& s) noexcept
     return s.size * std::hypot ((s.listenerX - s.sourceX) * r.width, (s.listenerY - s.sourceY) * r.depth);
 }
 
-float directGainFor (const RoomSnapshot& s) noexcept
-{
-    return 1.0f / (1.0f + 0.85f * sourceListenerDistance (s));
-}
+float directGainFor (const RoomSnapshot& s) noexcept { return 1.0f / (1.0f + 0.85f * sourceListenerDistance (s)); }
 
 float sourceDoorDistance (const RoomSnapshot& s) noexcept
 {
@@ -54,9 +53,6 @@ float doorPathGainFor (const RoomSnapshot& s) noexcept
     return 1.0f / (1.0f + 0.1f * (sourceDoorDistance (s) + doorListenerDistance (s)));
 }
 
-float doorSideFor (const RoomSnapshot& s) noexcept
-{
-    return std::clamp (1.25f * (1.0f - s.listenerX), 0.15f, 1.0f);
-}
+float doorSideFor (const RoomSnapshot& s) noexcept { return std::clamp (1.25f * (1.0f - s.listenerX), 0.15f, 1.0f); }
 
 } // namespace hearthvane

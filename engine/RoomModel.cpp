@@ -20,10 +20,7 @@ namespace
 constexpr float lnOneThousandth = -6.9077554f;
 constexpr float twoPi = 6.28318530717958647692f;
 
-inline void glideTo (float& value, float targetValue, float g) noexcept
-{
-    value += (targetValue - value) * g;
-}
+inline void glideTo (float& value, float targetValue, float g) noexcept { value += (targetValue - value) * g; }
 
 // One glide step; true when it changed the value. A step that changes nothing
 // is a fixed point, so the glide can rest until its target moves.
@@ -69,7 +66,7 @@ std::size_t linesFor (float seconds, float sampleRate) noexcept
 }
 } // namespace
 
-std::size_t RoomModel::lateLineLength (float rate) noexcept  { return linesFor (0.21f, rate); }
+std::size_t RoomModel::lateLineLength (float rate) noexcept { return linesFor (0.21f, rate); }
 std::size_t RoomModel::earlyLineLength (float rate) noexcept { return linesFor (0.22f, rate); }
 
 void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
@@ -206,7 +203,8 @@ Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
         Float4::loadPairs (room.tapRead[0] + pos, room.tapRead[1] + pos, room.tapRead[2] + pos, room.tapRead[3] + pos, older, newer);
     else
     {
-        older = Float4::of (lines.read (0, t[0].whole + 1), lines.read (1, t[1].whole + 1), lines.read (2, t[2].whole + 1), lines.read (3, t[3].whole + 1));
+        older = Float4::of (lines.read (0, t[0].whole + 1), lines.read (1, t[1].whole + 1), lines.read (2, t[2].whole + 1),
+                            lines.read (3, t[3].whole + 1));
         newer = Float4::of (lines.read (0, t[0].whole), lines.read (1, t[1].whole), lines.read (2, t[2].whole), lines.read (3, t[3].whole));
     }
     const Float4 x = room.tapRest * newer + room.tapFraction * older;
@@ -216,8 +214,9 @@ Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
         return y;
 
     const auto& m = room.nearest;
-    const Float4 z = full ? Float4::of (room.nearestRead[0][pos], room.nearestRead[1][pos], room.nearestRead[2][pos], room.nearestRead[3][pos])
-                          : Float4::of (lines.read (0, m[0]), lines.read (1, m[1]), lines.read (2, m[2]), lines.read (3, m[3]));
+    const Float4 z = full
+        ? Float4::of (room.nearestRead[0][pos], room.nearestRead[1][pos], room.nearestRead[2][pos], room.nearestRead[3][pos])
+        : Float4::of (lines.read (0, m[0]), lines.read (1, m[1]), lines.read (2, m[2]), lines.read (3, m[3]));
     return Float4::fill (hold) * z + Float4::fill (1.0f - hold) * y;
 }
 
@@ -388,8 +387,8 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     early.write (left * lv.keep, right * lv.keep);
 
     auto& adjacentRoom = rooms[1];
-    const bool adjacentIdle = adjacentSilent && door == 0.0f && target.door == 0.0f
-                              && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding;
+    const bool adjacentIdle =
+        adjacentSilent && door == 0.0f && target.door == 0.0f && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding;
 
     const Float4 a = readLateRoom (rooms[0], lv.hold);
     EngineOutput out;
@@ -438,10 +437,10 @@ bool RoomModel::isSteady (bool open) const noexcept
     const auto& adjacentRoom = rooms[1];
     const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
     return shut != open && ! levelsGliding && ! reflectionsGliding && ! room.delaysGliding && ! room.gainsGliding
-           && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding && levels.hold == 0.0f && smoothed.width == erWeightWidth
-           && room.loopGainBloom == bloom && room.loopGainHold == 0.0f && early.isFull() && room.lines.isFull()
-           && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
-           && isPrepared();
+        && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding && levels.hold == 0.0f && smoothed.width == erWeightWidth
+        && room.loopGainBloom == bloom && room.loopGainHold == 0.0f && early.isFull() && room.lines.isFull()
+        && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
+        && isPrepared();
 }
 
 namespace
@@ -458,16 +457,16 @@ inline void transpose (Quad& q) noexcept { transpose (q[0], q[1], q[2], q[3]); }
 inline Quad hadamardHalf (const Quad& y) noexcept
 {
     const Float4 sum01 = y[0] + y[1], difference01 = y[0] - y[1], half = Float4::fill (0.5f);
-    return { ((sum01 + y[2]) + y[3]) * half, ((difference01 + y[2]) - y[3]) * half,
-             ((sum01 - y[2]) - y[3]) * half, ((difference01 - y[2]) + y[3]) * half };
+    return { ((sum01 + y[2]) + y[3]) * half, ((difference01 + y[2]) - y[3]) * half, ((sum01 - y[2]) - y[3]) * half,
+             ((difference01 - y[2]) + y[3]) * half };
 }
 
 // What a steady room reads and writes with, taken once for a run of samples.
 struct SteadyRoom
 {
     explicit SteadyRoom (LateRoom& r)
-        : room (r), dampCoef (Float4::fill (r.dampCoef)), tapRest (r.tapRest), tapFraction (r.tapFraction),
-          loopGain (r.loopGain), inputScale (r.inputScale), tapRead (r.tapRead), lowpass (r.lowpass)
+        : room (r), dampCoef (Float4::fill (r.dampCoef)), tapRest (r.tapRest), tapFraction (r.tapFraction), loopGain (r.loopGain),
+          inputScale (r.inputScale), tapRead (r.tapRead), lowpass (r.lowpass)
     {
         float rest[4], fraction[4], gain[4];
         r.tapRest.store (rest);
@@ -647,8 +646,7 @@ struct SteadyMix
         : lateLevel (Float4::fill (lv.lateLevel)), earlyLevel (Float4::fill (lv.earlyLevel)), width (Float4::fill (imageWidth)),
           spreadScale (Float4::fill (0.4f * imageWidth)), doorLevel (Float4::fill (lv.doorLevel)), leftSkew (Float4::fill (1.0f - lv.skew)),
           rightSkew (Float4::fill (1.0f + lv.skew)), levelScale (Float4::fill (0.25f * doorOpening))
-    {
-    }
+    {}
 
     void shut (const Quad& h, Float4 eL, Float4 eR, float* left, float* right) const noexcept
     {
@@ -681,8 +679,7 @@ struct SteadyRun
         : model (m), early (m), main (m.rooms[0]), adjacent (m.rooms[1]), mix (m.levels, m.smoothed.width, m.door), lv (m.levels),
           width (m.smoothed.width), door (m.door), keepShare (Float4::fill (m.levels.keepShare)), turn (Float4::fill (m.levels.turn)),
           peak (m.writtenPeak), silent (m.adjacentSilent)
-    {
-    }
+    {}
     ~SteadyRun()
     {
         model.writtenPeak = peak;

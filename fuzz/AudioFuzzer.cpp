@@ -14,13 +14,20 @@ float oddValue (fuzz_support::ByteReader& in)
 {
     switch (in.byte() % 8)
     {
-        case 0: return std::numeric_limits<float>::quiet_NaN();
-        case 1: return std::numeric_limits<float>::infinity();
-        case 2: return -std::numeric_limits<float>::infinity();
-        case 3: return 3.0e38f;
-        case 4: return -3.0e38f;
-        case 5: return (float) in.byte() / 255.0f;
-        default: return in.value<float>();
+        case 0:
+            return std::numeric_limits<float>::quiet_NaN();
+        case 1:
+            return std::numeric_limits<float>::infinity();
+        case 2:
+            return -std::numeric_limits<float>::infinity();
+        case 3:
+            return 3.0e38f;
+        case 4:
+            return -3.0e38f;
+        case 5:
+            return (float) in.byte() / 255.0f;
+        default:
+            return in.value<float>();
     }
 }
 } // namespace

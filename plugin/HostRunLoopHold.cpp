@@ -1,9 +1,9 @@
 #include "plugin/HostRunLoopHold.h"
 
 #if JUCE_LINUX || JUCE_BSD
- JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field-in-constructor", "-Wshadow")
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field-in-constructor", "-Wshadow")
  #include <pluginterfaces/gui/iplugview.h>
- JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #endif
 
 #include <atomic>

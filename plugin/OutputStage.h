@@ -35,8 +35,8 @@ struct OutputStage
     // bus, whose channels the dry correction averages); raises peaks[0] and
     // peaks[1] to the outputs' largest magnitudes. Returns 0, or NaN when an
     // output sample is not finite.
-    float process (const Signals& in, const Controls& controls, int count, int channels, bool autoGainOn, float* outLeft,
-                   float* outRight, float (&peaks)[2]) noexcept;
+    float process (const Signals& in, const Controls& controls, int count, int channels, bool autoGainOn, float* outLeft, float* outRight,
+                   float (&peaks)[2]) noexcept;
 
     AutoGainStage autoGain;
 

@@ -154,14 +154,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 break;
             case ParamKind::percent:
             case ParamKind::number:
-                layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, def.name, rangeOf (def), def.defaultValue,
-                    juce::AudioParameterFloatAttributes()
-                        .withLabel (def.label)
-                        // A host's text field: text with no value in it gives the default.
-                        .withValueFromStringFunction ([&def] (const juce::String& text) {
-                            return typedValue (def, text).value_or (def.defaultValue);
-                        })));
+                layout.add (
+                    std::make_unique<juce::AudioParameterFloat> (id, def.name, rangeOf (def), def.defaultValue,
+                                                                 juce::AudioParameterFloatAttributes()
+                                                                     .withLabel (def.label)
+                                                                     // A host's text field: text with no value in it gives the default.
+                                                                     .withValueFromStringFunction ([&def] (const juce::String& text) {
+                                                                         return typedValue (def, text).value_or (def.defaultValue);
+                                                                     })));
                 break;
         }
     }

@@ -14,15 +14,42 @@ namespace hearthvane
 // Host parameter order; also the order of Processor::parameterValues.
 enum class Param : int
 {
-    room, adjacent, size, clutter, crooked, reflection, damp, decay,
-    sourceX, sourceY, listenerX, listenerY, width, mix, door,
-    freeze, bloom, clear, highPass, lowPass, output, autoGain, bypass,
-    lockMix, lockOutput
+    room,
+    adjacent,
+    size,
+    clutter,
+    crooked,
+    reflection,
+    damp,
+    decay,
+    sourceX,
+    sourceY,
+    listenerX,
+    listenerY,
+    width,
+    mix,
+    door,
+    freeze,
+    bloom,
+    clear,
+    highPass,
+    lowPass,
+    output,
+    autoGain,
+    bypass,
+    lockMix,
+    lockOutput
 };
 
 constexpr int numParameters = 25;
 
-enum class ParamKind { room, percent, number, toggle };
+enum class ParamKind
+{
+    room,
+    percent,
+    number,
+    toggle
+};
 
 // One row per host parameter, in host order: everything the layout, the
 // range checks and the preset reader need to know about it.
@@ -40,33 +67,33 @@ struct ParameterDef
     bool automatable;
 };
 
-inline constexpr std::array<ParameterDef, numParameters> parameterDefs {{
-    { "room",       "Room",          ParamKind::room,    0.0f,   5.0f,     1.0f,  1.0f,  0.0f,     "",   true },
-    { "adjacent",   "Adjacent Room", ParamKind::room,    0.0f,   5.0f,     1.0f,  1.0f,  2.0f,     "",   true },
-    { "size",       "Size",          ParamKind::percent, 50.0f,  200.0f,   0.1f,  1.0f,  100.0f,   "%",  true },
-    { "clutter",    "Clutter",       ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  35.0f,    "%",  true },
-    { "crooked",    "Crooked",       ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  20.0f,    "%",  true },
-    { "reflection", "Reflection",    ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  60.0f,    "%",  true },
-    { "damp",       "Damp",          ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  35.0f,    "%",  true },
-    { "decay",      "Decay",         ParamKind::number,  0.15f,  8.0f,     0.01f, 0.45f, 1.4f,     "s",  true },
-    { "sourceX",    "Source X",      ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  24.0f,    "%",  true },
-    { "sourceY",    "Source Y",      ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  42.0f,    "%",  true },
-    { "listenerX",  "Listener X",    ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  73.0f,    "%",  true },
-    { "listenerY",  "Listener Y",    ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  65.0f,    "%",  true },
-    { "width",      "Width",         ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  80.0f,    "%",  true },
-    { "mix",        "Mix",           ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  32.0f,    "%",  true },
-    { "door",       "Open Door",     ParamKind::percent, 0.0f,   100.0f,   0.1f,  1.0f,  0.0f,     "%",  true },
-    { "freeze",     "Freeze",        ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
-    { "bloom",      "Bloom",         ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
-    { "clear",      "Clear",         ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
-    { "highPass",   "High Pass",     ParamKind::number,  20.0f,  1200.0f,  1.0f,  0.4f,  45.0f,    "Hz", true },
-    { "lowPass",    "Low Pass",      ParamKind::number,  800.0f, 20000.0f, 1.0f,  0.5f,  14000.0f, "Hz", true },
-    { "output",     "Output",        ParamKind::number,  -24.0f, 12.0f,    0.1f,  1.0f,  0.0f,     "dB", true },
-    { "autoGain",   "Auto Gain",     ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
-    { "bypass",     "Bypass",        ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   true },
-    { "lockMix",    "Lock Mix",      ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   false },
-    { "lockOutput", "Lock Output",   ParamKind::toggle,  0.0f,   1.0f,     1.0f,  1.0f,  0.0f,     "",   false },
-}};
+inline constexpr std::array<ParameterDef, numParameters> parameterDefs { {
+    { "room", "Room", ParamKind::room, 0.0f, 5.0f, 1.0f, 1.0f, 0.0f, "", true },
+    { "adjacent", "Adjacent Room", ParamKind::room, 0.0f, 5.0f, 1.0f, 1.0f, 2.0f, "", true },
+    { "size", "Size", ParamKind::percent, 50.0f, 200.0f, 0.1f, 1.0f, 100.0f, "%", true },
+    { "clutter", "Clutter", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", true },
+    { "crooked", "Crooked", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 20.0f, "%", true },
+    { "reflection", "Reflection", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 60.0f, "%", true },
+    { "damp", "Damp", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", true },
+    { "decay", "Decay", ParamKind::number, 0.15f, 8.0f, 0.01f, 0.45f, 1.4f, "s", true },
+    { "sourceX", "Source X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 24.0f, "%", true },
+    { "sourceY", "Source Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 42.0f, "%", true },
+    { "listenerX", "Listener X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 73.0f, "%", true },
+    { "listenerY", "Listener Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 65.0f, "%", true },
+    { "width", "Width", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 80.0f, "%", true },
+    { "mix", "Mix", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 32.0f, "%", true },
+    { "door", "Open Door", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%", true },
+    { "freeze", "Freeze", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
+    { "bloom", "Bloom", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
+    { "clear", "Clear", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
+    { "highPass", "High Pass", ParamKind::number, 20.0f, 1200.0f, 1.0f, 0.4f, 45.0f, "Hz", true },
+    { "lowPass", "Low Pass", ParamKind::number, 800.0f, 20000.0f, 1.0f, 0.5f, 14000.0f, "Hz", true },
+    { "output", "Output", ParamKind::number, -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", true },
+    { "autoGain", "Auto Gain", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
+    { "bypass", "Bypass", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
+    { "lockMix", "Lock Mix", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", false },
+    { "lockOutput", "Lock Output", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", false },
+} };
 
 namespace detail
 {
@@ -85,10 +112,7 @@ inline const ParameterDef& defOf (Param p) noexcept { return parameterDefs[(size
 
 // A plain value as the audio path may use it: inside the parameter's range,
 // with anything that is not a number at the default.
-inline float boundedValue (const ParameterDef& def, float v) noexcept
-{
-    return boundedOr (v, def.min, def.max, def.defaultValue);
-}
+inline float boundedValue (const ParameterDef& def, float v) noexcept { return boundedOr (v, def.min, def.max, def.defaultValue); }
 
 // A plain value as the parameter's own conversion would store it: clamped,
 // rooms rounded to the nearest index, switches on from one half.
@@ -97,10 +121,13 @@ inline float snappedValue (const ParameterDef& def, double v) noexcept
     const float bounded = boundedValue (def, static_cast<float> (v > 1.0e30 ? 1.0e30 : (v < -1.0e30 ? -1.0e30 : v)));
     switch (def.kind)
     {
-        case ParamKind::room:   return static_cast<float> (static_cast<int> (bounded + 0.5f));
-        case ParamKind::toggle: return bounded >= 0.5f ? 1.0f : 0.0f;
+        case ParamKind::room:
+            return static_cast<float> (static_cast<int> (bounded + 0.5f));
+        case ParamKind::toggle:
+            return bounded >= 0.5f ? 1.0f : 0.0f;
         case ParamKind::percent:
-        case ParamKind::number: break;
+        case ParamKind::number:
+            break;
     }
     return bounded;
 }
@@ -108,10 +135,7 @@ inline float snappedValue (const ParameterDef& def, double v) noexcept
 inline const char* idOf (Param p) noexcept { return parameterIds[(size_t) p]; }
 
 // The parameter's own normalisable range: what the host's 0..1 values mean.
-inline juce::NormalisableRange<float> rangeOf (const ParameterDef& def)
-{
-    return { def.min, def.max, def.interval, def.skew };
-}
+inline juce::NormalisableRange<float> rangeOf (const ParameterDef& def) { return { def.min, def.max, def.interval, def.skew }; }
 
 // The units a value may be typed in, by the parameter table's label, and
 // what each multiplies the typed number by: as compared (folded: lower
@@ -124,12 +148,15 @@ struct TypedUnit
     double scale;
 };
 
-inline constexpr std::array<TypedUnit, 7> typedUnits {{
-    { "Hz", "hz", "Hz", 1.0 }, { "Hz", "khz", "kHz", 1000.0 }, { "Hz", "k", "k", 1000.0 },
-    { "s", "s", "s", 1.0 },    { "s", "ms", "ms", 0.001 },
+inline constexpr std::array<TypedUnit, 7> typedUnits { {
+    { "Hz", "hz", "Hz", 1.0 },
+    { "Hz", "khz", "kHz", 1000.0 },
+    { "Hz", "k", "k", 1000.0 },
+    { "s", "s", "s", 1.0 },
+    { "s", "ms", "ms", 0.001 },
     { "dB", "db", "dB", 1.0 },
     { "%", "%", "%", 1.0 },
-}};
+} };
 
 // Typed text longer than this holds no value anyone typed on purpose.
 inline constexpr int maxTypedLength = 64;
@@ -139,7 +166,12 @@ inline constexpr int maxTypedLength = 64;
 // into Decay, "2.5 apples").
 struct TypedNumber
 {
-    enum class Outcome { number, noNumber, foreignUnit };
+    enum class Outcome
+    {
+        number,
+        noNumber,
+        foreignUnit
+    };
     Outcome outcome = Outcome::noNumber;
     double value = 0.0;
     bool hasValue() const noexcept { return outcome == Outcome::number; }

@@ -39,10 +39,7 @@ std::uint32_t bitsOf (float x) noexcept
 }
 } // namespace
 
-float outputGainFor (float db) noexcept
-{
-    return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
-}
+float outputGainFor (float db) noexcept { return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f; }
 
 Processor::Processor()
     : juce::AudioProcessor (BusesProperties()
@@ -104,15 +101,9 @@ void Processor::prepareToPlay (double newSampleRate, int)
 
 void Processor::releaseResources() {}
 
-void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    renderBlock (buffer, false);
-}
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { renderBlock (buffer, false); }
 
-void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    renderBlock (buffer, true);
-}
+void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { renderBlock (buffer, true); }
 
 double Processor::getTailLengthSeconds() const { return 22.0; }
 bool Processor::acceptsMidi() const { return false; }
@@ -409,8 +400,8 @@ float Processor::renderStretch (float* left, float* right, int count, int channe
     OutputStage::Controls controls;
     // Asked before the stretch: a smoother that comes to rest within it
     // still gave it different values.
-    controls.steady = ! highPassCoefSmoother.isSmoothing() && ! lowPassCoefSmoother.isSmoothing()
-                      && ! directGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
+    controls.steady = ! highPassCoefSmoother.isSmoothing() && ! lowPassCoefSmoother.isSmoothing() && ! directGainSmoother.isSmoothing()
+        && ! mixSmoother.isSmoothing();
     const auto smoothed = [count] (Smoother& s, float* out) noexcept {
         if (! s.isSmoothing())
             std::fill (out, out + count, s.getTargetValue());
@@ -469,8 +460,8 @@ void Processor::sleepIfQuiet (const Peaks& peaks, int numSamples, bool autoGainO
     const float heldPeak = roomModel.takeWrittenPeak();
     const auto all = smoothers();
     const bool quiet = sleepAllowed && peaks[0] < silenceThreshold && peaks[1] < silenceThreshold && heldPeak < silenceThreshold
-                       && roomModel.isAtRest() && outputStage.autoGain.isResting (autoGainOn)
-                       && std::none_of (all.begin(), all.end(), [] (const Smoother* s) { return s->isSmoothing(); });
+        && roomModel.isAtRest() && outputStage.autoGain.isResting (autoGainOn)
+        && std::none_of (all.begin(), all.end(), [] (const Smoother* s) { return s->isSmoothing(); });
     // An empty block says nothing either way.
     if (numSamples > 0)
         quietSamples = quiet ? quietSamples + numSamples : 0;
@@ -495,7 +486,4 @@ void Processor::updateMeters (const Peaks& peaks, int numSamples) noexcept
 
 } // namespace hearthvane
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new hearthvane::Processor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new hearthvane::Processor(); }

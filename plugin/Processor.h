@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/RoomModel.h"
-#include "plugin/OutputStage.h"
 #include "plugin/HostRunLoopHold.h"
+#include "plugin/OutputStage.h"
 #include "plugin/Parameters.h"
 #include "plugin/StoredValues.h"
 
@@ -98,10 +98,7 @@ public:
 
     // A parameter's plain value, always finite and inside its range, whatever a
     // host or a file managed to store.
-    float value (Param p) const noexcept
-    {
-        return boundedValue (defOf (p), parameterValues[(size_t) p]->load (std::memory_order_relaxed));
-    }
+    float value (Param p) const noexcept { return boundedValue (defOf (p), parameterValues[(size_t) p]->load (std::memory_order_relaxed)); }
     bool isOn (Param p) const noexcept { return value (p) > 0.5f; }
     juce::RangedAudioParameter& parameter (Param p) const { return *parameterObjects[(size_t) p]; }
 

@@ -110,16 +110,13 @@ void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, con
     static_cast<Builder*> (userData)->refuse();
 }
 
-void XMLCALL entityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                const XML_Char*, const XML_Char*, const XML_Char*)
+void XMLCALL entityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                                const XML_Char*, const XML_Char*)
 {
     static_cast<Builder*> (userData)->refuse();
 }
 
-void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
-{
-    static_cast<Builder*> (userData)->refuse();
-}
+void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*) { static_cast<Builder*> (userData)->refuse(); }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size)
@@ -163,9 +160,10 @@ int openUntrusted (const juce::File& file)
 
 bool isAcceptable (int fd)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size > 0
-           && (unsigned long long) info.st_size <= XmlLimits::maxBytes;
+        && (unsigned long long) info.st_size <= XmlLimits::maxBytes;
 }
 } // namespace
 
@@ -186,7 +184,8 @@ bool readUntrustedFile (const juce::File& file, juce::MemoryBlock& contents)
         return false;
 
     bool ok = false;
-    struct stat info {};
+    struct stat info
+    {};
     if (isAcceptable (fd) && ::fstat (fd, &info) == 0)
     {
         // Read no more than the limit, even if the file grows meanwhile.
@@ -233,8 +232,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlBlock (const void* data, int 
     const auto* bytes = static_cast<const unsigned char*> (data);
     if (bytes[0] != 'V' || bytes[1] != 'C' || bytes[2] != '2' || bytes[3] != '!')
         return {};
-    const auto length = (std::uint32_t) bytes[4] | ((std::uint32_t) bytes[5] << 8) | ((std::uint32_t) bytes[6] << 16)
-                        | ((std::uint32_t) bytes[7] << 24);
+    const auto length =
+        (std::uint32_t) bytes[4] | ((std::uint32_t) bytes[5] << 8) | ((std::uint32_t) bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
     if (length == 0 || length > 0x7fffffffu)
         return {};
     const auto* text = reinterpret_cast<const char*> (bytes + 8);

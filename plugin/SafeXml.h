@@ -15,7 +15,6 @@ struct XmlLimits
     static constexpr int maxDepth = 16;
     static constexpr int maxElements = 20000;
     static constexpr int maxAttributes = 64; // on one element
-
 };
 
 // Parses untrusted XML text with expat. The text must be well-formed UTF-8

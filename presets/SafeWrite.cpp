@@ -52,7 +52,8 @@ std::string resolvedPath (std::string path)
 {
     for (int hop = 0; hop < 40; ++hop)
     {
-        struct stat st {};
+        struct stat st
+        {};
         if (::lstat (path.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
             return path;
         char buffer[PATH_MAX];
@@ -75,7 +76,7 @@ int createTemporary (const std::string& folder, std::string& name)
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         auto seed = (unsigned long long) std::chrono::steady_clock::now().time_since_epoch().count()
-                    ^ ((unsigned long long) ::getpid() << 32) ^ ((unsigned long long) counter.fetch_add (1) * 0x9e3779b97f4a7c15ull);
+            ^ ((unsigned long long) ::getpid() << 32) ^ ((unsigned long long) counter.fetch_add (1) * 0x9e3779b97f4a7c15ull);
         name = folder + "/" + temporaryPrefix;
         for (size_t i = 0; i < temporarySuffixLength; ++i)
         {
@@ -92,7 +93,7 @@ int createTemporary (const std::string& folder, std::string& name)
 bool isTemporaryName (const char* name)
 {
     return std::strncmp (name, temporaryPrefix, sizeof (temporaryPrefix) - 1) == 0
-           && std::strlen (name) == sizeof (temporaryPrefix) - 1 + temporarySuffixLength;
+        && std::strlen (name) == sizeof (temporaryPrefix) - 1 + temporarySuffixLength;
 }
 
 // Whether the owner has taken away the file's write permission. Checked on
@@ -127,7 +128,8 @@ WriteResult replaceFileContents (const juce::File& target, const void* data, siz
     if (nameMax > 0 && (long) (path.size() - folder.size() - 1) > nameMax)
         return WriteResult::nameTooLong;
 
-    struct stat existing {};
+    struct stat existing
+    {};
     const bool exists = ::stat (path.c_str(), &existing) == 0;
     if (exists && S_ISREG (existing.st_mode) && isReadOnly (existing))
         return WriteResult::readOnly;
@@ -179,7 +181,8 @@ void removeStaleTemporaries (const juce::File& folder)
     {
         if (! isTemporaryName (entry->d_name))
             continue;
-        struct stat st {};
+        struct stat st
+        {};
         if (::fstatat (fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
             && now - st.st_mtime > staleTemporarySeconds)
             ::unlinkat (fd, entry->d_name, 0);

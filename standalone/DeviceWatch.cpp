@@ -11,18 +11,18 @@ DeviceWatch::DeviceWatch (juce::AudioDeviceManager& d, int checkIntervalMs) : de
     check();
 }
 
-DeviceWatch::~DeviceWatch()
-{
-    devices.removeChangeListener (this);
-}
+DeviceWatch::~DeviceWatch() { devices.removeChangeListener (this); }
 
 juce::String DeviceWatch::message() const
 {
     switch (current)
     {
-        case State::stopped:  return "The audio device has stopped. Hearthvane reconnects when it is back.";
-        case State::noDevice: return "No audio device was found.";
-        case State::running:  break;
+        case State::stopped:
+            return "The audio device has stopped. Hearthvane reconnects when it is back.";
+        case State::noDevice:
+            return "No audio device was found.";
+        case State::running:
+            break;
     }
     return {};
 }

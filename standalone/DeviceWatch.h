@@ -15,7 +15,12 @@ namespace hearthvane
 class DeviceWatch : private juce::Timer, private juce::ChangeListener
 {
 public:
-    enum class State { running, stopped, noDevice };
+    enum class State
+    {
+        running,
+        stopped,
+        noDevice
+    };
 
     explicit DeviceWatch (juce::AudioDeviceManager&, int checkIntervalMs = 1000);
     ~DeviceWatch() override;

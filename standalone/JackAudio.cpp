@@ -6,10 +6,7 @@ namespace
 {
 const juce::String jack ("JACK");
 
-juce::String systemOr (const juce::StringArray& names)
-{
-    return names.contains ("system") ? juce::String ("system") : names[0];
-}
+juce::String systemOr (const juce::StringArray& names) { return names.contains ("system") ? juce::String ("system") : names[0]; }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> jackSetupIfServerRunning()
@@ -53,15 +50,9 @@ bool openJackOnSystemPorts (juce::AudioDeviceManager& devices)
     return devices.setAudioDeviceSetup (setup, true).isEmpty() && devices.getCurrentAudioDevice() != nullptr;
 }
 
-JackWhenChosen::JackWhenChosen (juce::AudioDeviceManager& d) : devices (d)
-{
-    devices.addChangeListener (this);
-}
+JackWhenChosen::JackWhenChosen (juce::AudioDeviceManager& d) : devices (d) { devices.addChangeListener (this); }
 
-JackWhenChosen::~JackWhenChosen()
-{
-    devices.removeChangeListener (this);
-}
+JackWhenChosen::~JackWhenChosen() { devices.removeChangeListener (this); }
 
 void JackWhenChosen::changeListenerCallback (juce::ChangeBroadcaster*)
 {

@@ -44,12 +44,14 @@ QuitSignals::QuitSignals (std::function<void()> q) : quit (std::move (q))
     signalsSeen = 0;
     juce::LinuxEventLoop::registerFdCallback (wakeRead, [this] (int fd) {
         char byte;
-        while (::read (fd, &byte, 1) > 0) {}
+        while (::read (fd, &byte, 1) > 0)
+        {}
         if (quit)
             quit();
     });
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

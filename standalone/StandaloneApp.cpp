@@ -18,9 +18,9 @@ public:
         options.applicationName = juce::CharPointer_UTF8 (JucePlugin_Name);
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
-       #endif
+#endif
         properties.setStorageParameters (options);
     }
 
@@ -41,12 +41,12 @@ public:
                 settings->setValue ("shouldMuteInput", false);
             }
 
-       #ifdef JucePlugin_PreferredChannelConfigurations
+#ifdef JucePlugin_PreferredChannelConfigurations
         constexpr juce::StandalonePluginHolder::PluginInOuts channels[] { JucePlugin_PreferredChannelConfigurations };
         const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfig (channels, juce::numElementsInArray (channels));
-       #else
+#else
         const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfig;
-       #endif
+#endif
         auto holder = std::make_unique<juce::StandalonePluginHolder> (settings, false, juce::String(), nullptr, channelConfig, false);
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
         auto& desktop = juce::Desktop::getInstance();
@@ -97,7 +97,4 @@ private:
 } // namespace hearthvane
 
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication()
-{
-    return new hearthvane::StandaloneApp();
-}
+juce::JUCEApplicationBase* juce_CreateApplication() { return new hearthvane::StandaloneApp(); }

@@ -133,13 +133,10 @@ private:
     bool fitting = false;
 };
 
-StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> h,
-                                    X11DesktopHints hints)
+StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> h, X11DesktopHints hints)
     : juce::DocumentWindow (title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
-      pluginHolder (std::move (h)),
-      jackWhenChosen (pluginHolder->deviceManager),
-      deviceWatch (pluginHolder->deviceManager),
+      pluginHolder (std::move (h)), jackWhenChosen (pluginHolder->deviceManager), deviceWatch (pluginHolder->deviceManager),
       desktopHints (std::move (hints))
 {
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
@@ -215,10 +212,7 @@ void StandaloneWindow::resized()
     optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
 }
 
-void StandaloneWindow::valueChanged (juce::Value&)
-{
-    updateContent();
-}
+void StandaloneWindow::valueChanged (juce::Value&) { updateContent(); }
 
 void StandaloneWindow::showOptions()
 {

@@ -17,13 +17,17 @@ X11DesktopHints readX11DesktopHints()
     if (x11 == nullptr)
         return hints;
     using Atom = unsigned long;
-    const auto symbol = [x11] (auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype (fn)>> (::dlsym (x11, name)); return fn != nullptr; };
+    const auto symbol = [x11] (auto& fn, const char* name) {
+        fn = reinterpret_cast<std::decay_t<decltype (fn)>> (::dlsym (x11, name));
+        return fn != nullptr;
+    };
     void* (*openDisplay) (const char*) = nullptr;
     int (*closeDisplay) (void*) = nullptr;
     char* (*resourceString) (void*) = nullptr;
     Atom (*internAtom) (void*, const char*, int) = nullptr;
     unsigned long (*rootWindow) (void*) = nullptr;
-    int (*getProperty) (void*, unsigned long, Atom, long, long, int, Atom, Atom*, int*, unsigned long*, unsigned long*, unsigned char**) = nullptr;
+    int (*getProperty) (void*, unsigned long, Atom, long, long, int, Atom, Atom*, int*, unsigned long*, unsigned long*, unsigned char**) =
+        nullptr;
     int (*freeData) (void*) = nullptr;
     if (symbol (openDisplay, "XOpenDisplay") && symbol (closeDisplay, "XCloseDisplay") && symbol (resourceString, "XResourceManagerString")
         && symbol (internAtom, "XInternAtom") && symbol (rootWindow, "XDefaultRootWindow") && symbol (getProperty, "XGetWindowProperty")
@@ -36,7 +40,8 @@ X11DesktopHints readX11DesktopHints()
                 lines.addLines (juce::String (juce::CharPointer_UTF8 (text)));
                 for (const auto& line : lines)
                     if (line.upToFirstOccurrenceOf (":", false, false).trim() == "Xft.dpi")
-                        if (const auto dpi = line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue(); dpi >= 48.0 && dpi <= 960.0)
+                        if (const auto dpi = line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+                            dpi >= 48.0 && dpi <= 960.0)
                             hints.xftScale = dpi / 96.0;
             }
             constexpr Atom cardinal = 6; // XA_CARDINAL

@@ -20,8 +20,7 @@ TEST_F (PresetFixture, AboutPanelQrCodeDecodesToTheTipPage)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (qr, out));
     }
     juce::ChildProcess zbar;
-    ASSERT_TRUE (zbar.start (juce::StringArray { "zbarimg", "--quiet", "--raw", png.getFullPathName() },
-                             juce::ChildProcess::wantStdOut))
+    ASSERT_TRUE (zbar.start (juce::StringArray { "zbarimg", "--quiet", "--raw", png.getFullPathName() }, juce::ChildProcess::wantStdOut))
         << "zbarimg (zbar-tools) is needed";
     const auto decoded = zbar.readAllProcessOutput().trim();
     EXPECT_EQ (decoded, "https://glasswing.example/tip");
@@ -43,4 +42,3 @@ TEST (AboutLogo, MaskIsCroppedToTheDarkStrokes)
     juce::JPEGImageFormat().writeImageToStream (white, jpeg);
     EXPECT_FALSE (makeLogoImage (jpeg.getData(), jpeg.getDataSize()).isValid());
 }
-

@@ -53,20 +53,34 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
     using R = juce::Rectangle<int>;
     auto& e = *editor;
     const std::pair<juce::Component*, R> table[] = {
-        { &e.bypassButton, R (941, 30, 94, 40) }, { &e.shuffleButton, R (809, 30, 126, 40) },
-        { &e.settingsButton, R (721, 30, 82, 40) }, { &e.lockOutputButton, R (940, 87, 95, 30) },
-        { &e.lockMixButton, R (845, 87, 89, 30) }, { &e.previousPresetButton, R (24, 87, 23, 30) },
-        { &e.nextPresetButton, R (51, 87, 23, 30) }, { &e.presetMenu, R (79, 87, 304, 30) },
-        { &e.saveButton, R (389, 87, 45, 30) }, { &e.loadButton, R (440, 87, 45, 30) },
-        { &e.undoButton, R (491, 87, 45, 30) }, { &e.redoButton, R (542, 87, 45, 30) },
-        { &e.slotAButton, R (593, 87, 31, 30) }, { &e.slotBButton, R (630, 87, 31, 30) },
-        { &e.copyAToBButton, R (667, 87, 46, 30) }, { &e.viewBox, R (713, 136, 126, 25) },
-        { &e.sliderFor (Param::door), R (866, 160, 168, 28) }, { &e.roomBox, R (866, 326, 168, 26) },
-        { &e.adjacentBox, R (866, 370, 168, 26) }, { &e.freezeButton, R (25, 587, 85, 34) },
-        { &e.bloomButton, R (116, 587, 85, 34) }, { &e.clearButton, R (207, 587, 85, 34) },
-        { &e.sliderFor (Param::highPass), R (314, 573, 130, 63) }, { &e.sliderFor (Param::lowPass), R (454, 573, 131, 63) },
-        { &e.sliderFor (Param::output), R (595, 573, 131, 63) }, { &e.autoGainButton, R (735, 587, 87, 34) },
-        { &e.makerLink, R (22, 649, 198, 26) }, { &e.aboutButton, R (972, 649, 66, 26) },
+        { &e.bypassButton, R (941, 30, 94, 40) },
+        { &e.shuffleButton, R (809, 30, 126, 40) },
+        { &e.settingsButton, R (721, 30, 82, 40) },
+        { &e.lockOutputButton, R (940, 87, 95, 30) },
+        { &e.lockMixButton, R (845, 87, 89, 30) },
+        { &e.previousPresetButton, R (24, 87, 23, 30) },
+        { &e.nextPresetButton, R (51, 87, 23, 30) },
+        { &e.presetMenu, R (79, 87, 304, 30) },
+        { &e.saveButton, R (389, 87, 45, 30) },
+        { &e.loadButton, R (440, 87, 45, 30) },
+        { &e.undoButton, R (491, 87, 45, 30) },
+        { &e.redoButton, R (542, 87, 45, 30) },
+        { &e.slotAButton, R (593, 87, 31, 30) },
+        { &e.slotBButton, R (630, 87, 31, 30) },
+        { &e.copyAToBButton, R (667, 87, 46, 30) },
+        { &e.viewBox, R (713, 136, 126, 25) },
+        { &e.sliderFor (Param::door), R (866, 160, 168, 28) },
+        { &e.roomBox, R (866, 326, 168, 26) },
+        { &e.adjacentBox, R (866, 370, 168, 26) },
+        { &e.freezeButton, R (25, 587, 85, 34) },
+        { &e.bloomButton, R (116, 587, 85, 34) },
+        { &e.clearButton, R (207, 587, 85, 34) },
+        { &e.sliderFor (Param::highPass), R (314, 573, 130, 63) },
+        { &e.sliderFor (Param::lowPass), R (454, 573, 131, 63) },
+        { &e.sliderFor (Param::output), R (595, 573, 131, 63) },
+        { &e.autoGainButton, R (735, 587, 87, 34) },
+        { &e.makerLink, R (22, 649, 198, 26) },
+        { &e.aboutButton, R (972, 649, 66, 26) },
     };
     EXPECT_EQ (e.getWidth(), 1060);
     EXPECT_EQ (e.getHeight(), 690);
@@ -76,9 +90,15 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
     EXPECT_EQ (e.doorPanelBounds, R (866, 128, 168, 268));
     EXPECT_EQ (e.meterBounds, R (834, 564, 196, 81));
     EXPECT_EQ (e.dividerY, 540);
-    juce::Component* knobs[] { &e.sliderFor (Param::size), &e.sliderFor (Param::clutter), &e.sliderFor (Param::crooked),
-                               &e.sliderFor (Param::reflection), &e.sliderFor (Param::damp), &e.sliderFor (Param::decay),
-                               &e.distanceSlider, &e.sliderFor (Param::width), &e.sliderFor (Param::mix) };
+    juce::Component* knobs[] { &e.sliderFor (Param::size),
+                               &e.sliderFor (Param::clutter),
+                               &e.sliderFor (Param::crooked),
+                               &e.sliderFor (Param::reflection),
+                               &e.sliderFor (Param::damp),
+                               &e.sliderFor (Param::decay),
+                               &e.distanceSlider,
+                               &e.sliderFor (Param::width),
+                               &e.sliderFor (Param::mix) };
     for (int k = 0; k < 9; ++k)
         EXPECT_EQ (knobs[k]->getBounds(), R (25 + 112 * k, 442, 106, 87)) << k;
 }
@@ -173,8 +193,8 @@ TEST_F (EditorFixture, DistanceKnobFollowsThePositions)
     GestureLog log;
     processor.addListener (&log);
     const float sourceX = processor.value (Param::sourceX), sourceY = processor.value (Param::sourceY);
-    const float directionBefore = std::atan2 ((processor.value (Param::listenerY) - sourceY) * 3.8f,
-                                              (processor.value (Param::listenerX) - sourceX) * 4.7f);
+    const float directionBefore =
+        std::atan2 ((processor.value (Param::listenerY) - sourceY) * 3.8f, (processor.value (Param::listenerX) - sourceX) * 4.7f);
     e.distanceSlider.setValue (1.0, juce::sendNotificationSync); // a typed value: one gesture of its own
     processor.removeListener (&log);
 
@@ -486,7 +506,8 @@ TEST_F (EditorFixture, DraggingTheDistanceKnobIsOneGesture)
 TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
 {
     auto& e = *editor;
-    const std::pair<int, int> sizes[] { { Editor::minimumWidth, Editor::minimumHeight }, { 1060, 690 },
+    const std::pair<int, int> sizes[] { { Editor::minimumWidth, Editor::minimumHeight },
+                                        { 1060, 690 },
                                         { Editor::maximumWidth, Editor::maximumHeight } };
     for (const auto& [w, h] : sizes)
     {
@@ -519,8 +540,8 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
         const float side = e.doorSquareSide();
         for (auto* text : { "Main", "Next" })
             EXPECT_LE (textWidth (doorSquareFont (side), text), std::floor (side) - 4.0f) << text << " at " << w << "x" << h;
-        for (auto p : { Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay,
-                        Param::width, Param::mix, Param::highPass, Param::lowPass, Param::output })
+        for (auto p : { Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay, Param::width, Param::mix,
+                        Param::highPass, Param::lowPass, Param::output })
         {
             const auto& knob = e.sliderFor (p);
             EXPECT_LE (textWidth (juce::Font (juce::FontOptions (12.0f)), knob.getName()), (float) knob.getWidth())
@@ -606,16 +627,48 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
         { "silence, idle", [] {}, 5, true },
         { "sound: meters and animation", [&] { setLevels (0.3f, 0.6f, 0.0f); }, 6, false },
         { "a loud clip", [&] { setLevels (0.5f, 1.2f, 0.0f); }, 2, false },
-        { "handles move to the edges", [&] { set (processor, Param::sourceX, 0); set (processor, Param::listenerY, 100); }, 2, false },
-        { "handles in the far corners", [&] { set (processor, Param::sourceX, 100); set (processor, Param::sourceY, 100); set (processor, Param::listenerX, 100); set (processor, Param::listenerY, 0); }, 2, false },
-        { "bigger room", [&] { set (processor, Param::size, 180); set (processor, Param::clutter, 70); }, 2, false },
-        { "door opens, the next room glows", [&] { set (processor, Param::door, 60); setLevels (0.3f, 0.6f, 0.05f); }, 2, false },
+        { "handles move to the edges",
+          [&] {
+              set (processor, Param::sourceX, 0);
+              set (processor, Param::listenerY, 100);
+          },
+          2, false },
+        { "handles in the far corners",
+          [&] {
+              set (processor, Param::sourceX, 100);
+              set (processor, Param::sourceY, 100);
+              set (processor, Param::listenerX, 100);
+              set (processor, Param::listenerY, 0);
+          },
+          2, false },
+        { "bigger room",
+          [&] {
+              set (processor, Param::size, 180);
+              set (processor, Param::clutter, 70);
+          },
+          2, false },
+        { "door opens, the next room glows",
+          [&] {
+              set (processor, Param::door, 60);
+              setLevels (0.3f, 0.6f, 0.05f);
+          },
+          2, false },
         { "another room", [&] { set (processor, Param::room, 4); }, 2, false },
         { "reflection view", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); }, 2, false },
         { "decay view with a longer decay", [&] { set (processor, Param::decay, 6); }, 2, false },
-        { "back to the room, reduced motion", [&] { e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync); e.reducedMotion = true; }, 2, false },
+        { "back to the room, reduced motion",
+          [&] {
+              e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync);
+              e.reducedMotion = true;
+          },
+          2, false },
         { "reduced motion with sound, idle", [] {}, 4, true },
-        { "motion again, sound fading", [&] { e.reducedMotion = false; setLevels (0.004f, 0.001f, 0.0f); }, 3, false },
+        { "motion again, sound fading",
+          [&] {
+              e.reducedMotion = false;
+              setLevels (0.004f, 0.001f, 0.0f);
+          },
+          3, false },
         { "silence, the rings fade", [&] { setLevels (0, 0, 0); }, 1, false },
         { "silence, nothing moving, idle", [] {}, 4, true },
         { "another palette", [&] { e.shuffleColours(); }, 2, false, true },
@@ -672,11 +725,25 @@ TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
     const std::vector<Step> steps {
         { "opened", [] {} },
         { "a factory preset", [&] { e.applyFactoryPreset (2); } },
-        { "the door opens, the next room glows", [&] { set (processor, Param::door, 80); setLevels (0.4f, 0.4f, 0.05f); } },
-        { "handles in the corners", [&] { set (processor, Param::sourceX, 100); set (processor, Param::sourceY, 100); set (processor, Param::listenerX, 100); set (processor, Param::listenerY, 0); } },
+        { "the door opens, the next room glows",
+          [&] {
+              set (processor, Param::door, 80);
+              setLevels (0.4f, 0.4f, 0.05f);
+          } },
+        { "handles in the corners",
+          [&] {
+              set (processor, Param::sourceX, 100);
+              set (processor, Param::sourceY, 100);
+              set (processor, Param::listenerX, 100);
+              set (processor, Param::listenerY, 0);
+          } },
         { "reflection view", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); } },
         { "decay view", [&] { e.viewBox.setSelectedId (Editor::decayViewId, juce::sendNotificationSync); } },
-        { "room view, another palette", [&] { e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync); e.shuffleColours(); } },
+        { "room view, another palette",
+          [&] {
+              e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync);
+              e.shuffleColours();
+          } },
         { "smallest", [&] { e.setSize (Editor::minimumWidth, Editor::minimumHeight); } },
         { "largest", [&] { e.setSize (Editor::maximumWidth, Editor::maximumHeight); } },
         { "reflection view at the largest size", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); } },

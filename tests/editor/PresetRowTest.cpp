@@ -26,15 +26,17 @@ TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
         e.presetMenu.setSelectedItemIndex (i, juce::sendNotificationSync);
 
         const std::pair<Param, float> stored[] {
-            { Param::room, float (row.room) }, { Param::adjacent, float (row.adjacent) }, { Param::size, row.size },
-            { Param::clutter, row.clutter }, { Param::crooked, row.crooked }, { Param::reflection, row.reflection },
-            { Param::damp, row.damp }, { Param::decay, row.decay }, { Param::door, row.door }, { Param::mix, row.mix },
+            { Param::room, float (row.room) }, { Param::adjacent, float (row.adjacent) },
+            { Param::size, row.size },         { Param::clutter, row.clutter },
+            { Param::crooked, row.crooked },   { Param::reflection, row.reflection },
+            { Param::damp, row.damp },         { Param::decay, row.decay },
+            { Param::door, row.door },         { Param::mix, row.mix },
             { Param::width, row.width },
         };
         for (const auto& [id, value] : stored)
             EXPECT_NEAR (processor->value (id), value, 1e-4f) << idOf (id);
-        for (auto id : { Param::sourceX, Param::sourceY, Param::listenerX, Param::listenerY, Param::highPass,
-                         Param::lowPass, Param::output, Param::autoGain })
+        for (auto id : { Param::sourceX, Param::sourceY, Param::listenerX, Param::listenerY, Param::highPass, Param::lowPass, Param::output,
+                         Param::autoGain })
             EXPECT_EQ (processor->value (id), defaultOf (*processor, id)) << idOf (id);
         EXPECT_FALSE (processor->isOn (Param::freeze));
         EXPECT_TRUE (processor->isOn (Param::bloom));
@@ -52,7 +54,11 @@ TEST_F (PresetFixture, LocksKeepMixAndOutput)
 {
     // A locked value stays where the user put it; an unlocked one takes the
     // preset's (its row for Mix, the default 0 dB for Output).
-    struct Case { bool lockMix, lockOutput; int preset; };
+    struct Case
+    {
+        bool lockMix, lockOutput;
+        int preset;
+    };
     const Case table[] { { true, false, 1 }, { false, true, 2 }, { true, true, 3 }, { false, false, 4 } };
     auto& e = open();
     for (const auto& c : table)
@@ -199,25 +205,20 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
     // Redo. After the steps, each slot holds the Decay of the settings it
     // stands for: the live ones for the active slot, the stored ones for the
     // other. The default Decay is 1.4 s.
-    struct Case { const char* steps; float decayA, decayB; int active; };
+    struct Case
+    {
+        const char* steps;
+        float decayA, decayB;
+        int active;
+    };
     const Case table[] {
-        { "B3AB",      1.4f, 3.0f, 1 },
-        { "B3ABu",     1.4f, 3.0f, 0 },  // the values go back to A's, and so does the slot
-        { "B3ABuB",    1.4f, 3.0f, 1 },  // B's edit is still there
-        { "B3ABuAB",   1.4f, 3.0f, 1 },
-        { "B3uu",      1.4f, 1.4f, 0 },
-        { "B3uurr",    1.4f, 3.0f, 1 },
-        { "2B3Au",     2.0f, 3.0f, 1 },
-        { "2B3Auu",    2.0f, 1.4f, 1 },
-        { "2B3Auuu",   2.0f, 1.4f, 0 },
-        { "2B3Auuurrr", 2.0f, 3.0f, 0 },
-        { "2B3Auuu4B", 4.0f, 1.4f, 1 },
-        { "2C",        2.0f, 2.0f, 0 },
-        { "2B5Cu",     2.0f, 5.0f, 1 },  // "A > B" while B is active, undone
-        { "2B5AC",     2.0f, 2.0f, 0 },
-        { "2B5ACu",    2.0f, 5.0f, 0 },  // "A > B" while A is active is a step too
-        { "2B5ACur",   2.0f, 2.0f, 0 },
-        { "B6A7Buu",   1.4f, 6.0f, 0 },
+        { "B3AB", 1.4f, 3.0f, 1 },    { "B3ABu", 1.4f, 3.0f, 0 }, // the values go back to A's, and so does the slot
+        { "B3ABuB", 1.4f, 3.0f, 1 }, // B's edit is still there
+        { "B3ABuAB", 1.4f, 3.0f, 1 }, { "B3uu", 1.4f, 1.4f, 0 },    { "B3uurr", 1.4f, 3.0f, 1 },     { "2B3Au", 2.0f, 3.0f, 1 },
+        { "2B3Auu", 2.0f, 1.4f, 1 },  { "2B3Auuu", 2.0f, 1.4f, 0 }, { "2B3Auuurrr", 2.0f, 3.0f, 0 }, { "2B3Auuu4B", 4.0f, 1.4f, 1 },
+        { "2C", 2.0f, 2.0f, 0 },      { "2B5Cu", 2.0f, 5.0f, 1 }, // "A > B" while B is active, undone
+        { "2B5AC", 2.0f, 2.0f, 0 },   { "2B5ACu", 2.0f, 5.0f, 0 }, // "A > B" while A is active is a step too
+        { "2B5ACur", 2.0f, 2.0f, 0 }, { "B6A7Buu", 1.4f, 6.0f, 0 },
     };
     for (const auto& c : table)
     {
@@ -228,11 +229,21 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
         {
             switch (*step)
             {
-                case 'A': e.slotAButton.onClick(); break;
-                case 'B': e.slotBButton.onClick(); break;
-                case 'C': e.copyAToBButton.onClick(); break;
-                case 'u': e.undoButton.onClick(); break;
-                case 'r': e.redoButton.onClick(); break;
+                case 'A':
+                    e.slotAButton.onClick();
+                    break;
+                case 'B':
+                    e.slotBButton.onClick();
+                    break;
+                case 'C':
+                    e.copyAToBButton.onClick();
+                    break;
+                case 'u':
+                    e.undoButton.onClick();
+                    break;
+                case 'r':
+                    e.redoButton.onClick();
+                    break;
                 default:
                     // A gesture opens a transaction of its own, as the knobs' do.
                     processor->undoManager.beginNewTransaction();
@@ -368,8 +379,7 @@ TEST_F (PresetFixture, DamagedOrForeignFilesChangeNothing)
     set (*processor, Param::size, 123);
     const auto before = allValues (*processor);
     const auto dir = scratch();
-    std::vector<std::pair<juce::String, juce::File>> cases { { "missing", dir.getChildFile ("missing.hearthvane") },
-                                                             { "a folder", dir } };
+    std::vector<std::pair<juce::String, juce::File>> cases { { "missing", dir.getChildFile ("missing.hearthvane") }, { "a folder", dir } };
     int n = 0;
     for (const auto& doc : hostileDocuments())
         if (doc.refusedWhole)
@@ -399,7 +409,8 @@ TEST_F (PresetFixture, OddValuesAreClampedOrIgnored)
                                            "<PARAM id=\"damp\" value=\"-50\"/>"
                                            "<PARAM id=\"width\" value=\"wide\"/>"
                                            "<PARAM id=\"bypass\" value=\"0\"/>"
-                                           "<PARAM id=\"nothing\" value=\"3\"/>", "hearthvaneSTATE"));
+                                           "<PARAM id=\"nothing\" value=\"3\"/>",
+                                           "hearthvaneSTATE"));
     e.presetChooserFinished (file, false);
     EXPECT_TRUE (alerts.isEmpty()); // the root tag test ignores letter case
     EXPECT_FLOAT_EQ (processor->value (Param::size), 200.0f);
@@ -559,8 +570,8 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
         for (size_t i = 0; i < parameterIds.size(); ++i)
         {
             const auto p = static_cast<Param> (i);
-            if (p == Param::freeze || p == Param::bloom || p == Param::clear || p == Param::bypass
-                || p == Param::lockMix || p == Param::lockOutput)
+            if (p == Param::freeze || p == Param::bloom || p == Param::clear || p == Param::bypass || p == Param::lockMix
+                || p == Param::lockOutput)
                 continue;
             auto& param = processor->parameter (p);
             const float now = param.getValue();

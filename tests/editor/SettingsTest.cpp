@@ -13,7 +13,8 @@ TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
         juce::PropertiesFile file (settingsOptions());
         juce::String list;
         for (int i = 0; i < 60; ++i)
-            list = withExternalPreset (list, "/home/someone/Music/Presets from elsewhere/Remembered preset number " + juce::String (i) + ".hearthvane");
+            list = withExternalPreset (
+                list, "/home/someone/Music/Presets from elsewhere/Remembered preset number " + juce::String (i) + ".hearthvane");
         file.setValue ("externalUserPresets", list);
         file.setValue ("palette", 2);
         return writeSettings (file);
@@ -197,4 +198,3 @@ TEST_F (PresetFixture, ExternalPathsSurviveAnyFileName)
     EXPECT_EQ (externalPresetPaths (withExternalPreset (withExternalPreset ({}, odd.getFullPathName()), odd.getFullPathName())),
                juce::StringArray (odd.getFullPathName()));
 }
-

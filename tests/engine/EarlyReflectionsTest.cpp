@@ -93,8 +93,10 @@ TEST (EarlyReflections, EveryRoomAndExtremeStaysInRange)
                 RoomSnapshot s;
                 s.room = room;
                 s.size = size;
-                s.sourceX = pos; s.sourceY = 1.0f - pos;
-                s.listenerX = 1.0f - pos; s.listenerY = pos;
+                s.sourceX = pos;
+                s.sourceY = 1.0f - pos;
+                s.listenerX = 1.0f - pos;
+                s.listenerY = pos;
                 s.crooked = 1.0f;
                 s.clutter = 1.0f;
                 for (const auto& r : computeEarlyReflections (s))

@@ -20,8 +20,10 @@ TEST (RoomGeometry, BasementOppositeCornersAtDoubleSize)
     RoomSnapshot s;
     s.room = 3;
     s.size = 2.0f;
-    s.sourceX = 0.0f; s.sourceY = 0.0f;
-    s.listenerX = 1.0f; s.listenerY = 1.0f;
+    s.sourceX = 0.0f;
+    s.sourceY = 0.0f;
+    s.listenerX = 1.0f;
+    s.listenerY = 1.0f;
     const float d = 2.0f * std::hypot (7.0f, 5.3f);
     EXPECT_FLOAT_EQ (sourceListenerDistance (s), d);
     EXPECT_FLOAT_EQ (directGainFor (s), 1.0f / (1.0f + 0.85f * d));
@@ -29,9 +31,12 @@ TEST (RoomGeometry, BasementOppositeCornersAtDoubleSize)
 
 TEST (RoomGeometry, DoorSideFollowsListenerX)
 {
-    struct Case { float listenerX, doorSide; };
-    for (auto c : { Case { 1.0f, 0.15f }, Case { 0.88f, 0.15f }, Case { 0.95f, 0.15f }, Case { 0.2f, 1.0f },
-                    Case { 0.0f, 1.0f }, Case { 0.5f, 0.625f } })
+    struct Case
+    {
+        float listenerX, doorSide;
+    };
+    for (auto c : { Case { 1.0f, 0.15f }, Case { 0.88f, 0.15f }, Case { 0.95f, 0.15f }, Case { 0.2f, 1.0f }, Case { 0.0f, 1.0f },
+                    Case { 0.5f, 0.625f } })
     {
         RoomSnapshot s;
         s.listenerX = c.listenerX;
@@ -51,7 +56,7 @@ TEST (RoomGeometry, TableRowsAreTheRoomsInChoiceOrder)
 {
     EXPECT_STREQ (roomNames[0], "Kitchen");
     EXPECT_STREQ (roomNames[5], "Porch");
-    EXPECT_FLOAT_EQ (roomSpecs[2].height, 7.5f);   // Stairwell
+    EXPECT_FLOAT_EQ (roomSpecs[2].height, 7.5f); // Stairwell
     EXPECT_FLOAT_EQ (roomSpecs[5].reflectivity[1], 0.0f);
     EXPECT_FLOAT_EQ (roomSpecs[5].reflectivity[3], 0.0f);
     // A damaged index never leaves the table.

@@ -19,7 +19,12 @@ std::vector<float> renderTour (double rate)
     model->prepare (rate, RoomSnapshot {});
     const auto input = fixedNoise (40000, 91);
 
-    struct Phase { int room, adjacent; float size, door, width, sourceX, clutter, reflection; bool freeze, bloom, clearFirst; };
+    struct Phase
+    {
+        int room, adjacent;
+        float size, door, width, sourceX, clutter, reflection;
+        bool freeze, bloom, clearFirst;
+    };
     const Phase phases[] = {
         { 0, 1, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 0.5f, false, false, false },
         { 3, 1, 1.5f, 0.0f, 1.0f, 0.7f, 0.4f, 0.8f, false, false, false },

@@ -104,7 +104,11 @@ TEST (DelayLines, ReadOnlyWhatWasWrittenSinceTheLastClear)
 
 TEST (RoomModel, LineLengthsForCommonRates)
 {
-    struct Case { float rate; size_t late, early; };
+    struct Case
+    {
+        float rate;
+        size_t late, early;
+    };
     for (auto c : { Case { 44100.0f, 9265, 9706 }, Case { 48000.0f, 10084, 10564 } })
     {
         EXPECT_EQ (RoomModel::lateLineLength (c.rate), c.late) << c.rate;
@@ -366,16 +370,21 @@ TEST (RoomModel, ShortcutsAtRestChangeNoSample)
     auto full = preparedModel (44100.0);
     const auto input = noise (44100, 17);
 
-    struct Phase { int room; float size, door, width; bool freeze, bloom, clearFirst; };
+    struct Phase
+    {
+        int room;
+        float size, door, width;
+        bool freeze, bloom, clearFirst;
+    };
     const Phase phases[] = {
-        { 0, 1.0f, 0.0f, 1.0f, false, false, false },  // the defaults: adjacent room idle
-        { 3, 1.5f, 0.0f, 1.0f, false, false, false },  // glides to a new room, then rests
+        { 0, 1.0f, 0.0f, 1.0f, false, false, false }, // the defaults: adjacent room idle
+        { 3, 1.5f, 0.0f, 1.0f, false, false, false }, // glides to a new room, then rests
         { 3, 1.5f, 0.7f, 0.35f, false, false, false }, // door opens, image narrows
         { 3, 1.5f, 0.0f, 0.35f, false, false, false }, // door shut, adjacent room still ringing
-        { 5, 0.6f, 0.0f, 0.8f, false, true, true },    // cleared: idle again, bloomed
-        { 5, 0.6f, 0.0f, 0.8f, false, false, false },  // bloom let go
-        { 2, 2.0f, 0.3f, 0.8f, true, true, false },    // frozen and bloomed with the door ajar
-        { 2, 2.0f, 0.3f, 0.8f, false, true, false },   // thawed
+        { 5, 0.6f, 0.0f, 0.8f, false, true, true }, // cleared: idle again, bloomed
+        { 5, 0.6f, 0.0f, 0.8f, false, false, false }, // bloom let go
+        { 2, 2.0f, 0.3f, 0.8f, true, true, false }, // frozen and bloomed with the door ajar
+        { 2, 2.0f, 0.3f, 0.8f, false, true, false }, // thawed
     };
     size_t sample = 0;
     for (const auto& phase : phases)
@@ -428,10 +437,9 @@ TEST (RoomModel, NonFiniteSnapshotFieldsAreTreatedAsValid)
     // Below the parameter layer: whatever a snapshot carries, no delay line is
     // read out of range and nothing comes out that is not finite.
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    float RoomSnapshot::*fields[] = { &RoomSnapshot::sourceX, &RoomSnapshot::sourceY, &RoomSnapshot::listenerX,
-                                      &RoomSnapshot::listenerY, &RoomSnapshot::size, &RoomSnapshot::clutter,
-                                      &RoomSnapshot::crooked, &RoomSnapshot::reflection, &RoomSnapshot::damp,
-                                      &RoomSnapshot::decay, &RoomSnapshot::width, &RoomSnapshot::door };
+    float RoomSnapshot::*fields[] = { &RoomSnapshot::sourceX, &RoomSnapshot::sourceY, &RoomSnapshot::listenerX, &RoomSnapshot::listenerY,
+                                      &RoomSnapshot::size,    &RoomSnapshot::clutter, &RoomSnapshot::crooked,   &RoomSnapshot::reflection,
+                                      &RoomSnapshot::damp,    &RoomSnapshot::decay,   &RoomSnapshot::width,     &RoomSnapshot::door };
     const auto n = noise (4800, 3);
     for (auto field : fields)
         for (float bad : { nan, inf, -inf, 3.0e38f, -3.0e38f })

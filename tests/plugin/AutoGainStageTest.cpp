@@ -55,7 +55,12 @@ TEST (AutoGainStage, TimingFollowsSecondsAtEveryRate)
 
 TEST (AutoGainStage, UnityWhereNoCorrectionApplies)
 {
-    struct Case { const char* what; float dry, processed, blend; bool on; };
+    struct Case
+    {
+        const char* what;
+        float dry, processed, blend;
+        bool on;
+    };
     const Case table[] = {
         { "blend 0", 0.5f, 0.0f, 0.0f, true },
         { "switched off since prepare", 0.5f, 0.0f, 0.5f, false },
@@ -97,14 +102,18 @@ TEST (AutoGainStage, ActivityEndsTenMillisecondsAfterTheInput)
 
 TEST (AutoGainStage, GainLimitsAndBlendCap)
 {
-    struct Case { float processed, blend; double expectedDb; };
+    struct Case
+    {
+        float processed, blend;
+        double expectedDb;
+    };
     const Case table[] = {
-        { 0.0f, 0.9f, 12.0 },                                   // +20 dB wanted, +12 dB given
-        { 0.0f, 0.32f, -20.0 * std::log10 (1.0 - 0.32) },       // capped by the blend: 3.35 dB
-        { 0.0f, 0.5f, -20.0 * std::log10 (0.5) },               // 6.02 dB
-        { 5.0f, 1.0f, -12.0 },                                  // cuts are not capped by the blend
-        { -0.5f, 0.5f, 0.0 },                                   // room sound cancels the dry sound
-        { 0.0f, 0.02f, 0.4 * -20.0 * std::log10 (0.98) },       // scaled down below a 5 % blend
+        { 0.0f, 0.9f, 12.0 }, // +20 dB wanted, +12 dB given
+        { 0.0f, 0.32f, -20.0 * std::log10 (1.0 - 0.32) }, // capped by the blend: 3.35 dB
+        { 0.0f, 0.5f, -20.0 * std::log10 (0.5) }, // 6.02 dB
+        { 5.0f, 1.0f, -12.0 }, // cuts are not capped by the blend
+        { -0.5f, 0.5f, 0.0 }, // room sound cancels the dry sound
+        { 0.0f, 0.02f, 0.4 * -20.0 * std::log10 (0.98) }, // scaled down below a 5 % blend
     };
     for (const auto& c : table)
     {

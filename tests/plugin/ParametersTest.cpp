@@ -12,7 +12,12 @@ using namespace hearthvane;
 
 namespace
 {
-enum class Kind { choice, number, toggle };
+enum class Kind
+{
+    choice,
+    number,
+    toggle
+};
 
 struct ParameterCase
 {
@@ -29,31 +34,31 @@ struct ParameterCase
 double skewed (double v, double lo, double hi, double skew) { return std::pow ((v - lo) / (hi - lo), skew); }
 
 const ParameterCase cases[] = {
-    { "room",       "Room",          Kind::choice, 0, 5, 1, 0, 0.0, "", true, "Kitchen" },
-    { "adjacent",   "Adjacent Room", Kind::choice, 0, 5, 1, 2, 2.0 / 5.0, "", true, "Stairwell" },
-    { "size",       "Size",          Kind::number, 50, 200, 0.1f, 100, 1.0 / 3.0, "%", true, "100.0" },
-    { "clutter",    "Clutter",       Kind::number, 0, 100, 0.1f, 35, 0.35, "%", true, "35.0" },
-    { "crooked",    "Crooked",       Kind::number, 0, 100, 0.1f, 20, 0.2, "%", true, "20.0" },
-    { "reflection", "Reflection",    Kind::number, 0, 100, 0.1f, 60, 0.6, "%", true, "60.0" },
-    { "damp",       "Damp",          Kind::number, 0, 100, 0.1f, 35, 0.35, "%", true, "35.0" },
-    { "decay",      "Decay",         Kind::number, 0.15f, 8, 0.01f, 1.4f, skewed (1.4, 0.15, 8.0, 0.45), "s", true, "1.40" },
-    { "sourceX",    "Source X",      Kind::number, 0, 100, 0.1f, 24, 0.24, "%", true, "24.0" },
-    { "sourceY",    "Source Y",      Kind::number, 0, 100, 0.1f, 42, 0.42, "%", true, "42.0" },
-    { "listenerX",  "Listener X",    Kind::number, 0, 100, 0.1f, 73, 0.73, "%", true, "73.0" },
-    { "listenerY",  "Listener Y",    Kind::number, 0, 100, 0.1f, 65, 0.65, "%", true, "65.0" },
-    { "width",      "Width",         Kind::number, 0, 100, 0.1f, 80, 0.8, "%", true, "80.0" },
-    { "mix",        "Mix",           Kind::number, 0, 100, 0.1f, 32, 0.32, "%", true, "32.0" },
-    { "door",       "Open Door",     Kind::number, 0, 100, 0.1f, 0, 0.0, "%", true, "0.0" },
-    { "freeze",     "Freeze",        Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
-    { "bloom",      "Bloom",         Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
-    { "clear",      "Clear",         Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
-    { "highPass",   "High Pass",     Kind::number, 20, 1200, 1, 45, skewed (45, 20, 1200, 0.4), "Hz", true, "45" },
-    { "lowPass",    "Low Pass",      Kind::number, 800, 20000, 1, 14000, skewed (14000, 800, 20000, 0.5), "Hz", true, "14000" },
-    { "output",     "Output",        Kind::number, -24, 12, 0.1f, 0, 2.0 / 3.0, "dB", true, "0.0" },
-    { "autoGain",   "Auto Gain",     Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
-    { "bypass",     "Bypass",        Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
-    { "lockMix",    "Lock Mix",      Kind::toggle, 0, 1, 1, 0, 0.0, "", false, "Off" },
-    { "lockOutput", "Lock Output",   Kind::toggle, 0, 1, 1, 0, 0.0, "", false, "Off" },
+    { "room", "Room", Kind::choice, 0, 5, 1, 0, 0.0, "", true, "Kitchen" },
+    { "adjacent", "Adjacent Room", Kind::choice, 0, 5, 1, 2, 2.0 / 5.0, "", true, "Stairwell" },
+    { "size", "Size", Kind::number, 50, 200, 0.1f, 100, 1.0 / 3.0, "%", true, "100.0" },
+    { "clutter", "Clutter", Kind::number, 0, 100, 0.1f, 35, 0.35, "%", true, "35.0" },
+    { "crooked", "Crooked", Kind::number, 0, 100, 0.1f, 20, 0.2, "%", true, "20.0" },
+    { "reflection", "Reflection", Kind::number, 0, 100, 0.1f, 60, 0.6, "%", true, "60.0" },
+    { "damp", "Damp", Kind::number, 0, 100, 0.1f, 35, 0.35, "%", true, "35.0" },
+    { "decay", "Decay", Kind::number, 0.15f, 8, 0.01f, 1.4f, skewed (1.4, 0.15, 8.0, 0.45), "s", true, "1.40" },
+    { "sourceX", "Source X", Kind::number, 0, 100, 0.1f, 24, 0.24, "%", true, "24.0" },
+    { "sourceY", "Source Y", Kind::number, 0, 100, 0.1f, 42, 0.42, "%", true, "42.0" },
+    { "listenerX", "Listener X", Kind::number, 0, 100, 0.1f, 73, 0.73, "%", true, "73.0" },
+    { "listenerY", "Listener Y", Kind::number, 0, 100, 0.1f, 65, 0.65, "%", true, "65.0" },
+    { "width", "Width", Kind::number, 0, 100, 0.1f, 80, 0.8, "%", true, "80.0" },
+    { "mix", "Mix", Kind::number, 0, 100, 0.1f, 32, 0.32, "%", true, "32.0" },
+    { "door", "Open Door", Kind::number, 0, 100, 0.1f, 0, 0.0, "%", true, "0.0" },
+    { "freeze", "Freeze", Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
+    { "bloom", "Bloom", Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
+    { "clear", "Clear", Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
+    { "highPass", "High Pass", Kind::number, 20, 1200, 1, 45, skewed (45, 20, 1200, 0.4), "Hz", true, "45" },
+    { "lowPass", "Low Pass", Kind::number, 800, 20000, 1, 14000, skewed (14000, 800, 20000, 0.5), "Hz", true, "14000" },
+    { "output", "Output", Kind::number, -24, 12, 0.1f, 0, 2.0 / 3.0, "dB", true, "0.0" },
+    { "autoGain", "Auto Gain", Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
+    { "bypass", "Bypass", Kind::toggle, 0, 1, 1, 0, 0.0, "", true, "Off" },
+    { "lockMix", "Lock Mix", Kind::toggle, 0, 1, 1, 0, 0.0, "", false, "Off" },
+    { "lockOutput", "Lock Output", Kind::toggle, 0, 1, 1, 0, 0.0, "", false, "Off" },
 };
 } // namespace
 
@@ -89,9 +94,15 @@ TEST (Parameters, TableAsTheHostSeesIt)
 
         switch (c.kind)
         {
-            case Kind::choice: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (p), nullptr); break;
-            case Kind::number: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr); break;
-            case Kind::toggle: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr); break;
+            case Kind::choice:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (p), nullptr);
+                break;
+            case Kind::number:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
+                break;
+            case Kind::toggle:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr);
+                break;
         }
     }
 }
@@ -112,12 +123,27 @@ TEST (Parameters, RoomListAndSkewMidpoints)
 
 TEST (Parameters, StoredValuesMustBeFiniteNumbers)
 {
-    struct Case { juce::var value; bool accepted; double expected; };
+    struct Case
+    {
+        juce::var value;
+        bool accepted;
+        double expected;
+    };
     const Case table[] = {
-        { 12.5, true, 12.5 }, { "0.25", true, 0.25 }, { " -3 ", true, -3.0 }, { "+1e2", true, 100.0 },
-        { "1e999", false, 0 }, { "nan", false, 0 }, { "inf", false, 0 }, { "-inf", false, 0 },
-        { "twelve", false, 0 }, { "", false, 0 }, { "3.5dB", false, 0 }, { "0x10", false, 0 },
-        { juce::var(), false, 0 }, { std::numeric_limits<double>::quiet_NaN(), false, 0 },
+        { 12.5, true, 12.5 },
+        { "0.25", true, 0.25 },
+        { " -3 ", true, -3.0 },
+        { "+1e2", true, 100.0 },
+        { "1e999", false, 0 },
+        { "nan", false, 0 },
+        { "inf", false, 0 },
+        { "-inf", false, 0 },
+        { "twelve", false, 0 },
+        { "", false, 0 },
+        { "3.5dB", false, 0 },
+        { "0x10", false, 0 },
+        { juce::var(), false, 0 },
+        { std::numeric_limits<double>::quiet_NaN(), false, 0 },
         { std::numeric_limits<double>::infinity(), false, 0 },
     };
     for (const auto& c : table)
@@ -160,14 +186,19 @@ TEST (Parameters, TypedNumbersFromTheSharedTable)
 
 TEST (Parameters, TypedRoomsSwitchesAndUnits)
 {
-    struct Case { Param param; const char* text; std::optional<float> expected; };
+    struct Case
+    {
+        Param param;
+        const char* text;
+        std::optional<float> expected;
+    };
     const Case table[] {
-        { Param::room, "basement", 3.0f },    { Param::room, "STAIRWELL", 2.0f },
-        { Param::adjacent, " Porch ", 5.0f }, { Param::room, "4", 4.0f },
-        { Param::room, "4,4", 4.0f },         { Param::room, "Garage", std::nullopt },
-        { Param::room, "4 dB", std::nullopt },
-        { Param::freeze, "on", 1.0f },        { Param::bypass, "Off", 0.0f },
-        { Param::freeze, "0,7", 1.0f },       { Param::freeze, "1 s", std::nullopt },
+        { Param::room, "basement", 3.0f },      { Param::room, "STAIRWELL", 2.0f },
+        { Param::adjacent, " Porch ", 5.0f },   { Param::room, "4", 4.0f },
+        { Param::room, "4,4", 4.0f },           { Param::room, "Garage", std::nullopt },
+        { Param::room, "4 dB", std::nullopt },  { Param::freeze, "on", 1.0f },
+        { Param::bypass, "Off", 0.0f },         { Param::freeze, "0,7", 1.0f },
+        { Param::freeze, "1 s", std::nullopt },
     };
     for (const auto& c : table)
     {

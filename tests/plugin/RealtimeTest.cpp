@@ -29,13 +29,16 @@ TEST (Realtime, RenderingAllocatesNothing)
     auto source = noiseBuffer (2, 512, 31337);
     juce::AudioBuffer<float> buffer (2, 512);
 
-    struct Move { Param id; float value; };
+    struct Move
+    {
+        Param id;
+        float value;
+    };
     const Move moves[] = {
-        { Param::freeze, 1 }, { Param::bloom, 1 }, { Param::door, 100 }, { Param::decay, 8 },
-        { Param::room, 2 }, { Param::adjacent, 5 }, { Param::size, 200 }, { Param::autoGain, 1 },
-        { Param::clear, 1 }, { Param::freeze, 0 }, { Param::bypass, 1 }, { Param::highPass, 1200 },
-        { Param::lowPass, 800 }, { Param::bypass, 0 }, { Param::clear, 0 }, { Param::mix, 100 },
-        { Param::output, 12 }, { Param::bloom, 0 }, { Param::width, 0 }, { Param::sourceX, 100 },
+        { Param::freeze, 1 },   { Param::bloom, 1 },       { Param::door, 100 },    { Param::decay, 8 },  { Param::room, 2 },
+        { Param::adjacent, 5 }, { Param::size, 200 },      { Param::autoGain, 1 },  { Param::clear, 1 },  { Param::freeze, 0 },
+        { Param::bypass, 1 },   { Param::highPass, 1200 }, { Param::lowPass, 800 }, { Param::bypass, 0 }, { Param::clear, 0 },
+        { Param::mix, 100 },    { Param::output, 12 },     { Param::bloom, 0 },     { Param::width, 0 },  { Param::sourceX, 100 },
     };
 
     std::size_t allocations = 0;
@@ -112,8 +115,8 @@ TEST (Realtime, EveryRateBlockSizeAndLayoutStaysFinite)
                 auto buffer = noiseBuffer (channels, total, seed, 1.0f);
                 buffer.setSample (0, 5, std::nanf (""));
                 buffer.setSample (channels - 1, 9, std::numeric_limits<float>::infinity());
-                const std::string where = "rate " + std::to_string (rate) + " channels " + std::to_string (channels)
-                                          + " block " + std::to_string (blockSize);
+                const std::string where =
+                    "rate " + std::to_string (rate) + " channels " + std::to_string (channels) + " block " + std::to_string (blockSize);
                 if (blockSize == 0)
                 {
                     juce::AudioBuffer<float> empty (channels, 0);

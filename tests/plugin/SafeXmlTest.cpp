@@ -77,18 +77,26 @@ TEST (SafeXml, RefusesWhatTheFrameworkParserMishandles)
         return s + "/>";
     }();
     const std::string cases[] {
-        "<HearthvaneState><?x?>a</HearthvaneState>",                                  // looped forever
-        "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a v=\"&e;\"/>",                            // recursed until the stack broke
-        std::string ("<HearthvaneState><PARAM id=\"\xc3"),                             // ends inside a UTF-8 sequence
-        std::string ("<a v=\"\xe2\x82\"/>"),                                           // a cut sequence inside a value
-        std::string ("<a v=\"\xff\xfe\"/>"),                                           // not UTF-8 at all
+        "<HearthvaneState><?x?>a</HearthvaneState>", // looped forever
+        "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a v=\"&e;\"/>", // recursed until the stack broke
+        std::string ("<HearthvaneState><PARAM id=\"\xc3"), // ends inside a UTF-8 sequence
+        std::string ("<a v=\"\xe2\x82\"/>"), // a cut sequence inside a value
+        std::string ("<a v=\"\xff\xfe\"/>"), // not UTF-8 at all
         "<!DOCTYPE a [<!ENTITY b \"x\"><!ENTITY c \"&b;&b;&b;&b;\">]><a v=\"&c;\"/>", // entity expansion
-        "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>",                              // external reference
+        "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>", // external reference
         "<a v=\"&undefined;\"/>",
-        "<PARAM id=\"lockOutput\" value=\"0\" value=\"1\"/>",                          // duplicated attribute
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xe9\"/>",              // another encoding
-        "<a></b>", "<a>", "", "   ", "<a/><b/>", "<a/>trailing<", std::string ("<a v=\"x\0y\"/>", 12),
-        deep, many, crowded,
+        "<PARAM id=\"lockOutput\" value=\"0\" value=\"1\"/>", // duplicated attribute
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xe9\"/>", // another encoding
+        "<a></b>",
+        "<a>",
+        "",
+        "   ",
+        "<a/><b/>",
+        "<a/>trailing<",
+        std::string ("<a v=\"x\0y\"/>", 12),
+        deep,
+        many,
+        crowded,
     };
     for (const auto& c : cases)
         EXPECT_EQ (parse (c), nullptr) << c.substr (0, 80);

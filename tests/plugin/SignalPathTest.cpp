@@ -47,7 +47,10 @@ TEST (SignalPath, FilterAndGainFiguresBehaveAsTheirUnitsSay)
 {
     // A one-pole filter's time constant is 1 / (2 pi fc): a step reaches
     // 1 - 1/e after that many samples, at any rate.
-    struct Cutoff { double hz, rate; };
+    struct Cutoff
+    {
+        double hz, rate;
+    };
     for (const auto c : { Cutoff { 45.0, 48000.0 }, Cutoff { 300.0, 44100.0 }, Cutoff { 2000.0, 96000.0 } })
     {
         const float a = onePoleCoefficient (c.hz, c.rate);
@@ -338,8 +341,12 @@ TEST (SignalPath, EnormousInputNeverBreaksTheRooms)
 {
     // The settings that once let one huge sample poison the filters for good.
     auto p = std::make_unique<Processor>();
-    for (auto [param, v] : { std::pair { Param::reflection, 100.0f }, { Param::output, 12.0f }, { Param::width, 100.0f },
-                             { Param::clutter, 0.0f }, { Param::crooked, 0.0f }, { Param::size, 50.0f } })
+    for (auto [param, v] : { std::pair { Param::reflection, 100.0f },
+                             { Param::output, 12.0f },
+                             { Param::width, 100.0f },
+                             { Param::clutter, 0.0f },
+                             { Param::crooked, 0.0f },
+                             { Param::size, 50.0f } })
         set (*p, param, v);
     p->prepareToPlay (rate, block);
     juce::MidiBuffer midi;
@@ -401,9 +408,17 @@ TEST (SignalPath, SilentInstanceSleepsAndWakesAsIfItHadNot)
     const Case cases[] = {
         { "defaults, 64-sample blocks", 64, 2, [] (Processor&) {}, nullptr },
         { "auto gain on, loud output, 512-sample blocks", 512, 2,
-          [] (Processor& p) { set (p, Param::autoGain, 1); set (p, Param::output, 12); set (p, Param::mix, 60); }, nullptr },
+          [] (Processor& p) {
+              set (p, Param::autoGain, 1);
+              set (p, Param::output, 12);
+              set (p, Param::mix, 60);
+          },
+          nullptr },
         { "mono, bloom and a new room while asleep", 256, 1, [] (Processor& p) { set (p, Param::decay, 0.5f); },
-          [] (Processor& p) { set (p, Param::bloom, 1); set (p, Param::room, 3); } },
+          [] (Processor& p) {
+              set (p, Param::bloom, 1);
+              set (p, Param::room, 3);
+          } },
         { "freeze while asleep", 128, 2, [] (Processor&) {}, [] (Processor& p) { set (p, Param::freeze, 1); } },
     };
     for (const auto& c : cases)

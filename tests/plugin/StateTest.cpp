@@ -112,17 +112,18 @@ TEST (State, NonFiniteValuesNeverReachAParameter)
     set (p, Param::decay, 2.0f);
     set (p, Param::sourceX, 10);
     set (p, Param::door, 30);
-    restore (p, wrapXml (stateXml ("<PARAM id=\"size\" value=\"nan\"/>"
-                                   "<PARAM id=\"decay\" value=\"inf\"/>"
-                                   "<PARAM id=\"sourceX\" value=\"far left\"/>"
-                                   "<PARAM id=\"door\"/>"
-                                   "<PARAM id=\"mix\" value=\"80\"/>"
-                                   "<PARAM id=\"width\" value=\"1e30\"/>")));
+    restore (p,
+             wrapXml (stateXml ("<PARAM id=\"size\" value=\"nan\"/>"
+                                "<PARAM id=\"decay\" value=\"inf\"/>"
+                                "<PARAM id=\"sourceX\" value=\"far left\"/>"
+                                "<PARAM id=\"door\"/>"
+                                "<PARAM id=\"mix\" value=\"80\"/>"
+                                "<PARAM id=\"width\" value=\"1e30\"/>")));
     EXPECT_FLOAT_EQ (p.value (Param::size), 150.0f);
     EXPECT_FLOAT_EQ (p.value (Param::decay), 2.0f);
     EXPECT_FLOAT_EQ (p.value (Param::sourceX), 10.0f);
     EXPECT_FLOAT_EQ (p.value (Param::door), 30.0f);
-    EXPECT_FLOAT_EQ (p.value (Param::mix), 80.0f);   // the good children still apply
+    EXPECT_FLOAT_EQ (p.value (Param::mix), 80.0f); // the good children still apply
     EXPECT_FLOAT_EQ (p.value (Param::width), 100.0f); // huge but finite: clamped by the range
     for (auto* raw : p.parameterValues)
         EXPECT_TRUE (std::isfinite (raw->load()));
@@ -151,8 +152,9 @@ TEST (State, DamagedBlobsChangeNothing)
         junk.append (&i, 1);
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
-        { "wrong magic", wrongMagic }, { "zero length", zeroLength }, { "negative length", negativeLength },
-        { "truncated", truncated }, { "too short", tooShort }, { "junk", junk }, { "empty", juce::MemoryBlock() },
+        { "wrong magic", wrongMagic },    { "zero length", zeroLength }, { "negative length", negativeLength },
+        { "truncated", truncated },       { "too short", tooShort },     { "junk", junk },
+        { "empty", juce::MemoryBlock() },
     };
     for (const auto& [what, block] : cases)
     {
@@ -201,8 +203,9 @@ TEST (State, HostileDocumentsNeverReachAParameter)
 TEST (State, LiveTreeKeepsItsOwnShape)
 {
     Processor p;
-    restore (p, wrapXml ("<hearthvaneSTATE><Param id=\"mix\" value=\"44\"/><PARAM id=\"unknown\" value=\"1\"/>"
-                         "<PARAM id=\"decay\" value=\"2\"/><PARAM id=\"decay\" value=\"3\"/></hearthvaneSTATE>"));
+    restore (p,
+             wrapXml ("<hearthvaneSTATE><Param id=\"mix\" value=\"44\"/><PARAM id=\"unknown\" value=\"1\"/>"
+                      "<PARAM id=\"decay\" value=\"2\"/><PARAM id=\"decay\" value=\"3\"/></hearthvaneSTATE>"));
     EXPECT_FLOAT_EQ (p.value (Param::mix), 44.0f);
     EXPECT_FLOAT_EQ (p.value (Param::decay), 3.0f); // the last of repeated ids, as the framework applies them
     // Whatever was loaded, the tree (and so every later state and preset) has
@@ -261,12 +264,19 @@ TEST (State, DuplicatedAttributeIsRefusedWhole)
 TEST (State, TypedTextNeverGivesANonFiniteValue)
 {
     Processor p;
-    struct Case { Param param; const char* text; float expected; };
+    struct Case
+    {
+        Param param;
+        const char* text;
+        float expected;
+    };
     const Case table[] = {
-        { Param::size, "nan", 100.0f }, { Param::size, "inf", 100.0f }, { Param::size, "-inf", 100.0f },
-        { Param::size, "NaN%", 100.0f }, { Param::size, "", 100.0f }, { Param::size, "1e400", 200.0f },
-        { Param::size, "-1e400", 50.0f }, { Param::size, "120 %", 120.0f }, { Param::highPass, "300Hz", 300.0f },
-        { Param::output, "-3.5 dB", -3.5f }, { Param::decay, "2.5e0 s", 2.5f }, { Param::mix, "1e", 32.0f }, // a dangling exponent is no unit: the default
+        { Param::size, "nan", 100.0f },       { Param::size, "inf", 100.0f },
+        { Param::size, "-inf", 100.0f },      { Param::size, "NaN%", 100.0f },
+        { Param::size, "", 100.0f },          { Param::size, "1e400", 200.0f },
+        { Param::size, "-1e400", 50.0f },     { Param::size, "120 %", 120.0f },
+        { Param::highPass, "300Hz", 300.0f }, { Param::output, "-3.5 dB", -3.5f },
+        { Param::decay, "2.5e0 s", 2.5f },    { Param::mix, "1e", 32.0f }, // a dangling exponent is no unit: the default
     };
     for (const auto& c : table)
     {
@@ -363,7 +373,11 @@ TEST (State, AnInstanceDestroyedOnAHostThreadIsNeverTouchedByItsWaitingState)
 
 TEST (State, TheLastStateSetWinsWhateverTheThread)
 {
-    struct Order { const char* what; bool firstOnHostThread, secondOnHostThread; };
+    struct Order
+    {
+        const char* what;
+        bool firstOnHostThread, secondOnHostThread;
+    };
     for (const auto order : { Order { "host, then message thread", true, false }, Order { "message, then host thread", false, true },
                               Order { "host thread twice", true, true } })
     {

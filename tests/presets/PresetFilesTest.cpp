@@ -1,5 +1,5 @@
-#include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "presets/FactoryPresets.h"
 #include "support/FailingDisk.h"
 #include "support/HostileDocuments.h"
 #include "support/ProcessorHelpers.h"
@@ -56,8 +56,9 @@ TEST (PresetFiles, EveryFactoryPresetSavesAndReadsBackItsRow)
         ASSERT_TRUE (values.has_value()) << row.name;
         for (const auto& [id, value] : storedValuesOf (row))
         {
-            const auto index = (size_t) std::distance (parameterIds.begin(), std::find_if (parameterIds.begin(), parameterIds.end(),
-                                                                                          [id = id] (const char* known) { return juce::String (known) == id; }));
+            const auto index = (size_t) std::distance (parameterIds.begin(),
+                                                       std::find_if (parameterIds.begin(), parameterIds.end(),
+                                                                     [id = id] (const char* known) { return juce::String (known) == id; }));
             ASSERT_LT (index, parameterIds.size()) << id;
             ASSERT_TRUE ((*values)[index].has_value()) << row.name << " " << id;
             EXPECT_FLOAT_EQ (*(*values)[index], value) << row.name << " " << id;
@@ -78,7 +79,12 @@ TEST (PresetFiles, AFailedWriteLeavesTheOldFileByteForByte)
     Processor p;
     const auto tree = makeFactoryPresetTree (p.parameters, 3);
     const auto oldText = hearthvaneState ("<PARAM id=\"size\" value=\"60\"/>");
-    enum class Failure { shortWrite, fullDisk, readOnlyFolder };
+    enum class Failure
+    {
+        shortWrite,
+        fullDisk,
+        readOnlyFolder
+    };
     int mountsRefused = 0;
     for (const auto failure : { Failure::shortWrite, Failure::fullDisk, Failure::readOnlyFolder })
     {

@@ -71,21 +71,20 @@ std::string contentsOf (const juce::File& f)
     return block.toString().toStdString();
 }
 
-WriteResult write (const juce::File& target, const std::string& text)
-{
-    return replaceFileContents (target, text.data(), text.size());
-}
+WriteResult write (const juce::File& target, const std::string& text) { return replaceFileContents (target, text.data(), text.size()); }
 
 unsigned modeOf (const juce::File& f)
 {
-    struct stat st {};
+    struct stat st
+    {};
     ::lstat (f.getFullPathName().toRawUTF8(), &st);
     return st.st_mode & 07777;
 }
 
 bool isLink (const juce::File& f)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISLNK (st.st_mode);
 }
 
@@ -115,7 +114,11 @@ void setAge (const juce::File& f, int seconds)
 TEST (SafeWrite, ANewFileFollowsTheUmaskAndAnExistingOneKeepsItsMode)
 {
     const auto folder = scratchFolder ("umask");
-    struct Case { mode_t umask; unsigned expected; };
+    struct Case
+    {
+        mode_t umask;
+        unsigned expected;
+    };
     for (const auto c : { Case { 077, 0600 }, Case { 022, 0644 }, Case { 002, 0664 }, Case { 027, 0640 } })
     {
         const auto target = folder.getChildFile ("new-" + juce::String::toHexString ((int) c.umask) + presetFileExtension);
@@ -145,7 +148,11 @@ TEST (SafeWrite, ALinkIsWrittenThroughAndStaysALink)
     const auto real = elsewhere.getChildFile ("Real" + presetFileExtension);
     ASSERT_EQ (write (real, "old"), WriteResult::written);
 
-    struct Case { const char* name; juce::String pointsTo; };
+    struct Case
+    {
+        const char* name;
+        juce::String pointsTo;
+    };
     const Case table[] {
         { "absolute", real.getFullPathName() },
         { "relative", "../links-elsewhere/Real" + presetFileExtension },
@@ -227,7 +234,12 @@ TEST (SafeWrite, StaleTemporariesGoWhenTheFolderIsWrittenOrListed)
     for (const bool byListing : { false, true })
     {
         const auto folder = scratchFolder (byListing ? "stale-listed" : "stale-written");
-        struct Entry { const char* name; int age; bool stays; };
+        struct Entry
+        {
+            const char* name;
+            int age;
+            bool stays;
+        };
         const Entry entries[] {
             { ".hv-Ab12Cd", staleTemporarySeconds + 60, false },
             { ".hv-zzzzzz", 24 * 3600, false },

@@ -1,5 +1,5 @@
-#include "standalone/DeviceWatch.h"
 #include "standalone/JackAudio.h"
+#include "standalone/DeviceWatch.h"
 #include "support/AudioDevices.h"
 #include "support/JackServer.h"
 #include "support/MessagePump.h"

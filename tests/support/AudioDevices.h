@@ -14,8 +14,8 @@ inline int audioCallbacksOf (juce::AudioDeviceManager& devices, int wanted)
     struct Counting : juce::AudioIODeviceCallback
     {
         std::atomic<int> calls { 0 };
-        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
-                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext&) override
         {
             for (int c = 0; c < numOutputs; ++c)
                 if (outputs[c] != nullptr)

@@ -46,10 +46,14 @@ juce::String presetState (int index)
 const char* unitOf (const ParameterDef& def)
 {
     const juce::String label (def.label);
-    if (label == "Hz") return "units:hz";
-    if (label == "dB") return "units:db";
-    if (label == "s") return "units:s";
-    if (label == "%") return "units:pc";
+    if (label == "Hz")
+        return "units:hz";
+    if (label == "dB")
+        return "units:db";
+    if (label == "s")
+        return "units:s";
+    if (label == "%")
+        return "units:pc";
     return nullptr;
 }
 
@@ -66,10 +70,12 @@ bool writePresets (const juce::File& bundle)
                            "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                            "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-                           "\n<" + stateKey + ">\n"
-                           "\ta rdf:Property ;\n"
-                           "\trdfs:label \"Hearthvane state\" ;\n"
-                           "\trdfs:comment \"The plug-in's saved state, as the host stores it.\" .\n";
+                           "\n<"
+        + stateKey
+        + ">\n"
+          "\ta rdf:Property ;\n"
+          "\trdfs:label \"Hearthvane state\" ;\n"
+          "\trdfs:comment \"The plug-in's saved state, as the host stores it.\" .\n";
     juce::String listed;
     for (int i = 0; i < numFactoryPresets; ++i)
     {

@@ -5,8 +5,8 @@
 //                             (default: the desktop's sizes below) and
 //                             FOLDER/hearthvane.svg.
 // Both come from one list of shapes on a 256-unit square.
-#include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
 #include <vector>
@@ -15,17 +15,23 @@ namespace
 {
 struct Shape
 {
-    enum Kind { roundedRect, walls, line, dashedLine, circle } kind;
+    enum Kind
+    {
+        roundedRect,
+        walls,
+        line,
+        dashedLine,
+        circle
+    } kind;
     juce::Colour colour;
     std::vector<juce::Point<float>> points; // corners, a path's points, or a circle's centre
-    float size;                             // corner radius, stroke width or circle radius
+    float size; // corner radius, stroke width or circle radius
     juce::Rectangle<float> area {};
     // For walls: where the open stretch begins (the path continues from points[gapAfter + 1]).
     int gapAfter = -1;
 };
 
-const juce::Colour background (0xFF192C30), panel (0xFF30474A), accent (0xFFEBBD70), secondary (0xFF75C6BC),
-    wallColour (0xFFF6E5C7);
+const juce::Colour background (0xFF192C30), panel (0xFF30474A), accent (0xFFEBBD70), secondary (0xFF75C6BC), wallColour (0xFFF6E5C7);
 
 std::vector<Shape> iconShapes()
 {
@@ -33,9 +39,12 @@ std::vector<Shape> iconShapes()
         { Shape::roundedRect, background, {}, 44.0f, { 8.0f, 8.0f, 240.0f, 240.0f } },
         { Shape::roundedRect, panel, {}, 10.0f, { 40.0f, 52.0f, 176.0f, 152.0f } },
         // The walls, with a gap on the right where the door stands open.
-        { Shape::walls, wallColour,
+        { Shape::walls,
+          wallColour,
           { { 180, 52 }, { 40, 52 }, { 40, 204 }, { 216, 204 }, { 216, 150 }, { 216, 98 }, { 216, 52 }, { 180, 52 } },
-          10.0f, {}, 4 },
+          10.0f,
+          {},
+          4 },
         { Shape::line, wallColour, { { 216, 98 }, { 244, 76 } }, 8.0f },
         // The path from the source to the listener, and the two of them.
         { Shape::dashedLine, secondary.withAlpha (0.85f), { { 86, 112 }, { 166, 162 } }, 6.0f },
@@ -69,12 +78,16 @@ juce::Image drawIcon (int size)
         g.setColour (shape.colour);
         switch (shape.kind)
         {
-            case Shape::roundedRect: g.fillRoundedRectangle (shape.area, shape.size); break;
-            case Shape::walls:
-                g.strokePath (wallPath (shape), juce::PathStrokeType (shape.size, juce::PathStrokeType::mitered,
-                                                                      juce::PathStrokeType::square));
+            case Shape::roundedRect:
+                g.fillRoundedRectangle (shape.area, shape.size);
                 break;
-            case Shape::line: g.drawLine ({ shape.points[0], shape.points[1] }, shape.size); break;
+            case Shape::walls:
+                g.strokePath (wallPath (shape),
+                              juce::PathStrokeType (shape.size, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
+                break;
+            case Shape::line:
+                g.drawLine ({ shape.points[0], shape.points[1] }, shape.size);
+                break;
             case Shape::dashedLine:
             {
                 juce::Path path, dashed;
@@ -122,9 +135,8 @@ juce::String iconSvg()
         switch (shape.kind)
         {
             case Shape::roundedRect:
-                svg << "  <rect x=\"" << shape.area.getX() << "\" y=\"" << shape.area.getY() << "\" width=\""
-                    << shape.area.getWidth() << "\" height=\"" << shape.area.getHeight() << "\" rx=\"" << shape.size
-                    << "\" fill=\"" << colour << "\"/>\n";
+                svg << "  <rect x=\"" << shape.area.getX() << "\" y=\"" << shape.area.getY() << "\" width=\"" << shape.area.getWidth()
+                    << "\" height=\"" << shape.area.getHeight() << "\" rx=\"" << shape.size << "\" fill=\"" << colour << "\"/>\n";
                 break;
             case Shape::walls:
             {
@@ -136,16 +148,15 @@ juce::String iconSvg()
             }
             case Shape::line:
             case Shape::dashedLine:
-                svg << "  <path d=\"" << svgPoints (shape.points, 0, 2) << "\" fill=\"none\" stroke=\"" << stroke
-                    << "\" stroke-width=\"" << shape.size << "\" stroke-linecap=\""
-                    << (shape.kind == Shape::line ? "butt" : "round") << "\"";
+                svg << "  <path d=\"" << svgPoints (shape.points, 0, 2) << "\" fill=\"none\" stroke=\"" << stroke << "\" stroke-width=\""
+                    << shape.size << "\" stroke-linecap=\"" << (shape.kind == Shape::line ? "butt" : "round") << "\"";
                 if (shape.kind == Shape::dashedLine)
                     svg << " stroke-dasharray=\"" << dashLength << " " << dashGap << "\"";
                 svg << "/>\n";
                 break;
             case Shape::circle:
-                svg << "  <circle cx=\"" << shape.points[0].x << "\" cy=\"" << shape.points[0].y << "\" r=\""
-                    << shape.size << "\" fill=\"" << colour << "\"/>\n";
+                svg << "  <circle cx=\"" << shape.points[0].x << "\" cy=\"" << shape.points[0].y << "\" r=\"" << shape.size << "\" fill=\""
+                    << colour << "\"/>\n";
                 break;
         }
     }

@@ -1,8 +1,8 @@
 // Draws the Glasswing Studios logo (dark strokes on a light ground: a house
 // with a weather vane whose pointer is a glass wing) and writes it as the
 // JPEG that the plug-in embeds: resources/GlasswingLogo.jpg.
-#include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
 

@@ -4,21 +4,20 @@
 
 namespace
 {
-const char* usage =
-    "usage: hearthvane-render [options] INPUT OUTPUT\n"
-    "       hearthvane-render --impulse [options] OUTPUT\n"
-    "       hearthvane-render --info [--preset NAME] [--set NAME=VALUE ...]\n"
-    "Runs a WAV, FLAC or AIFF file (mono or stereo) through Hearthvane.\n"
-    "  --set NAME=VALUE a parameter, by id or display name, in its own unit:\n"
-    "                   --set room=Basement --set decay=2.5 --set \"High Pass=1k\"\n"
-    "  --preset NAME    start from a factory preset (Lock Mix and Lock Output are honoured)\n"
-    "  --preset-file F  start from a .hearthvane preset file\n"
-    "  --impulse        write the room's impulse response (wet only unless mix is set)\n"
-    "  --tail SECONDS   render this long after the input (default: until below -90 dBFS, at most 22 s)\n"
-    "  --rate HZ        sample rate to render at (the input is resampled if needed)\n"
-    "  --block N        block size (default 512)\n"
-    "  --float          write 32-bit float WAV instead of 24-bit\n"
-    "  --plugin PATH    the Hearthvane.vst3 bundle to load\n";
+const char* usage = "usage: hearthvane-render [options] INPUT OUTPUT\n"
+                    "       hearthvane-render --impulse [options] OUTPUT\n"
+                    "       hearthvane-render --info [--preset NAME] [--set NAME=VALUE ...]\n"
+                    "Runs a WAV, FLAC or AIFF file (mono or stereo) through Hearthvane.\n"
+                    "  --set NAME=VALUE a parameter, by id or display name, in its own unit:\n"
+                    "                   --set room=Basement --set decay=2.5 --set \"High Pass=1k\"\n"
+                    "  --preset NAME    start from a factory preset (Lock Mix and Lock Output are honoured)\n"
+                    "  --preset-file F  start from a .hearthvane preset file\n"
+                    "  --impulse        write the room's impulse response (wet only unless mix is set)\n"
+                    "  --tail SECONDS   render this long after the input (default: until below -90 dBFS, at most 22 s)\n"
+                    "  --rate HZ        sample rate to render at (the input is resampled if needed)\n"
+                    "  --block N        block size (default 512)\n"
+                    "  --float          write 32-bit float WAV instead of 24-bit\n"
+                    "  --plugin PATH    the Hearthvane.vst3 bundle to load\n";
 
 double parseNumber (const juce::String& flag, const juce::String& text)
 {
@@ -64,9 +63,12 @@ RenderOptions parse (int argc, char** argv)
             o.presetName = next();
         else if (arg == "--preset-file")
             o.presetFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "--impulse")  o.impulse = true;
-        else if (arg == "--float")    o.floatOutput = true;
-        else if (arg == "--info")     o.info = true;
+        else if (arg == "--impulse")
+            o.impulse = true;
+        else if (arg == "--float")
+            o.floatOutput = true;
+        else if (arg == "--info")
+            o.info = true;
         else if (arg == "--tail")
         {
             const double t = parseNumber (arg, next());

@@ -89,8 +89,8 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const hearthvane::Pa
     const double highest = p.getText (1.0f, 64).getDoubleValue();
     const double slack = 1e-6 * std::max (1.0, std::abs (highest - lowest));
     if (! std::isfinite (value) || value < lowest - slack || value > highest + slack)
-        throw RenderError { id + "=" + text + " is out of range (" + juce::String (lowest) + " to "
-                            + juce::String (highest) + " " + p.getLabel() + ")" };
+        throw RenderError { id + "=" + text + " is out of range (" + juce::String (lowest) + " to " + juce::String (highest) + " "
+                            + p.getLabel() + ")" };
     return hearthvane::rangeOf (def).convertTo0to1 ((float) value);
 }
 
@@ -98,9 +98,8 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const hearthvane::Pa
 // the plug-in's own preset loading: the momentary switches, Bypass and the
 // locks are never applied, and Mix and Output stay where they are while their
 // locks are on.
-std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce::AudioPluginInstance& plugin,
-                                                                             const RenderOptions& options,
-                                                                             bool lockMix, bool lockOutput)
+std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce::AudioPluginInstance& plugin, const RenderOptions& options,
+                                                                            bool lockMix, bool lockOutput)
 {
     hearthvane::StoredValues stored;
     if (options.presetName.isNotEmpty())
@@ -165,8 +164,7 @@ Audio readInput (const juce::File& file)
         throw RenderError { "cannot read " + file.getFullPathName() + " as WAV, FLAC or AIFF audio" };
     const auto channels = (int) reader->numChannels;
     if (channels != 1 && channels != 2)
-        throw RenderError { file.getFileName() + " has " + juce::String (channels)
-                            + " channels; Hearthvane takes mono or stereo" };
+        throw RenderError { file.getFileName() + " has " + juce::String (channels) + " channels; Hearthvane takes mono or stereo" };
     if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0))
         throw RenderError { file.getFileName() + " has a sample rate of " + juce::String (reader->sampleRate)
                             + " Hz; Hearthvane takes 8000 to 384000 Hz" };
@@ -214,9 +212,11 @@ bool sameFile (const juce::File& a, const juce::File& b)
 {
     if (a.getLinkedTarget() == b.getLinkedTarget())
         return true;
-    struct stat sa {}, sb {};
-    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa
+    {
+    }, sb {};
+    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
 }
 
 void writeOutput (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, bool floatSamples)
@@ -240,8 +240,8 @@ void writeOutput (const juce::File& file, const juce::AudioBuffer<float>& audio,
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr)
             throw RenderError { "cannot write to " + file.getParentDirectory().getFullPathName() };
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-            stream.get(), rate, (unsigned) audio.getNumChannels(), floatSamples ? 32 : 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), floatSamples ? 32 : 24, {}, 0));
         if (writer == nullptr)
             throw RenderError { "cannot write " + file.getFileName() + " at " + juce::String (rate) + " Hz" };
         stream.release(); // the writer owns it now
@@ -256,7 +256,8 @@ class Progress
 {
 public:
     explicit Progress (juce::int64 totalSamples, double rate)
-        : total (totalSamples), shown (isatty (fileno (stderr)) && totalSamples > (juce::int64) (10.0 * rate)) {}
+        : total (totalSamples), shown (isatty (fileno (stderr)) && totalSamples > (juce::int64) (10.0 * rate))
+    {}
 
     void update (juce::int64 done)
     {
@@ -347,17 +348,14 @@ void printModuleInfo (const RenderOptions& options)
     applySettings (*loaded.instance, options, 2, 48000.0, 512);
     const auto& d = loaded.description;
     std::printf ("%s %s by %s\n  format %s, category %s, %d in / %d out, tail %.0f s, latency %d samples\n  module %s\n",
-                 d.name.toRawUTF8(), d.version.toRawUTF8(), d.manufacturerName.toRawUTF8(),
-                 d.pluginFormatName.toRawUTF8(), d.category.toRawUTF8(),
-                 loaded.instance->getTotalNumInputChannels(), loaded.instance->getTotalNumOutputChannels(),
-                 loaded.instance->getTailLengthSeconds(), loaded.instance->getLatencySamples(),
-                 plugin.getFullPathName().toRawUTF8());
+                 d.name.toRawUTF8(), d.version.toRawUTF8(), d.manufacturerName.toRawUTF8(), d.pluginFormatName.toRawUTF8(),
+                 d.category.toRawUTF8(), loaded.instance->getTotalNumInputChannels(), loaded.instance->getTotalNumOutputChannels(),
+                 loaded.instance->getTailLengthSeconds(), loaded.instance->getLatencySamples(), plugin.getFullPathName().toRawUTF8());
     std::printf ("  %d parameters%s:\n", loaded.instance->getParameters().size(),
-                 options.settings.empty() && options.presetName.isEmpty() && options.presetFile == juce::File()
-                     ? "" : ", as set");
+                 options.settings.empty() && options.presetName.isEmpty() && options.presetFile == juce::File() ? "" : ", as set");
     for (auto* p : loaded.instance->getParameters())
-        std::printf ("    %-14s %s %s%s\n", p->getName (64).toRawUTF8(), p->getCurrentValueAsText().toRawUTF8(),
-                     p->getLabel().toRawUTF8(), p->isAutomatable() ? "" : "  (not automatable)");
+        std::printf ("    %-14s %s %s%s\n", p->getName (64).toRawUTF8(), p->getCurrentValueAsText().toRawUTF8(), p->getLabel().toRawUTF8(),
+                     p->isAutomatable() ? "" : "  (not automatable)");
 }
 
 void runRender (const RenderOptions& options)
@@ -437,8 +435,7 @@ void runRender (const RenderOptions& options)
     const double tail = double (end - inputLength) / rate;
     std::printf ("%s %s rendered %s\n  wrote %s\n  %d ch, %.0f Hz, %s, %s long (tail %s), peak %.1f dBFS\n",
                  loaded.description.name.toRawUTF8(), loaded.description.version.toRawUTF8(),
-                 options.impulse ? "an impulse" : options.input.getFileName().toRawUTF8(),
-                 options.output.getFullPathName().toRawUTF8(), channels, rate,
-                 options.floatOutput ? "32-bit float" : "24-bit", secondsText (double (end) / rate).toRawUTF8(),
+                 options.impulse ? "an impulse" : options.input.getFileName().toRawUTF8(), options.output.getFullPathName().toRawUTF8(),
+                 channels, rate, options.floatOutput ? "32-bit float" : "24-bit", secondsText (double (end) / rate).toRawUTF8(),
                  secondsText (tail).toRawUTF8(), juce::Decibels::gainToDecibels (peak, -200.0f));
 }

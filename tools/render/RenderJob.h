@@ -11,7 +11,7 @@
 struct RenderOptions
 {
     juce::File plugin;
-    juce::File input;          // empty with impulse
+    juce::File input; // empty with impulse
     juce::File output;
     bool impulse = false;
     bool floatOutput = false;
@@ -20,8 +20,8 @@ struct RenderOptions
     std::optional<double> rate;
     int blockSize = 512;
     std::vector<std::pair<juce::String, juce::String>> settings; // id, value in the parameter's own unit
-    juce::String presetName;   // a factory preset, applied before the settings
-    juce::File presetFile;     // a .hearthvane file, applied before the settings
+    juce::String presetName; // a factory preset, applied before the settings
+    juce::File presetFile; // a .hearthvane file, applied before the settings
 };
 
 // A failure the user can act on; its text is printed as one line.

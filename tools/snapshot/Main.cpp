@@ -89,8 +89,8 @@ juce::Image drawMenuBelow (Editor& editor, juce::Component& anchor, const std::v
         if (entries[i].heading)
             face.drawPopupMenuSectionHeader (g, area, entries[i].text);
         else
-            face.drawPopupMenuItem (g, area, false, true, entries[i].highlighted, entries[i].ticked, false,
-                                    entries[i].text, {}, nullptr, nullptr);
+            face.drawPopupMenuItem (g, area, false, true, entries[i].highlighted, entries[i].ticked, false, entries[i].text, {}, nullptr,
+                                    nullptr);
         y += heights[i];
     }
     return image;
@@ -121,7 +121,9 @@ bool writeMenus (const juce::File& folder)
 
     editor.reducedMotion = true;
     const std::vector<MenuEntry> settings {
-        { "Previous Palette" }, { "Default Palette" }, { "Reduced Motion", false, editor.reducedMotion, true },
+        { "Previous Palette" },
+        { "Default Palette" },
+        { "Reduced Motion", false, editor.reducedMotion, true },
         { "Open User Presets Folder" },
     };
     ok = writePng (folder.getChildFile ("menu-settings.png"), drawMenuBelow (editor, editor.settingsButton, settings)) && ok;
@@ -153,8 +155,7 @@ bool write (const juce::File& folder, const Scene& scene)
     editor.syncDistance();
     editor.refreshAreas();
 
-    return writePng (folder.getChildFile (scene.name + ".png"),
-                     editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f));
+    return writePng (folder.getChildFile (scene.name + ".png"), editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f));
 }
 } // namespace
 
