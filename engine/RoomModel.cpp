@@ -306,12 +306,8 @@ void RoomModel::glideReflections() noexcept
         erTaps[2 * i] = early.tapAt (tapA);
         erTaps[2 * i + 1] = early.tapAt (tapB);
     }
-    erLongest = 0;
     for (size_t k = 0; k < erTaps.size(); ++k)
-    {
         erRead[k] = -static_cast<std::ptrdiff_t> (erTaps[k].whole + 1);
-        erLongest = std::max (erLongest, erTaps[k].whole);
-    }
     reflectionsGliding = moved;
 }
 
@@ -333,11 +329,8 @@ void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
             const auto& b = erTaps[2 * i + 1];
             erWeightA[i] = Float4::of (wl * a.fraction, wr * a.fraction, wl * a.rest, wr * a.rest);
             erWeightB[i] = Float4::of (wl * b.fraction, wr * b.fraction, wl * b.rest, wr * b.rest);
-            const float filled[8] = { wl * a.fraction, wr * a.fraction, wl * a.rest, wr * a.rest,
-                                      wl * b.fraction, wr * b.fraction, wl * b.rest, wr * b.rest };
-            for (size_t k = 0; k < 8; ++k)
-                erWeightFilled[8 * i + k] = Float4::fill (filled[k]);
         }
+        erWeightsFilled = false;
     }
 
     // Each tap reads both channels of its two neighbouring delays at once;
@@ -366,6 +359,22 @@ void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
     const Float4 e = accA + accB * Float4::fill (levels.clutterTap);
     eL = e.lane<0>() + e.lane<2>();
     eR = e.lane<1>() + e.lane<3>();
+}
+
+void RoomModel::fillEarlyWeights() noexcept
+{
+    for (size_t i = 0; i < numReflections; ++i)
+    {
+        float a[4], b[4];
+        erWeightA[i].store (a);
+        erWeightB[i].store (b);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            erWeightFilled[8 * i + k] = Float4::fill (a[k]);
+            erWeightFilled[8 * i + 4 + k] = Float4::fill (b[k]);
+        }
+    }
+    erWeightsFilled = true;
 }
 
 EngineOutput RoomModel::processSample (float left, float right) noexcept
@@ -563,6 +572,15 @@ struct SteadyRoom
     Quad lineRest, lineFraction, lineGain;
     bool readsAheadOfWrites = false;
 };
+template <typename Taps>
+std::uint64_t longestTap (const Taps& taps) noexcept
+{
+    std::uint64_t longest = 0;
+    for (const auto& t : taps)
+        longest = std::max (longest, t.whole);
+    return longest;
+}
+
 // The early taps of a steady run: processSample's sums of one frame, or of
 // four frames at once, lane by lane.
 struct SteadyEarly
@@ -572,8 +590,10 @@ struct SteadyEarly
           toRight (static_cast<std::ptrdiff_t> (2 * m.early.size)), keep (m.levels.keep), keepFour (Float4::fill (m.levels.keep)),
           clutterTap (Float4::fill (m.levels.clutterTap)),
           // Writing four frames first must not overwrite what the longest tap still reads.
-          longestAllowsFour (m.erLongest + 5 <= m.early.size)
+          longestAllowsFour (longestTap (m.erTaps) + 5 <= m.early.size)
     {
+        if (! m.erWeightsFilled)
+            m.fillEarlyWeights();
         // Where each tap's older sample of the left channel is while the write
         // position is 0; the right channel's is twice the line's length on.
         for (size_t k = 0; k < tapLeft.size(); ++k)

@@ -95,10 +95,8 @@ struct RoomModel
     // writes only zeros, which is done without running it.
     bool adjacentSilent = true;
     std::array<DelayTap, 2 * numReflections> erTaps {};
-    // Offsets from StereoDelayLine::newest (channel) to the older sample of
-    // each tap, and the longest tap's whole delay.
+    // Offsets from StereoDelayLine::newest (channel) to the older sample of each tap.
     std::array<std::ptrdiff_t, 2 * numReflections> erRead {};
-    std::uint64_t erLongest = 0;
     // Per-reflection weights of both channels and both taps, laid out as the
     // frames they multiply: (left, right) of the older sample, then of the
     // newer one. Kept while reflections and width stand still.
@@ -106,8 +104,11 @@ struct RoomModel
     std::array<Float4, numReflections> erWeightB {};
     // The same weights, each filled across four lanes, in the order
     // erWeightA's then erWeightB's lanes for each reflection: what the
-    // four-frame path multiplies whole runs of one channel with.
+    // four-frame path multiplies whole runs of one channel with. Filled when
+    // a steady run starts after the weights moved, not while they glide.
     std::array<Float4, 8 * numReflections> erWeightFilled {};
+    bool erWeightsFilled = false;
+    void fillEarlyWeights() noexcept;
     float erWeightWidth = -1.0f;
 
     // The largest magnitude written into any late line since the last
