@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,19 @@ void profileBlocks (int blocks, const std::string& setting)
     Processor p;
     if (setting == "heavy")
         makeHeavy (p);
+    // The door open into a Stairwell from a Basement, with the listener
+    // walking to and fro across the room all the time.
+    const bool moving = setting == "door-moving";
+    if (moving)
+    {
+        set (p, Param::room, 3);
+        set (p, Param::adjacent, 2);
+        set (p, Param::door, 100);
+        set (p, Param::decay, 6);
+        set (p, Param::sourceX, 50);
+        set (p, Param::sourceY, 50);
+        set (p, Param::listenerY, 58);
+    }
     p.prepareToPlay (rate, block);
     const auto source = noise (2, block * 64);
     juce::AudioBuffer<float> buffer (2, block);
@@ -145,6 +159,8 @@ void profileBlocks (int blocks, const std::string& setting)
         fallAsleep (p, buffer);
     for (int b = 0; b < blocks; ++b)
     {
+        if (moving)
+            set (p, Param::listenerX, 62.0f + 25.0f * std::sin (0.05f * (float) b));
         if (asleep)
             buffer.clear();
         else
