@@ -57,6 +57,21 @@ inline float mixOpen (const RoomModel::Levels& lv, float width, float door, Floa
     return 0.25f * door * (level.lane<0>() + level.lane<1>() + level.lane<2>() + level.lane<3>());
 }
 
+// Adds every tap of a full early line, weighted, to accA (each reflection's
+// first tap) and accB (its second): both channels of a tap's two neighbouring
+// samples at once, as (left, right) older, then newer.
+inline void sumFullEarlyTaps (const StereoDelayLine& line, const std::array<std::ptrdiff_t, 2 * numReflections>& offsets,
+                              const std::array<Float4, numReflections>& weightA, const std::array<Float4, numReflections>& weightB,
+                              Float4& accA, Float4& accB) noexcept
+{
+    const float *fl = line.newest (0), *fr = line.newest (1);
+    for (size_t i = 0; i < numReflections; ++i)
+    {
+        accA += Float4::interleavePairs (fl + offsets[2 * i], fr + offsets[2 * i]) * weightA[i];
+        accB += Float4::interleavePairs (fl + offsets[2 * i + 1], fr + offsets[2 * i + 1]) * weightB[i];
+    }
+}
+
 std::size_t linesFor (float seconds, float sampleRate) noexcept
 {
     const float samples = seconds * sampleRate;
@@ -338,12 +353,7 @@ void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
     Float4 accA = Float4::zero(), accB = Float4::zero();
     if (early.isFull())
     {
-        const float *fl = early.newest (0), *fr = early.newest (1);
-        for (size_t i = 0; i < numReflections; ++i)
-        {
-            accA += Float4::interleavePairs (fl + erRead[2 * i], fr + erRead[2 * i]) * erWeightA[i];
-            accB += Float4::interleavePairs (fl + erRead[2 * i + 1], fr + erRead[2 * i + 1]) * erWeightB[i];
-        }
+        sumFullEarlyTaps (early, erRead, erWeightA, erWeightB, accA, accB);
     }
     else
     {
@@ -604,12 +614,7 @@ struct SteadyEarly
     void frame (float l, float r, float& eL, float& eR) noexcept
     {
         Float4 accA = Float4::zero(), accB = Float4::zero();
-        const float *fl = line.newest (0), *fr = line.newest (1);
-        for (size_t k = 0; k < numReflections; ++k)
-        {
-            accA += Float4::interleavePairs (fl + offsets[2 * k], fr + offsets[2 * k]) * weightA[k];
-            accB += Float4::interleavePairs (fl + offsets[2 * k + 1], fr + offsets[2 * k + 1]) * weightB[k];
-        }
+        sumFullEarlyTaps (line, offsets, weightA, weightB, accA, accB);
         const Float4 e = accA + accB * clutterTap;
         eL = e.lane<0>() + e.lane<2>();
         eR = e.lane<1>() + e.lane<3>();
