@@ -1,6 +1,5 @@
 #include "plugin/Processor.h"
 
-#include "editor/Editor.h"
 #include "plugin/SafeXml.h"
 
 #include <algorithm>
@@ -121,7 +120,7 @@ void Processor::clearRooms() noexcept
 // Hosts ask for this inside their process call, so it is a kept pointer, not a lookup.
 juce::AudioProcessorParameter* Processor::getBypassParameter() const { return parameterObjects[(size_t) Param::bypass]; }
 
-juce::AudioProcessorEditor* Processor::createEditor() { return new Editor (*this); }
+juce::AudioProcessorEditor* Processor::createEditor() { return createWindow (*this); }
 bool Processor::hasEditor() const { return true; }
 
 int Processor::getNumPrograms() { return 1; }
@@ -485,5 +484,3 @@ void Processor::updateMeters (const Peaks& peaks, int numSamples) noexcept
 }
 
 } // namespace hearthvane
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new hearthvane::Processor(); }

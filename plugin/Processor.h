@@ -187,4 +187,9 @@ float boundedInput (float x) noexcept;
 // Decibels to linear gain, with -100 dB and below as silence.
 float outputGainFor (float db) noexcept;
 
+// The window that createEditor opens. This layer only declares it: a program
+// links the plug-in's own window (hearthvane_window) or the framework's
+// generic one (hearthvane_generic_window).
+juce::AudioProcessorEditor* createWindow (Processor&);
+
 } // namespace hearthvane

@@ -116,20 +116,3 @@ TEST (Processor, ReleaseFreezeIsOneGesture)
     p.requestClear();
     EXPECT_TRUE (p.clearRequested.load());
 }
-
-TEST (Processor, OpensItsOwnWindowAgainAndAgain)
-{
-    // The plug-in's own window at its opening size, not the framework's
-    // generic one, and a fresh one each time.
-    Processor p;
-    ASSERT_TRUE (p.hasEditor());
-    for (int i = 0; i < 3; ++i)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
-        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1060, 690));
-        EXPECT_TRUE (editor->isResizable());
-        p.editorBeingDeleted (editor.get());
-    }
-}
