@@ -16,29 +16,6 @@ namespace
 const double defaultDistance = std::sqrt (2.303 * 2.303 + 0.874 * 0.874);
 } // namespace
 
-void Editor::PresetMenu::showPopup()
-{
-    // Mouse and keyboard open the list through the framework's path, which
-    // marks it active first; those are refreshed where the press arrives.
-    if (! isPopupActive() && onBeforePopup)
-        onBeforePopup();
-    juce::ComboBox::showPopup();
-}
-
-void Editor::PresetMenu::mouseDown (const juce::MouseEvent& e)
-{
-    if (! isPopupActive() && isEnabled() && onBeforePopup)
-        onBeforePopup();
-    juce::ComboBox::mouseDown (e);
-}
-
-bool Editor::PresetMenu::keyPressed (const juce::KeyPress& key)
-{
-    if (! isPopupActive() && onBeforePopup && key == juce::KeyPress::returnKey)
-        onBeforePopup();
-    return juce::ComboBox::keyPressed (key);
-}
-
 juce::Slider& Editor::sliderFor (Param p)
 {
     for (size_t i = 0; i < sliderParameters.size(); ++i)
@@ -186,41 +163,18 @@ void Editor::addSwitchesAndSettings()
     shuffleButton.onClick = [this] { shuffleColours(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };
 
-    const auto options = settingsOptions();
-    settingsStore.setStorageParameters (options);
-    // The framework's reader trusts the file; one that fails the strict reader
-    // is set aside first, and if that is impossible it is never read at all.
-    settingsFile = options.getDefaultFile();
-    settingsUsable = setAsideIfDamaged (settingsFile);
-    if (auto* settings = userSettings())
+    if (auto* stored = settings.read())
     {
-        palette = clampPaletteIndex (settings->getIntValue ("palette", 0));
-        previousPalette = clampPaletteIndex (settings->getIntValue ("previousPalette", 0));
-        reducedMotion = settings->getBoolValue ("reducedMotion", false);
+        palette = clampPaletteIndex (stored->getIntValue ("palette", 0));
+        previousPalette = clampPaletteIndex (stored->getIntValue ("previousPalette", 0));
+        reducedMotion = stored->getBoolValue ("reducedMotion", false);
     }
 }
 
-// The preset row, the keyboard handles, the view choice and the slots.
+// The preset row, the keyboard handles and the view choice.
 void Editor::addPresetRowAndViews()
 {
-    presetMenu.setTextWhenNothingSelected ("Presets");
-    refreshPresetMenu ({});
-
-    presetMenu.onBeforePopup = [this] { refreshPresetMenuKeepingSelection(); };
-    presetMenu.onChange = [this] { presetChosen(); };
-    previousPresetButton.onClick = [this] { selectPreviousPreset(); };
-    nextPresetButton.onClick = [this] { selectNextPreset(); };
-    saveButton.onClick = [this] { openPresetChooser (true); };
-    loadButton.onClick = [this] { openPresetChooser (false); };
-    undoButton.onClick = [this] { processorRef.undoManager.undo(); };
-    redoButton.onClick = [this] { processorRef.undoManager.redo(); };
-    slotAButton.onClick = [this] { selectSlot (0); };
-    slotBButton.onClick = [this] { selectSlot (1); };
-    copyAToBButton.onClick = [this] { copyAToB(); };
-    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &loadButton, &undoButton, &redoButton, &slotAButton,
-                     &slotBButton, &copyAToBButton })
-        addAndMakeVisible (*b);
-    addAndMakeVisible (presetMenu);
+    addAndMakeVisible (presetRow);
     addChildComponent (sourceKeys);
     addChildComponent (listenerKeys);
 
@@ -233,10 +187,6 @@ void Editor::addPresetRowAndViews()
         refreshAreas();
     };
     addAndMakeVisible (viewBox);
-
-    slots[0] = parametersRef.copyState();
-    slots[1] = slots[0].createCopy();
-    slotAButton.setToggleState (true, juce::dontSendNotification);
 }
 
 // Every control's tooltip, and a name that a screen reader can speak where
@@ -267,16 +217,16 @@ void Editor::describeControls()
         { roomBox, "Chooses the room containing the source and listener.", "Room" },
         { adjacentBox, "Chooses the room on the other side of the door.", "Adjacent Room" },
         { viewBox, "Switches between the room drawing, early reflection map, and decay target.", "View" },
-        { presetMenu, "Loads a factory or saved user preset.", "Preset" },
-        { previousPresetButton, "Loads the previous preset.", "Previous Preset" },
-        { nextPresetButton, "Loads the next preset.", "Next Preset" },
-        { saveButton, "Saves the current settings and adds them to User Presets.", nullptr },
-        { loadButton, "Opens a Hearthvane preset file.", nullptr },
-        { undoButton, "Undoes the last edit.", nullptr },
-        { redoButton, "Redoes the last undone edit.", nullptr },
-        { slotAButton, "Switches to settings slot A.", nullptr },
-        { slotBButton, "Switches to settings slot B.", nullptr },
-        { copyAToBButton, "Copies the settings from A into B.", "Copy A to B" },
+        { presetRow.menu(), "Loads a factory or saved user preset.", "Preset" },
+        { presetRow.button (PresetRow::Control::previous), "Loads the previous preset.", "Previous Preset" },
+        { presetRow.button (PresetRow::Control::next), "Loads the next preset.", "Next Preset" },
+        { presetRow.button (PresetRow::Control::save), "Saves the current settings and adds them to User Presets.", nullptr },
+        { presetRow.button (PresetRow::Control::load), "Opens a Hearthvane preset file.", nullptr },
+        { presetRow.button (PresetRow::Control::undo), "Undoes the last edit.", nullptr },
+        { presetRow.button (PresetRow::Control::redo), "Redoes the last undone edit.", nullptr },
+        { presetRow.button (PresetRow::Control::slotA), "Switches to settings slot A.", nullptr },
+        { presetRow.button (PresetRow::Control::slotB), "Switches to settings slot B.", nullptr },
+        { presetRow.button (PresetRow::Control::copyAToB), "Copies the settings from A into B.", "Copy A to B" },
         { freezeButton, "Holds the current tail and stops sending new sound into the rooms.", nullptr },
         { bloomButton, "Hold to swell and extend the reverb tail.", nullptr },
         { clearButton, "Empties both rooms and releases Freeze.", nullptr },
@@ -334,32 +284,16 @@ void Editor::applyPalette()
     face.setColour (juce::ComboBox::outlineColourId, c.secondary.withAlpha (0.35f));
     makerLink.setColour (juce::HyperlinkButton::textColourId, c.secondary);
 
-    updateSettings ([this] (juce::PropertiesFile& settings) {
-        settings.setValue ("palette", palette);
-        settings.setValue ("previousPalette", previousPalette);
-        settings.setValue ("reducedMotion", reducedMotion);
+    settings.update ([this] (juce::PropertiesFile& stored) {
+        stored.setValue ("palette", palette);
+        stored.setValue ("previousPalette", previousPalette);
+        stored.setValue ("reducedMotion", reducedMotion);
     });
 
     // Controls copy framework colours when their look changes, so tell them.
     sendLookAndFeelChange();
     repaint();
     refreshAreas();
-}
-
-juce::PropertiesFile* Editor::userSettings() { return settingsUsable ? settingsStore.getUserSettings() : nullptr; }
-
-void Editor::updateSettings (const std::function<void (juce::PropertiesFile&)>& change)
-{
-    auto* settings = userSettings();
-    if (settings == nullptr)
-        return;
-    // Another editor, here or in another host, may have written since this one
-    // read the file: start from what is on disk, change only this editor's
-    // keys, and write at once so that nothing the other one wrote is lost.
-    if (setAsideIfDamaged (settingsFile))
-        settings->reload();
-    change (*settings);
-    writeSettings (*settings);
 }
 
 void Editor::shuffleColours()
@@ -397,25 +331,10 @@ void Editor::clearClicked()
     clearButton.repaint();
 }
 
-void Editor::takeFreshInstanceFlag()
-{
-    // Taken when the window is first on screen or its timer first runs, not
-    // at construction: hosts that build and drop an editor just to learn that
-    // there is one must not use up the fresh instance's name.
-    if (freshInstanceChecked)
-        return;
-    freshInstanceChecked = true;
-    if (processorRef.freshInstance.load())
-    {
-        presetMenu.setSelectedItemIndex (0, juce::dontSendNotification);
-        setCurrentPresetName (factoryPresets[0].name);
-    }
-}
-
 void Editor::visibilityChanged()
 {
     if (isShowing())
-        takeFreshInstanceFlag();
+        presetRow.takeFreshInstanceFlag();
     showTooltipsOnceShowing();
 }
 
@@ -429,7 +348,7 @@ void Editor::showTooltipsOnceShowing()
 
 void Editor::timerCallback()
 {
-    takeFreshInstanceFlag();
+    presetRow.takeFreshInstanceFlag();
     placeHandleKeys();
 
     if (static_cast<bool> (clearButton.getProperties().getWithDefault ("flash", false))
@@ -439,14 +358,12 @@ void Editor::timerCallback()
         clearButton.repaint();
     }
 
-    updatePresetNameDisplay();
+    presetRow.refresh();
 
     if (! distanceDragging && ! distanceSlider.isMouseButtonDown())
         syncDistance();
 
     bypassButton.setButtonText (processorRef.isOn (Param::bypass) ? "Bypassed" : "Bypass");
-    undoButton.setEnabled (processorRef.undoManager.canUndo());
-    redoButton.setEnabled (processorRef.undoManager.canRedo());
 
     if (! reducedMotion)
         motionPhase = std::fmod (motionPhase + 0.028f, 0.999f);
@@ -516,6 +433,43 @@ juce::String Editor::tooltipAt (juce::Point<int> mouse)
     if (at.getDistanceFrom (handlePoint (s.listenerX, s.listenerY)) <= 14.0f)
         return "Listener. Drag to move where you hear the room from.";
     return {};
+}
+
+void Editor::showSettingsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Previous Palette");
+    menu.addItem (2, "Default Palette");
+    menu.addItem (3, "Reduced Motion", true, reducedMotion);
+    menu.addItem (4, "Open User Presets Folder");
+    juce::Component::SafePointer<Editor> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton), [safe] (int result) {
+        if (safe != nullptr)
+            safe->settingsMenuItemChosen (result);
+    });
+}
+
+void Editor::settingsMenuItemChosen (int result)
+{
+    switch (result)
+    {
+        case 1:
+            std::swap (palette, previousPalette);
+            break;
+        case 2:
+            previousPalette = palette;
+            palette = 0;
+            break;
+        case 3:
+            reducedMotion = ! reducedMotion;
+            break;
+        case 4:
+            getUserPresetsFolder().revealToUser();
+            break;
+        default:
+            return;
+    }
+    applyPalette();
 }
 
 } // namespace hearthvane

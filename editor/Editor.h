@@ -1,7 +1,10 @@
 #pragma once
 
 #include "editor/Areas.h"
+#include "editor/Face.h"
 #include "editor/Palette.h"
+#include "editor/PresetRow.h"
+#include "editor/SettingsStore.h"
 #include "plugin/Processor.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -20,36 +23,6 @@ namespace hearthvane
 class Editor : public juce::AudioProcessorEditor, public juce::Timer, public juce::TooltipClient
 {
 public:
-    // The window's look: flat buttons and rotary knobs drawn here, the rest
-    // by the framework with the palette's colour ids.
-    class Face : public juce::LookAndFeel_V4
-    {
-    public:
-        ~Face() override = default;
-
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
-                                   bool shouldDrawButtonAsDown) override;
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
-                               float rotaryEndAngle, juce::Slider&) override;
-
-        static bool isLit (const juce::Button&, bool shouldDrawButtonAsDown);
-
-        // Where a text button's label goes and in which font. Flat buttons
-        // use 13 px; standard buttons the framework's size, scaled down (to
-        // 13 px at least) until the label fits on one line.
-        struct ButtonLabel
-        {
-            juce::Font font;
-            juce::Rectangle<int> area;
-        };
-        static ButtonLabel labelFor (const juce::TextButton&);
-        // The width a standard button of this height needs for the label at 13 px.
-        static int widthNeededFor (const juce::String& text, int height);
-
-        Palette colours = palettes[0];
-    };
-
     // A knob or slider with the habits producers bring from other plug-ins:
     // Shift-drag and Shift-wheel move a tenth as far, Ctrl-click (Cmd-click
     // on macOS) returns to the default as double-click and Alt-click do, and
@@ -87,17 +60,6 @@ public:
     private:
         Editor& editor;
         const bool source;
-    };
-
-    // The preset selector; runs a hook before its list opens.
-    class PresetMenu : public juce::ComboBox
-    {
-    public:
-        ~PresetMenu() override = default;
-        void showPopup() override;
-        void mouseDown (const juce::MouseEvent&) override;
-        bool keyPressed (const juce::KeyPress&) override;
-        std::function<void()> onBeforePopup;
     };
 
     // The About dialog's content, in the palette of the moment it opened.
@@ -138,37 +100,9 @@ public:
     void applyPalette();
     void shuffleColours();
 
-    // Presets, slots and the menus.
-    void applyFactoryPreset (int index);
-    void setCurrentPresetName (const juce::String& name);
-    void updatePresetNameDisplay();
-    void selectSlot (int slot);
-    void copyAToB();
-    // Makes `active` the active slot and `stored` what `slot` holds; the undo
-    // history's slot steps call it too.
-    void showSlots (int active, int slot, const juce::ValueTree& stored);
-    void refreshPresetMenu (const juce::File& current);
-    void refreshPresetMenuKeepingSelection();
-    void presetChosen();
-    void selectPreviousPreset();
-    void selectNextPreset();
-    void collectUserPresetFiles();
-    bool loadPresetFile (const juce::File&);
-    void openPresetChooser (bool forSaving);
-    void presetChooserFinished (const juce::File& result, bool forSaving);
     void showSettingsMenu();
     void settingsMenuItemChosen (int result);
     void showAboutPanel();
-    void showPresetAlert (const juce::String& message);
-
-    void savePresetTo (const juce::File& target);
-    void askToReplace (const juce::String& message, std::function<void (bool)> answer);
-
-    // Where preset failures are reported; the framework's warning alert unless replaced.
-    std::function<void (const juce::String&)> alertHook;
-    // Where the question before replacing a preset file goes; an alert with
-    // Replace and Cancel unless replaced.
-    std::function<void (const juce::String&, std::function<void (bool)>)> confirmHook;
 
     // Listener and source positions, and the Distance knob that follows them.
     void setHandlePosition (bool source, float x, float y);
@@ -217,26 +151,10 @@ public:
     std::array<float, 2> distanceDirection { 1.0f, 0.0f };
     std::array<float, 2> distanceStep { 0.0f, 0.0f };
     bool distanceDragging = false;
-    bool freshInstanceChecked = false;
-    void takeFreshInstanceFlag();
     juce::ComboBox roomBox, adjacentBox, viewBox;
-    PresetMenu presetMenu;
     HandleKeys sourceKeys { *this, true }, listenerKeys { *this, false };
-    std::vector<juce::File> userPresetFiles;
-    juce::String currentPresetName;
-    std::array<float, numParameters> presetBaseline {};
-    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, saveButton { "Save" }, loadButton { "Load" },
-        undoButton { "Undo" }, redoButton { "Redo" }, slotAButton { "A" }, slotBButton { "B" }, copyAToBButton { "A > B" };
-    std::array<juce::ValueTree, 2> slots;
-    int activeSlot = 0;
-    juce::ApplicationProperties settingsStore;
-    juce::File settingsFile;
-    bool settingsUsable = false;
-    // The user settings, or null when they are unavailable or could not be made safe to read.
-    juce::PropertiesFile* userSettings();
-    // Re-reads the settings, applies the change and saves at once.
-    void updateSettings (const std::function<void (juce::PropertiesFile&)>& change);
-    std::unique_ptr<juce::FileChooser> presetChooser;
+    UserSettings settings;
+    PresetRow presetRow { processorRef, settings };
     juce::TextButton freezeButton { "Freeze" }, bloomButton { "Bloom" }, clearButton { "Clear" }, autoGainButton { "Auto Gain" },
         bypassButton { "Bypass" }, lockMixButton { "Lock Mix" }, lockOutputButton { "Lock Output" }, settingsButton { "Settings" },
         shuffleButton { "Shuffle Colors" }, aboutButton { "About" };
@@ -266,7 +184,6 @@ private:
     void addSwitchesAndSettings();
     void addPresetRowAndViews();
     void describeControls();
-    void layOutPresetRow (juce::Rectangle<int> row);
     void layOutStrip (juce::Rectangle<int> strip);
     void layOutDoorPanel();
     void bloomStateChanged();
@@ -303,11 +220,6 @@ float textWidth (const juce::Font&, const juce::String& text);
 // and above or below.
 void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area, juce::Justification,
                          bool useEllipsesIfTooBig);
-
-// Whether a parameter's value counts as changed from the current preset's:
-// more than 0.0001, and more than the float rounding of the framework's
-// normalised round trip at that value.
-bool differsFromBaseline (float value, float baseline) noexcept;
 
 // Colours and fills as the painted areas draw them.
 juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain);

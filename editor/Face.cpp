@@ -64,7 +64,7 @@ juce::Font fittedFont (const juce::String& text, float start, float smallest, fl
     return juce::Font (juce::FontOptions (smallest));
 }
 
-Editor::Face::ButtonLabel Editor::Face::labelFor (const juce::TextButton& button)
+Face::ButtonLabel Face::labelFor (const juce::TextButton& button)
 {
     const int w = button.getWidth(), h = button.getHeight();
     if (isFlat (button))
@@ -84,20 +84,20 @@ Editor::Face::ButtonLabel Editor::Face::labelFor (const juce::TextButton& button
     return { font, { indent, yIndent, juce::jmax (w - 2 * indent, 0), juce::jmax (h - 2 * yIndent, 0) } };
 }
 
-int Editor::Face::widthNeededFor (const juce::String& text, int height)
+int Face::widthNeededFor (const juce::String& text, int height)
 {
     const float width = textWidth (juce::Font (juce::FontOptions (smallestLabel)), text);
     // A button this wide has indents no larger than at any narrower width.
     return (int) std::ceil (width) + 2 * sideIndent (smallestLabel, 1000, height) + 1;
 }
 
-bool Editor::Face::isLit (const juce::Button& button, bool shouldDrawButtonAsDown)
+bool Face::isLit (const juce::Button& button, bool shouldDrawButtonAsDown)
 {
     return shouldDrawButtonAsDown || button.getToggleState() || static_cast<bool> (button.getProperties().getWithDefault ("flash", false));
 }
 
-void Editor::Face::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
-                                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void Face::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                 bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     if (! isFlat (button))
     {
@@ -121,7 +121,7 @@ void Editor::Face::drawButtonBackground (juce::Graphics& g, juce::Button& button
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
 }
 
-void Editor::Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
+void Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
 {
     const auto label = labelFor (button);
     if (isFlat (button))
@@ -134,8 +134,8 @@ void Editor::Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
     g.drawFittedText (button.getButtonText(), label.area, juce::Justification::centred, 1, 1.0f);
 }
 
-void Editor::Face::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
-                                     float rotaryEndAngle, juce::Slider&)
+void Face::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                             float rotaryEndAngle, juce::Slider&)
 {
     const int s = juce::jmin (width, height);
     const float d = (float) juce::jmax (s - 16, 0);

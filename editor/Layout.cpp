@@ -32,7 +32,7 @@ void Editor::resized()
     lockOutputButton.setBounds (row.removeFromRight (101).reduced (3, 0));
     lockMixButton.setBounds (row.removeFromRight (95).reduced (3, 0));
     row.removeFromRight (9);
-    layOutPresetRow (row);
+    presetRow.setBounds (row);
 
     auto footer = content.removeFromBottom (26);
     makerLink.setBounds (footer.removeFromLeft (198));
@@ -72,28 +72,6 @@ void Editor::resized()
     doorBand.setBounds (doorBandArea());
     meterBars.setBounds (meterBounds);
     refreshAreas();
-}
-
-// The preset row between the Lock buttons and the left edge: the arrows, the
-// menu and the buttons after it.
-void Editor::layOutPresetRow (juce::Rectangle<int> row)
-{
-    previousPresetButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
-    nextPresetButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
-    // A button whose label does not fit at 13 px gets the room it needs.
-    const int rowHeight = row.getHeight();
-    const auto cellWidth = [rowHeight] (const juce::TextButton& b, int width) {
-        return juce::jmax (width, Face::widthNeededFor (b.getButtonText(), rowHeight) + 6);
-    };
-    const std::pair<juce::TextButton*, int> rowButtons[] { { &saveButton, 51 },    { &loadButton, 51 },  { &undoButton, 51 },
-                                                           { &redoButton, 51 },    { &slotAButton, 37 }, { &slotBButton, 37 },
-                                                           { &copyAToBButton, 37 } };
-    int buttonsWidth = 0;
-    for (const auto& [b, width] : rowButtons)
-        buttonsWidth += cellWidth (*b, width);
-    presetMenu.setBounds (row.removeFromLeft (juce::jmin (310, row.getWidth() - buttonsWidth)).reduced (3, 0));
-    for (const auto& [b, width] : rowButtons)
-        b->setBounds (row.removeFromLeft (cellWidth (*b, width)).reduced (3, 0));
 }
 
 // The bottom strip: Freeze, Bloom and Clear, the filters and Output, Auto Gain and the meters.

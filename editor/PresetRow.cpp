@@ -1,7 +1,6 @@
-// The editor's preset row, A/B slots and Settings menu.
-#include "editor/Editor.h"
+#include "editor/PresetRow.h"
 
-#include "editor/SettingsStore.h"
+#include "editor/Face.h"
 #include "plugin/StoredValues.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
@@ -49,31 +48,162 @@ bool differsFromBaseline (float value, float baseline) noexcept
     return std::abs (value - baseline) > std::max (0.0001f, 4.0f * step);
 }
 
-void Editor::applyFactoryPreset (int index)
+void PresetRow::Menu::showPopup()
 {
-    const auto tree = makeFactoryPresetTree (parametersRef, index);
-    if (tree.isValid())
-        processorRef.applyPreset (tree, true);
+    // Mouse and keyboard open the list through the framework's path, which
+    // marks it active first; those are refreshed where the press arrives.
+    if (! isPopupActive() && onBeforePopup)
+        onBeforePopup();
+    juce::ComboBox::showPopup();
 }
 
-void Editor::setCurrentPresetName (const juce::String& name)
+void PresetRow::Menu::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isPopupActive() && isEnabled() && onBeforePopup)
+        onBeforePopup();
+    juce::ComboBox::mouseDown (e);
+}
+
+bool PresetRow::Menu::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPopupActive() && onBeforePopup && key == juce::KeyPress::returnKey)
+        onBeforePopup();
+    return juce::ComboBox::keyPressed (key);
+}
+
+PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (s)
+{
+    setComponentID (componentId);
+    // Only the controls take the mouse; the gaps between them are the window's.
+    setInterceptsMouseClicks (false, true);
+
+    presetMenu.setTextWhenNothingSelected ("Presets");
+    refreshPresetMenu ({});
+
+    presetMenu.onBeforePopup = [this] { refreshPresetMenuKeepingSelection(); };
+    presetMenu.onChange = [this] { presetChosen(); };
+    previousButton.onClick = [this] { selectPreviousPreset(); };
+    nextButton.onClick = [this] { selectNextPreset(); };
+    saveButton.onClick = [this] { openPresetChooser (true); };
+    loadButton.onClick = [this] { openPresetChooser (false); };
+    undoButton.onClick = [this] { processor.undoManager.undo(); };
+    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    slotAButton.onClick = [this] { selectSlot (0); };
+    slotBButton.onClick = [this] { selectSlot (1); };
+    copyAToBButton.onClick = [this] { copyAToB(); };
+    for (auto* b :
+         { &previousButton, &nextButton, &saveButton, &loadButton, &undoButton, &redoButton, &slotAButton, &slotBButton, &copyAToBButton })
+        addAndMakeVisible (*b);
+    addAndMakeVisible (presetMenu);
+
+    slots[0] = processor.parameters.copyState();
+    slots[1] = slots[0].createCopy();
+    slotAButton.setToggleState (true, juce::dontSendNotification);
+}
+
+PresetRow::~PresetRow() = default;
+
+juce::ComboBox& PresetRow::menu() noexcept { return presetMenu; }
+
+juce::TextButton& PresetRow::button (Control c) noexcept
+{
+    switch (c)
+    {
+        case Control::previous:
+            return previousButton;
+        case Control::next:
+            return nextButton;
+        case Control::save:
+            return saveButton;
+        case Control::load:
+            return loadButton;
+        case Control::undo:
+            return undoButton;
+        case Control::redo:
+            return redoButton;
+        case Control::slotA:
+            return slotAButton;
+        case Control::slotB:
+            return slotBButton;
+        case Control::copyAToB:
+            break;
+    }
+    return copyAToBButton;
+}
+
+// The arrows, the menu and the buttons after it.
+void PresetRow::resized()
+{
+    auto row = getLocalBounds();
+    previousButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
+    nextButton.setBounds (row.removeFromLeft (27).reduced (2, 0));
+    // A button whose label does not fit at 13 px gets the room it needs.
+    const int rowHeight = row.getHeight();
+    const auto cellWidth = [rowHeight] (const juce::TextButton& b, int width) {
+        return juce::jmax (width, Face::widthNeededFor (b.getButtonText(), rowHeight) + 6);
+    };
+    const std::pair<juce::TextButton*, int> rowButtons[] { { &saveButton, 51 },    { &loadButton, 51 },  { &undoButton, 51 },
+                                                           { &redoButton, 51 },    { &slotAButton, 37 }, { &slotBButton, 37 },
+                                                           { &copyAToBButton, 37 } };
+    int buttonsWidth = 0;
+    for (const auto& [b, width] : rowButtons)
+        buttonsWidth += cellWidth (*b, width);
+    presetMenu.setBounds (row.removeFromLeft (juce::jmin (310, row.getWidth() - buttonsWidth)).reduced (3, 0));
+    for (const auto& [b, width] : rowButtons)
+        b->setBounds (row.removeFromLeft (cellWidth (*b, width)).reduced (3, 0));
+}
+
+void PresetRow::refresh()
+{
+    updatePresetNameDisplay();
+    undoButton.setEnabled (processor.undoManager.canUndo());
+    redoButton.setEnabled (processor.undoManager.canRedo());
+}
+
+void PresetRow::takeFreshInstanceFlag()
+{
+    if (freshInstanceChecked)
+        return;
+    freshInstanceChecked = true;
+    if (processor.freshInstance.load())
+    {
+        presetMenu.setSelectedItemIndex (0, juce::dontSendNotification);
+        setCurrentPresetName (factoryPresets[0].name);
+    }
+}
+
+void PresetRow::setAlertHook (std::function<void (const juce::String&)> hook) { alertHook = std::move (hook); }
+
+void PresetRow::setConfirmHook (std::function<void (const juce::String&, std::function<void (bool)>)> hook)
+{
+    confirmHook = std::move (hook);
+}
+
+void PresetRow::applyFactoryPreset (int index)
+{
+    const auto tree = makeFactoryPresetTree (processor.parameters, index);
+    if (tree.isValid())
+        processor.applyPreset (tree, true);
+}
+
+void PresetRow::setCurrentPresetName (const juce::String& name)
 {
     // A name chosen before the first tick also ends the fresh instance's claim.
     freshInstanceChecked = true;
-    processorRef.freshInstance.store (false);
+    processor.freshInstance.store (false);
     currentPresetName = name;
     for (size_t i = 0; i < presetBaseline.size(); ++i)
-        presetBaseline[i] = processorRef.parameterValues[i]->load();
+        presetBaseline[i] = processor.parameterValues[i]->load();
     updatePresetNameDisplay();
 }
 
-void Editor::updatePresetNameDisplay()
+void PresetRow::updatePresetNameDisplay()
 {
     if (currentPresetName.isEmpty())
         return;
     bool modified = false;
     for (size_t i = 0; i < presetBaseline.size(); ++i)
-        if (isComparedParameter (i) && differsFromBaseline (processorRef.parameterValues[i]->load(), presetBaseline[i]))
+        if (isComparedParameter (i) && differsFromBaseline (processor.parameterValues[i]->load(), presetBaseline[i]))
             modified = true;
     const auto display = currentPresetName + (modified ? " *" : "");
     if (presetMenu.getText() == display)
@@ -90,14 +220,12 @@ void Editor::updatePresetNameDisplay()
     }
 }
 
-namespace
-{
 // A slot change in the undo history: which slot is active and what one slot
 // holds, before and after. Undoing a slot change brings back the slot the
 // restored values belong to, so that leaving it again stores them in the
 // right place and no slot's edit is lost. The history outlives the window;
-// once the window that made the step has closed, the step changes no slot.
-class SlotStep : public juce::UndoableAction
+// once the row that made the step has closed, the step changes no slot.
+class PresetRow::SlotStep : public juce::UndoableAction
 {
 public:
     struct Side
@@ -106,8 +234,8 @@ public:
         juce::ValueTree stored;
     };
 
-    SlotStep (Editor& e, int slotStored, Side before, Side after)
-        : editor (&e), slot (slotStored), was (std::move (before)), becomes (std::move (after))
+    SlotStep (PresetRow& r, int slotStored, Side before, Side after)
+        : row (&r), slot (slotStored), was (std::move (before)), becomes (std::move (after))
     {}
 
     bool perform() override { return show (becomes); }
@@ -117,85 +245,84 @@ public:
 private:
     bool show (const Side& side)
     {
-        if (editor != nullptr)
-            editor->showSlots (side.active, slot, side.stored);
+        if (row != nullptr)
+            row->showSlots (side.active, slot, side.stored);
         return true;
     }
 
-    juce::Component::SafePointer<Editor> editor;
+    juce::Component::SafePointer<PresetRow> row;
     int slot;
     Side was, becomes;
 };
-} // namespace
 
-void Editor::showSlots (int active, int slot, const juce::ValueTree& stored)
+void PresetRow::showSlots (int activeSlot, int slot, const juce::ValueTree& stored)
 {
     slots[(size_t) slot] = stored;
-    activeSlot = active;
-    slotAButton.setToggleState (active == 0, juce::dontSendNotification);
-    slotBButton.setToggleState (active == 1, juce::dontSendNotification);
+    active = activeSlot;
+    slotAButton.setToggleState (activeSlot == 0, juce::dontSendNotification);
+    slotBButton.setToggleState (activeSlot == 1, juce::dontSendNotification);
 }
 
-void Editor::selectSlot (int slot)
+void PresetRow::selectSlot (int slot)
 {
-    if (slot == activeSlot || slot < 0 || slot > 1)
+    if (slot == active || slot < 0 || slot > 1)
         return;
-    const int left = activeSlot;
+    const int left = active;
     const SlotStep::Side before { left, slots[(size_t) left] };
-    const SlotStep::Side after { slot, parametersRef.copyState() };
+    const SlotStep::Side after { slot, processor.parameters.copyState() };
     // The values and the slot in one "Change preset" step.
-    processorRef.applyPreset (slots[(size_t) slot], false);
-    processorRef.undoManager.perform (new SlotStep (*this, left, before, after));
+    processor.applyPreset (slots[(size_t) slot], false);
+    processor.undoManager.perform (new SlotStep (*this, left, before, after));
     currentPresetName.clear();
     refreshPresetMenu ({});
 }
 
-void Editor::copyAToB()
+void PresetRow::copyAToB()
 {
-    const SlotStep::Side before { activeSlot, slots[1] };
-    const SlotStep::Side after { activeSlot, activeSlot == 0 ? parametersRef.copyState() : slots[0].createCopy() };
-    if (activeSlot == 1)
-        processorRef.applyPreset (after.stored, false);
+    const SlotStep::Side before { active, slots[1] };
+    const SlotStep::Side after { active, active == 0 ? processor.parameters.copyState() : slots[0].createCopy() };
+    if (active == 1)
+        processor.applyPreset (after.stored, false);
     else
-        processorRef.undoManager.beginNewTransaction ("Copy A to B");
-    processorRef.undoManager.perform (new SlotStep (*this, 1, before, after));
+        processor.undoManager.beginNewTransaction ("Copy A to B");
+    processor.undoManager.perform (new SlotStep (*this, 1, before, after));
 }
 
-void Editor::collectUserPresetFiles()
+void PresetRow::collectUserPresetFiles()
 {
     juce::StringArray external;
-    if (auto* settings = userSettings())
-        external = externalPresetPaths (settings->getValue ("externalUserPresets"));
-    userPresetFiles = collectPresetFiles (getUserPresetsFolder(), external);
+    if (auto* stored = settings.read())
+        external = externalPresetPaths (stored->getValue ("externalUserPresets"));
+    userFiles = collectPresetFiles (getUserPresetsFolder(), external);
 }
 
-void Editor::refreshPresetMenu (const juce::File& current)
+void PresetRow::refreshPresetMenu (const juce::File& current)
 {
     collectUserPresetFiles();
     presetMenu.clear (juce::dontSendNotification);
     presetMenu.addSectionHeading ("Factory Presets");
     for (int k = 0; k < numFactoryPresets; ++k)
         presetMenu.addItem (factoryPresets[(size_t) k].name, k + 1);
-    if (! userPresetFiles.empty())
+    if (! userFiles.empty())
     {
         presetMenu.addSectionHeading ("User Presets");
-        for (size_t j = 0; j < userPresetFiles.size(); ++j)
+        for (size_t j = 0; j < userFiles.size(); ++j)
         {
             const int id = firstUserItemIndex + 1 + (int) j;
-            presetMenu.addItem (presetDisplayName (userPresetFiles[j]), id);
-            if (userPresetFiles[j] == current)
+            presetMenu.addItem (presetDisplayName (userFiles[j]), id);
+            if (userFiles[j] == current)
                 presetMenu.setSelectedId (id, juce::dontSendNotification);
         }
     }
 }
 
-void Editor::refreshPresetMenuKeepingSelection()
+void PresetRow::refreshPresetMenuKeepingSelection()
 {
     const int index = presetMenu.getSelectedItemIndex();
     const auto shown = presetMenu.getText();
     juce::File current;
-    if (index >= firstUserItemIndex && index - firstUserItemIndex < (int) userPresetFiles.size())
-        current = userPresetFiles[(size_t) (index - firstUserItemIndex)];
+    if (index >= firstUserItemIndex && index - firstUserItemIndex < (int) userFiles.size())
+        current = userFiles[(size_t) (index - firstUserItemIndex)];
     refreshPresetMenu (current);
     if (index >= 0 && index < firstUserItemIndex)
         presetMenu.setSelectedItemIndex (index, juce::dontSendNotification);
@@ -204,7 +331,7 @@ void Editor::refreshPresetMenuKeepingSelection()
     updatePresetNameDisplay();
 }
 
-void Editor::presetChosen()
+void PresetRow::presetChosen()
 {
     const int index = presetMenu.getSelectedItemIndex();
     if (index < 0)
@@ -212,7 +339,7 @@ void Editor::presetChosen()
     if (index >= firstUserItemIndex)
     {
         const auto j = (size_t) (index - firstUserItemIndex);
-        const auto file = j < userPresetFiles.size() ? userPresetFiles[j] : juce::File();
+        const auto file = j < userFiles.size() ? userFiles[j] : juce::File();
         if (loadPresetFile (file))
         {
             refreshPresetMenu (file);
@@ -232,7 +359,7 @@ void Editor::presetChosen()
     setCurrentPresetName (factoryPresets[(size_t) index].name);
 }
 
-void Editor::selectPreviousPreset()
+void PresetRow::selectPreviousPreset()
 {
     const int n = presetMenu.getNumItems();
     const int i = presetMenu.getSelectedItemIndex();
@@ -240,7 +367,7 @@ void Editor::selectPreviousPreset()
         presetMenu.setSelectedItemIndex (i < 0 ? n - 1 : (i + n - 1) % n, juce::sendNotificationSync);
 }
 
-void Editor::selectNextPreset()
+void PresetRow::selectNextPreset()
 {
     const int n = presetMenu.getNumItems();
     const int i = presetMenu.getSelectedItemIndex();
@@ -248,16 +375,16 @@ void Editor::selectNextPreset()
         presetMenu.setSelectedItemIndex (i < 0 ? 0 : (i + n + 1) % n, juce::sendNotificationSync);
 }
 
-bool Editor::loadPresetFile (const juce::File& file)
+bool PresetRow::loadPresetFile (const juce::File& file)
 {
     const auto values = readPresetValues (file);
     if (! values.has_value())
         return false;
-    processorRef.applyStoredValues (*values, true);
+    processor.applyStoredValues (*values, true);
     return true;
 }
 
-void Editor::openPresetChooser (bool forSaving)
+void PresetRow::openPresetChooser (bool forSaving)
 {
     const auto folder = getUserPresetsFolder();
     presetChooser = std::make_unique<juce::FileChooser> (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset", folder,
@@ -265,14 +392,14 @@ void Editor::openPresetChooser (bool forSaving)
     const int chooserFlags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
             | juce::FileBrowserComponent::warnAboutOverwriting
                                        : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    juce::Component::SafePointer<Editor> safe (this);
+    juce::Component::SafePointer<PresetRow> safe (this);
     presetChooser->launchAsync (chooserFlags, [safe, forSaving] (const juce::FileChooser& chooser) {
         if (safe != nullptr)
             safe->presetChooserFinished (chooser.getResult(), forSaving);
     });
 }
 
-void Editor::presetChooserFinished (const juce::File& result, bool forSaving)
+void PresetRow::presetChooserFinished (const juce::File& result, bool forSaving)
 {
     if (result == juce::File())
         return;
@@ -284,7 +411,7 @@ void Editor::presetChooserFinished (const juce::File& result, bool forSaving)
         // already exists is only replaced once the user says so.
         if (target != result && target.exists())
         {
-            juce::Component::SafePointer<Editor> safe (this);
+            juce::Component::SafePointer<PresetRow> safe (this);
             askToReplace ("A preset called \"" + presetDisplayName (target) + "\" already exists. Do you want to replace it?",
                           [safe, target] (bool replace) {
                               if (safe != nullptr && replace)
@@ -307,23 +434,22 @@ void Editor::presetChooserFinished (const juce::File& result, bool forSaving)
     setCurrentPresetName (presetDisplayName (result));
 }
 
-void Editor::savePresetTo (const juce::File& target)
+void PresetRow::savePresetTo (const juce::File& target)
 {
-    if (const auto result = writePresetFile (parametersRef.copyState(), target); result != WriteResult::written)
+    if (const auto result = writePresetFile (processor.parameters.copyState(), target); result != WriteResult::written)
     {
         showPresetAlert (saveFailureMessage (result));
         return;
     }
     if (target.getParentDirectory() != getUserPresetsFolder())
-        updateSettings ([&target] (juce::PropertiesFile& settings) {
-            settings.setValue ("externalUserPresets",
-                               withExternalPreset (settings.getValue ("externalUserPresets"), target.getFullPathName()));
+        settings.update ([&target] (juce::PropertiesFile& stored) {
+            stored.setValue ("externalUserPresets", withExternalPreset (stored.getValue ("externalUserPresets"), target.getFullPathName()));
         });
     refreshPresetMenu (target);
     setCurrentPresetName (presetDisplayName (target));
 }
 
-void Editor::askToReplace (const juce::String& message, std::function<void (bool)> answer)
+void PresetRow::askToReplace (const juce::String& message, std::function<void (bool)> answer)
 {
     if (confirmHook)
     {
@@ -339,49 +465,12 @@ void Editor::askToReplace (const juce::String& message, std::function<void (bool
     juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int result) { answer (result == 1); });
 }
 
-void Editor::showPresetAlert (const juce::String& message)
+void PresetRow::showPresetAlert (const juce::String& message)
 {
     if (alertHook)
         alertHook (message);
     else
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Hearthvane Preset", message);
-}
-
-void Editor::showSettingsMenu()
-{
-    juce::PopupMenu menu;
-    menu.addItem (1, "Previous Palette");
-    menu.addItem (2, "Default Palette");
-    menu.addItem (3, "Reduced Motion", true, reducedMotion);
-    menu.addItem (4, "Open User Presets Folder");
-    juce::Component::SafePointer<Editor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton), [safe] (int result) {
-        if (safe != nullptr)
-            safe->settingsMenuItemChosen (result);
-    });
-}
-
-void Editor::settingsMenuItemChosen (int result)
-{
-    switch (result)
-    {
-        case 1:
-            std::swap (palette, previousPalette);
-            break;
-        case 2:
-            previousPalette = palette;
-            palette = 0;
-            break;
-        case 3:
-            reducedMotion = ! reducedMotion;
-            break;
-        case 4:
-            getUserPresetsFolder().revealToUser();
-            break;
-        default:
-            return;
-    }
-    applyPalette();
 }
 
 } // namespace hearthvane

@@ -102,4 +102,27 @@ bool setAsideIfDamaged (const juce::File& settingsFile)
     return moved;
 }
 
+UserSettings::UserSettings()
+{
+    const auto options = settingsOptions();
+    store.setStorageParameters (options);
+    // The framework's reader trusts the file; one that fails the strict reader
+    // is set aside first, and if that is impossible it is never read at all.
+    file = options.getDefaultFile();
+    usable = setAsideIfDamaged (file);
+}
+
+juce::PropertiesFile* UserSettings::read() { return usable ? store.getUserSettings() : nullptr; }
+
+void UserSettings::update (const std::function<void (juce::PropertiesFile&)>& change)
+{
+    auto* settings = read();
+    if (settings == nullptr)
+        return;
+    if (setAsideIfDamaged (file))
+        settings->reload();
+    change (*settings);
+    writeSettings (*settings);
+}
+
 } // namespace hearthvane

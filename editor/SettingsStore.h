@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 namespace hearthvane
 {
 
@@ -31,5 +33,27 @@ juce::StringArray externalPresetPaths (const juce::String& list);
 // strict reader refuses is renamed aside, with a note in the framework's log.
 // Returns true when the file is now absent or well-formed.
 bool setAsideIfDamaged (const juce::File& settingsFile);
+
+// One window's view of the settings file: read once when the window opens,
+// and every change written at once.
+class UserSettings
+{
+public:
+    UserSettings();
+
+    // The settings as read, or null when they are unavailable or could not
+    // be made safe to read.
+    juce::PropertiesFile* read();
+
+    // Re-reads the file, applies the change and saves at once. Another
+    // window, here or in another host, may have written since this one read
+    // the file: only the keys that the change sets are replaced.
+    void update (const std::function<void (juce::PropertiesFile&)>& change);
+
+private:
+    juce::ApplicationProperties store;
+    juce::File file;
+    bool usable = false;
+};
 
 } // namespace hearthvane

@@ -58,16 +58,16 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
         { &e.settingsButton, R (721, 30, 82, 40) },
         { &e.lockOutputButton, R (940, 87, 95, 30) },
         { &e.lockMixButton, R (845, 87, 89, 30) },
-        { &e.previousPresetButton, R (24, 87, 23, 30) },
-        { &e.nextPresetButton, R (51, 87, 23, 30) },
-        { &e.presetMenu, R (79, 87, 304, 30) },
-        { &e.saveButton, R (389, 87, 45, 30) },
-        { &e.loadButton, R (440, 87, 45, 30) },
-        { &e.undoButton, R (491, 87, 45, 30) },
-        { &e.redoButton, R (542, 87, 45, 30) },
-        { &e.slotAButton, R (593, 87, 31, 30) },
-        { &e.slotBButton, R (630, 87, 31, 30) },
-        { &e.copyAToBButton, R (667, 87, 46, 30) },
+        { &rowOf (e).button (PresetRow::Control::previous), R (24, 87, 23, 30) },
+        { &rowOf (e).button (PresetRow::Control::next), R (51, 87, 23, 30) },
+        { &rowOf (e).menu(), R (79, 87, 304, 30) },
+        { &rowOf (e).button (PresetRow::Control::save), R (389, 87, 45, 30) },
+        { &rowOf (e).button (PresetRow::Control::load), R (440, 87, 45, 30) },
+        { &rowOf (e).button (PresetRow::Control::undo), R (491, 87, 45, 30) },
+        { &rowOf (e).button (PresetRow::Control::redo), R (542, 87, 45, 30) },
+        { &rowOf (e).button (PresetRow::Control::slotA), R (593, 87, 31, 30) },
+        { &rowOf (e).button (PresetRow::Control::slotB), R (630, 87, 31, 30) },
+        { &rowOf (e).button (PresetRow::Control::copyAToB), R (667, 87, 46, 30) },
         { &e.viewBox, R (713, 136, 126, 25) },
         { &e.sliderFor (Param::door), R (866, 160, 168, 28) },
         { &e.roomBox, R (866, 326, 168, 26) },
@@ -84,8 +84,10 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
     };
     EXPECT_EQ (e.getWidth(), 1060);
     EXPECT_EQ (e.getHeight(), 690);
+    // In the window's coordinates, wherever the control sits among the window's parts.
     for (const auto& [component, bounds] : table)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getComponentID();
+        EXPECT_EQ (e.getLocalArea (component, component->getLocalBounds()), bounds)
+            << component->getName() << " " << component->getComponentID();
     EXPECT_EQ (e.stageBounds, R (22, 127, 828, 270));
     EXPECT_EQ (e.doorPanelBounds, R (866, 128, 168, 268));
     EXPECT_EQ (e.meterBounds, R (834, 564, 196, 81));
@@ -107,7 +109,7 @@ TEST_F (EditorFixture, LayoutAtTheSizeLimits)
 {
     auto& e = *editor;
     e.setSize (Editor::minimumWidth, Editor::minimumHeight);
-    EXPECT_EQ (e.presetMenu.getBounds(), juce::Rectangle<int> (79, 87, 191, 30));
+    EXPECT_EQ (e.getLocalArea (&rowOf (e).menu(), rowOf (e).menu().getLocalBounds()), juce::Rectangle<int> (79, 87, 191, 30));
     EXPECT_EQ (e.stageBounds, juce::Rectangle<int> (22, 127, 616, 190));
     EXPECT_EQ (e.doorPanelBounds, juce::Rectangle<int> (654, 128, 150, 188));
     EXPECT_EQ (e.meterBounds, juce::Rectangle<int> (650, 484, 150, 81));
@@ -115,7 +117,7 @@ TEST_F (EditorFixture, LayoutAtTheSizeLimits)
     EXPECT_EQ (e.sliderFor (Param::mix).getX(), 25 + 87 * 8);
 
     e.setSize (Editor::maximumWidth, Editor::maximumHeight);
-    EXPECT_EQ (e.presetMenu.getWidth(), 304);
+    EXPECT_EQ (rowOf (e).menu().getWidth(), 304);
     EXPECT_EQ (e.sliderFor (Param::size).getWidth(), 178);
     EXPECT_EQ (e.doorPanelBounds.getWidth() + 8, Editor::maximumWidth / 6);
     EXPECT_EQ (e.meterBounds.getWidth(), 230);
@@ -170,7 +172,8 @@ TEST_F (EditorFixture, FlatButtonsAndTheirMarkers)
     auto& e = *editor;
     for (auto* b : { &e.freezeButton, &e.bloomButton, &e.clearButton, &e.autoGainButton, &e.lockMixButton, &e.lockOutputButton })
         EXPECT_EQ (b->getComponentID(), "flat-control") << b->getButtonText();
-    for (auto* b : { &e.bypassButton, &e.settingsButton, &e.shuffleButton, &e.aboutButton, &e.undoButton, &e.slotAButton })
+    for (auto* b : { &e.bypassButton, &e.settingsButton, &e.shuffleButton, &e.aboutButton, &rowOf (e).button (PresetRow::Control::undo),
+                     &rowOf (e).button (PresetRow::Control::slotA) })
         EXPECT_NE (b->getComponentID(), "flat-control") << b->getButtonText();
 
     // A lit flat button: fill 18 % of the way from panel to accent.
@@ -337,8 +340,8 @@ TEST_F (EditorFixture, BypassTextUndoRedoFollowTheProcessor)
     auto& e = *editor;
     e.timerCallback();
     EXPECT_EQ (e.bypassButton.getButtonText(), "Bypass");
-    EXPECT_FALSE (e.undoButton.isEnabled());
-    EXPECT_FALSE (e.redoButton.isEnabled());
+    EXPECT_FALSE (rowOf (e).button (PresetRow::Control::undo).isEnabled());
+    EXPECT_FALSE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
 
     processor.parameter (Param::bypass).setValueNotifyingHost (1.0f); // as the host's own switch does
     e.timerCallback();
@@ -349,11 +352,11 @@ TEST_F (EditorFixture, BypassTextUndoRedoFollowTheProcessor)
     set (processor, Param::mix, 70);
     processor.parameters.copyState();
     e.timerCallback();
-    EXPECT_TRUE (e.undoButton.isEnabled());
-    EXPECT_FALSE (e.redoButton.isEnabled());
-    e.undoButton.onClick();
+    EXPECT_TRUE (rowOf (e).button (PresetRow::Control::undo).isEnabled());
+    EXPECT_FALSE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
+    rowOf (e).button (PresetRow::Control::undo).onClick();
     e.timerCallback();
-    EXPECT_TRUE (e.redoButton.isEnabled());
+    EXPECT_TRUE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
 }
 
 TEST_F (EditorFixture, BloomIsHeldForExactlyThePress)
@@ -530,7 +533,7 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
     {
         e.setSize (w, h);
         int checked = 0;
-        for (auto* child : e.getChildren())
+        for (auto* child : controlsOf (e))
         {
             auto* button = dynamic_cast<juce::TextButton*> (child);
             if (button == nullptr || ! button->isVisible())
@@ -542,7 +545,7 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
             for (const auto& text : texts)
             {
                 button->setButtonText (text);
-                const auto label = Editor::Face::labelFor (*button);
+                const auto label = Face::labelFor (*button);
                 EXPECT_LE (textWidth (label.font, text), (float) label.area.getWidth()) << text << " at " << w << "x" << h;
                 EXPECT_GE (label.font.getHeight(), 13.0f) << text;
                 EXPECT_LE ((float) label.area.getHeight(), (float) button->getHeight());
@@ -607,7 +610,7 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
     EXPECT_FALSE (e.sourceKeys.isVisible());
 
     // Every control has a name for a screen reader.
-    for (auto* child : e.getChildren())
+    for (auto* child : controlsOf (e))
     {
         if (child->getWantsKeyboardFocus() || dynamic_cast<juce::Button*> (child) != nullptr
             || dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
@@ -741,7 +744,7 @@ TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
     };
     const std::vector<Step> steps {
         { "opened", [] {} },
-        { "a factory preset", [&] { e.applyFactoryPreset (2); } },
+        { "a factory preset", [&] { rowOf (e).applyFactoryPreset (2); } },
         { "the door opens, the next room glows",
           [&] {
               set (processor, Param::door, 80);

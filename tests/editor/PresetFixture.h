@@ -1,12 +1,13 @@
 #pragma once
 
-// The editor's preset row, settings and About panel, tested on a processor
-// with an editor open, in a home of the test's own.
+// The preset row on a processor with no window, and the editor's settings and
+// About panel with a window open, each in a home of the test's own.
 #include "editor/Editor.h"
 #include "editor/SettingsStore.h"
 #include "plugin/StoredValues.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "support/EditorHelpers.h"
 #include "support/FailingDisk.h"
 #include "support/HostileDocuments.h"
 #include "support/ProcessorHelpers.h"
@@ -36,18 +37,36 @@ struct PresetFixture : ::testing::Test
 
     void TearDown() override
     {
+        row.reset();
+        rowSettings.reset();
         editor.reset();
         processor.reset();
         getUserPresetsFolder().deleteRecursively();
         scratch().deleteRecursively();
     }
 
+    // The preset row alone, with the settings file as a window would read it.
+    PresetRow& openRow()
+    {
+        row.reset();
+        rowSettings = std::make_unique<UserSettings>();
+        row = std::make_unique<PresetRow> (*processor, *rowSettings);
+        answerQuestions (*row);
+        return *row;
+    }
+
     Editor& open()
     {
         editor = std::make_unique<Editor> (*processor);
-        editor->alertHook = [this] (const juce::String& m) { alerts.add (m); };
-        editor->confirmHook = [] (const juce::String&, std::function<void (bool)> reply) { reply (true); };
+        answerQuestions (rowOf (*editor));
         return *editor;
+    }
+
+    // Alerts are collected, and every question to replace a file is answered yes.
+    void answerQuestions (PresetRow& r)
+    {
+        r.setAlertHook ([this] (const juce::String& m) { alerts.add (m); });
+        r.setConfirmHook ([] (const juce::String&, std::function<void (bool)> reply) { reply (true); });
     }
 
     juce::File writeFile (const juce::File& f, const juce::String& text)
@@ -58,6 +77,8 @@ struct PresetFixture : ::testing::Test
     }
 
     std::unique_ptr<Processor> processor;
+    std::unique_ptr<UserSettings> rowSettings;
+    std::unique_ptr<PresetRow> row;
     std::unique_ptr<Editor> editor;
     juce::StringArray alerts;
 };

@@ -5,7 +5,7 @@ using namespace testing_support;
 
 TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
 {
-    auto& e = open();
+    auto& e = openRow();
     for (int i = 0; i < numFactoryPresets; ++i)
     {
         const auto& row = factoryPresets[(size_t) i];
@@ -22,8 +22,8 @@ TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
         set (*processor, Param::clear, 1);
         set (*processor, Param::bypass, 1);
 
-        e.presetMenu.setSelectedId (0, juce::dontSendNotification); // choosing the selected entry applies nothing
-        e.presetMenu.setSelectedItemIndex (i, juce::sendNotificationSync);
+        e.menu().setSelectedId (0, juce::dontSendNotification); // choosing the selected entry applies nothing
+        e.menu().setSelectedItemIndex (i, juce::sendNotificationSync);
 
         const std::pair<Param, float> stored[] {
             { Param::room, float (row.room) }, { Param::adjacent, float (row.adjacent) },
@@ -42,8 +42,8 @@ TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
         EXPECT_TRUE (processor->isOn (Param::bloom));
         EXPECT_TRUE (processor->isOn (Param::clear));
         EXPECT_TRUE (processor->isOn (Param::bypass));
-        EXPECT_EQ (e.currentPresetName, row.name);
-        EXPECT_EQ (e.presetMenu.getText(), row.name);
+        EXPECT_EQ (e.presetName(), row.name);
+        EXPECT_EQ (e.menu().getText(), row.name);
         set (*processor, Param::bloom, 0);
         set (*processor, Param::clear, 0);
         set (*processor, Param::bypass, 0);
@@ -60,7 +60,7 @@ TEST_F (PresetFixture, LocksKeepMixAndOutput)
         int preset;
     };
     const Case table[] { { true, false, 1 }, { false, true, 2 }, { true, true, 3 }, { false, false, 4 } };
-    auto& e = open();
+    auto& e = openRow();
     for (const auto& c : table)
     {
         set (*processor, Param::mix, 77);
@@ -78,7 +78,7 @@ TEST_F (PresetFixture, LocksKeepMixAndOutput)
 
 TEST_F (PresetFixture, OutOfRangeIndexesDoNothing)
 {
-    auto& e = open();
+    auto& e = openRow();
     set (*processor, Param::size, 150);
     set (*processor, Param::freeze, 1);
     const auto before = allValues (*processor);
@@ -100,43 +100,45 @@ TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
     }
     EXPECT_TRUE (processor->freshInstance.load());
 
-    auto& e = open();
-    e.timerCallback(); // the real window's first tick
-    EXPECT_EQ (e.presetMenu.getText(), "Kitchen at Night");
-    EXPECT_EQ (e.presetMenu.getSelectedItemIndex(), 0);
+    auto& window = open();
+    window.timerCallback(); // the real window's first tick
+    auto& e = rowOf (window);
+    EXPECT_EQ (e.menu().getText(), "Kitchen at Night");
+    EXPECT_EQ (e.menu().getSelectedItemIndex(), 0);
     editor.reset();
-    auto& second = open();
-    second.timerCallback();
-    EXPECT_EQ (second.presetMenu.getText(), "");
-    EXPECT_EQ (second.presetMenu.getSelectedId(), 0);
-    EXPECT_TRUE (second.currentPresetName.isEmpty());
+    auto& secondWindow = open();
+    secondWindow.timerCallback();
+    auto& second = rowOf (secondWindow);
+    EXPECT_EQ (second.menu().getText(), "");
+    EXPECT_EQ (second.menu().getSelectedId(), 0);
+    EXPECT_TRUE (second.presetName().isEmpty());
 }
 
 TEST_F (PresetFixture, ModifiedMarkFollowsTheValues)
 {
-    auto& e = open();
-    e.presetMenu.setSelectedItemIndex (1, juce::sendNotificationSync); // Empty House
-    e.timerCallback();
-    EXPECT_EQ (e.presetMenu.getText(), "Empty House");
+    auto& e = openRow();
+    e.menu().setSelectedItemIndex (1, juce::sendNotificationSync); // Empty House
+    e.refresh();
+    EXPECT_EQ (e.menu().getText(), "Empty House");
     set (*processor, Param::size, 120);
-    e.timerCallback();
-    EXPECT_EQ (e.presetMenu.getText(), "Empty House *");
+    e.refresh();
+    EXPECT_EQ (e.menu().getText(), "Empty House *");
     set (*processor, Param::size, 148);
-    e.timerCallback();
-    EXPECT_EQ (e.presetMenu.getText(), "Empty House");
+    e.refresh();
+    EXPECT_EQ (e.menu().getText(), "Empty House");
 
     for (auto id : { Param::bypass, Param::freeze, Param::bloom, Param::clear, Param::lockMix, Param::lockOutput })
         set (*processor, id, 1);
-    e.timerCallback();
-    EXPECT_EQ (e.presetMenu.getText(), "Empty House"); // switches never mark
+    e.refresh();
+    EXPECT_EQ (e.menu().getText(), "Empty House"); // switches never mark
     set (*processor, Param::mix, 10);
-    e.timerCallback();
-    EXPECT_EQ (e.presetMenu.getText(), "Empty House *"); // Mix does, even while locked
+    e.refresh();
+    EXPECT_EQ (e.menu().getText(), "Empty House *"); // Mix does, even while locked
 }
 
 TEST_F (PresetFixture, OnePresetIsOneUndoStep)
 {
-    auto& e = open();
+    auto& e = openRow();
     const auto before = allValues (*processor);
     e.applyFactoryPreset (8);
     const auto after = allValues (*processor);
@@ -153,14 +155,14 @@ TEST_F (PresetFixture, OnePresetIsOneUndoStep)
 
 TEST_F (PresetFixture, SlotsStoreBeforeSwitching)
 {
-    auto& e = open();
+    auto& e = openRow();
     set (*processor, Param::freeze, 1);
     e.selectSlot (1);
     EXPECT_TRUE (processor->isOn (Param::freeze)); // slots never release Freeze
-    EXPECT_TRUE (e.slotBButton.getToggleState());
-    EXPECT_FALSE (e.slotAButton.getToggleState());
-    EXPECT_TRUE (e.currentPresetName.isEmpty());
-    EXPECT_EQ (e.presetMenu.getSelectedId(), 0);
+    EXPECT_TRUE (e.button (PresetRow::Control::slotB).getToggleState());
+    EXPECT_FALSE (e.button (PresetRow::Control::slotA).getToggleState());
+    EXPECT_TRUE (e.presetName().isEmpty());
+    EXPECT_EQ (e.menu().getSelectedId(), 0);
 
     set (*processor, Param::size, 180);
     e.selectSlot (0);
@@ -175,14 +177,14 @@ TEST_F (PresetFixture, SlotsStoreBeforeSwitching)
     // Pressing the active slot does nothing.
     const bool couldUndo = processor->undoManager.canUndo();
     processor->undoManager.clearUndoHistory();
-    e.selectSlot (e.activeSlot);
+    e.selectSlot (e.activeSlot());
     EXPECT_FALSE (processor->undoManager.canUndo());
     juce::ignoreUnused (couldUndo);
 }
 
 TEST_F (PresetFixture, CopyAToBInBothStates)
 {
-    auto& e = open();
+    auto& e = openRow();
     set (*processor, Param::decay, 3.0f);
     e.copyAToB(); // A active: B stores the live state, nothing audible changes
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 3.0f);
@@ -195,7 +197,7 @@ TEST_F (PresetFixture, CopyAToBInBothStates)
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 6.0f);
     e.copyAToB(); // B active: B becomes A and sounds at once
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 3.0f);
-    EXPECT_TRUE (e.slotBButton.getToggleState());
+    EXPECT_TRUE (e.button (PresetRow::Control::slotB).getToggleState());
 }
 
 TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
@@ -224,25 +226,25 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
     {
         SCOPED_TRACE (c.steps);
         processor = std::make_unique<Processor>();
-        auto& e = open();
+        auto& e = openRow();
         for (const char* step = c.steps; *step != 0; ++step)
         {
             switch (*step)
             {
                 case 'A':
-                    e.slotAButton.onClick();
+                    e.button (PresetRow::Control::slotA).onClick();
                     break;
                 case 'B':
-                    e.slotBButton.onClick();
+                    e.button (PresetRow::Control::slotB).onClick();
                     break;
                 case 'C':
-                    e.copyAToBButton.onClick();
+                    e.button (PresetRow::Control::copyAToB).onClick();
                     break;
                 case 'u':
-                    e.undoButton.onClick();
+                    e.button (PresetRow::Control::undo).onClick();
                     break;
                 case 'r':
-                    e.redoButton.onClick();
+                    e.button (PresetRow::Control::redo).onClick();
                     break;
                 default:
                     // A gesture opens a transaction of its own, as the knobs' do.
@@ -256,66 +258,66 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
             return (float) slot.getChildWithProperty ("id", "decay").getProperty ("value");
         };
         const float live = processor->value (Param::decay);
-        EXPECT_EQ (e.activeSlot, c.active);
-        EXPECT_EQ (e.slotAButton.getToggleState(), c.active == 0);
-        EXPECT_EQ (e.slotBButton.getToggleState(), c.active == 1);
-        EXPECT_NEAR (c.active == 0 ? live : storedDecay (e.slots[0]), c.decayA, 1e-4f) << "slot A";
-        EXPECT_NEAR (c.active == 1 ? live : storedDecay (e.slots[1]), c.decayB, 1e-4f) << "slot B";
-        editor.reset();
+        EXPECT_EQ (e.activeSlot(), c.active);
+        EXPECT_EQ (e.button (PresetRow::Control::slotA).getToggleState(), c.active == 0);
+        EXPECT_EQ (e.button (PresetRow::Control::slotB).getToggleState(), c.active == 1);
+        EXPECT_NEAR (c.active == 0 ? live : storedDecay (e.storedSlot (0)), c.decayA, 1e-4f) << "slot A";
+        EXPECT_NEAR (c.active == 1 ? live : storedDecay (e.storedSlot (1)), c.decayB, 1e-4f) << "slot B";
+        row.reset();
     }
 }
 
 TEST_F (PresetFixture, MenuStructureAndStepping)
 {
-    auto& e = open();
-    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
+    auto& e = openRow();
+    EXPECT_EQ (e.menu().getNumItems(), 10);
     for (int k = 0; k < 10; ++k)
     {
-        EXPECT_EQ (e.presetMenu.getItemId (k), k + 1);
-        EXPECT_EQ (e.presetMenu.getItemText (k), factoryPresets[(size_t) k].name);
+        EXPECT_EQ (e.menu().getItemId (k), k + 1);
+        EXPECT_EQ (e.menu().getItemText (k), factoryPresets[(size_t) k].name);
     }
 
-    e.presetMenu.setSelectedId (0, juce::dontSendNotification);
+    e.menu().setSelectedId (0, juce::dontSendNotification);
     e.selectPreviousPreset();
-    EXPECT_EQ (e.currentPresetName, "The House Is Asleep");
+    EXPECT_EQ (e.presetName(), "The House Is Asleep");
     e.selectNextPreset();
-    EXPECT_EQ (e.currentPresetName, "Kitchen at Night"); // wraps
-    e.presetMenu.setSelectedId (0, juce::dontSendNotification);
+    EXPECT_EQ (e.presetName(), "Kitchen at Night"); // wraps
+    e.menu().setSelectedId (0, juce::dontSendNotification);
     e.selectNextPreset();
-    EXPECT_EQ (e.currentPresetName, "Kitchen at Night");
+    EXPECT_EQ (e.presetName(), "Kitchen at Night");
 
     // With user presets, stepping crosses into them and wraps back.
     const auto folder = getUserPresetsFolder();
     for (auto* name : { "b-second", "a-first", "c-third" })
         writeFile (folder.getChildFile (juce::String (name) + ".hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>"));
     e.refreshPresetMenu ({});
-    EXPECT_EQ (e.presetMenu.getNumItems(), 13);
-    EXPECT_EQ (e.presetMenu.getItemId (10), 11);
-    EXPECT_EQ (e.presetMenu.getItemText (10), "a-first");
-    EXPECT_EQ (e.presetMenu.getItemText (12), "c-third");
-    e.presetMenu.setSelectedItemIndex (9, juce::dontSendNotification);
+    EXPECT_EQ (e.menu().getNumItems(), 13);
+    EXPECT_EQ (e.menu().getItemId (10), 11);
+    EXPECT_EQ (e.menu().getItemText (10), "a-first");
+    EXPECT_EQ (e.menu().getItemText (12), "c-third");
+    e.menu().setSelectedItemIndex (9, juce::dontSendNotification);
     e.selectNextPreset();
-    EXPECT_EQ (e.currentPresetName, "a-first");
+    EXPECT_EQ (e.presetName(), "a-first");
     EXPECT_FLOAT_EQ (processor->value (Param::size), 60.0f);
-    e.presetMenu.setSelectedItemIndex (12, juce::dontSendNotification);
+    e.menu().setSelectedItemIndex (12, juce::dontSendNotification);
     e.selectNextPreset();
-    EXPECT_EQ (e.currentPresetName, "Kitchen at Night");
+    EXPECT_EQ (e.presetName(), "Kitchen at Night");
     e.selectPreviousPreset();
-    EXPECT_EQ (e.currentPresetName, "c-third");
+    EXPECT_EQ (e.presetName(), "c-third");
 }
 
 TEST_F (PresetFixture, SaveAndLoadRoundTrips)
 {
-    auto& e = open();
+    auto& e = openRow();
     set (*processor, Param::room, 4);
     set (*processor, Param::decay, 5.55f);
     const auto folder = getUserPresetsFolder();
     e.presetChooserFinished (folder.getChildFile ("Night Kitchen"), true);
     const auto saved = folder.getChildFile ("Night Kitchen.hearthvane");
     ASSERT_TRUE (saved.existsAsFile());
-    EXPECT_EQ (e.currentPresetName, "Night Kitchen");
-    EXPECT_EQ (e.presetMenu.getText(), "Night Kitchen");
-    EXPECT_EQ (e.presetMenu.getSelectedItemIndex(), 10);
+    EXPECT_EQ (e.presetName(), "Night Kitchen");
+    EXPECT_EQ (e.menu().getText(), "Night Kitchen");
+    EXPECT_EQ (e.menu().getSelectedItemIndex(), 10);
     EXPECT_EQ (settingsOptions().getDefaultFile().loadFileAsString().contains ("externalUserPresets"), false);
 
     // The file is the state tree as XML, all 25 parameters.
@@ -339,7 +341,7 @@ TEST_F (PresetFixture, SaveAndLoadRoundTrips)
 
 TEST_F (PresetFixture, PresetsSavedElsewhereAreRememberedOnce)
 {
-    auto& e = open();
+    auto& e = openRow();
     const auto outside = scratch().getChildFile ("elsewhere/Hall.hearthvane");
     outside.getParentDirectory().createDirectory();
     e.presetChooserFinished (outside, true);
@@ -348,19 +350,19 @@ TEST_F (PresetFixture, PresetsSavedElsewhereAreRememberedOnce)
     // Written to disk at once, one line only.
     juce::PropertiesFile onDisk (settingsOptions());
     EXPECT_EQ (onDisk.getValue ("externalUserPresets"), outside.getFullPathName());
-    EXPECT_EQ (e.presetMenu.getText(), "Hall");
-    ASSERT_EQ (e.userPresetFiles.size(), 1u);
+    EXPECT_EQ (e.menu().getText(), "Hall");
+    ASSERT_EQ (e.userPresetFiles().size(), 1u);
 
     // A vanished file leaves the menu but stays in the settings.
     outside.deleteFile();
     e.refreshPresetMenu ({});
-    EXPECT_TRUE (e.userPresetFiles.empty());
-    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
+    EXPECT_TRUE (e.userPresetFiles().empty());
+    EXPECT_EQ (e.menu().getNumItems(), 10);
 }
 
 TEST_F (PresetFixture, LoadingFromOutsideShowsTheNameWithoutListingIt)
 {
-    auto& e = open();
+    auto& e = openRow();
     const auto file = writeFile (scratch().getChildFile ("Loose.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"170\"/>"));
     set (*processor, Param::freeze, 1);
     set (*processor, Param::lockMix, 1);
@@ -368,14 +370,14 @@ TEST_F (PresetFixture, LoadingFromOutsideShowsTheNameWithoutListingIt)
     EXPECT_FLOAT_EQ (processor->value (Param::size), 170.0f);
     EXPECT_FALSE (processor->isOn (Param::freeze)); // released
     EXPECT_TRUE (processor->isOn (Param::lockMix));
-    EXPECT_EQ (e.presetMenu.getSelectedId(), 0);
-    EXPECT_EQ (e.presetMenu.getText(), "Loose");
-    EXPECT_TRUE (e.userPresetFiles.empty());
+    EXPECT_EQ (e.menu().getSelectedId(), 0);
+    EXPECT_EQ (e.menu().getText(), "Loose");
+    EXPECT_TRUE (e.userPresetFiles().empty());
 }
 
 TEST_F (PresetFixture, DamagedOrForeignFilesChangeNothing)
 {
-    auto& e = open();
+    auto& e = openRow();
     set (*processor, Param::size, 123);
     const auto before = allValues (*processor);
     const auto dir = scratch();
@@ -399,7 +401,7 @@ TEST_F (PresetFixture, DamagedOrForeignFilesChangeNothing)
 
 TEST_F (PresetFixture, OddValuesAreClampedOrIgnored)
 {
-    auto& e = open();
+    auto& e = openRow();
     set (*processor, Param::size, 123);
     set (*processor, Param::decay, 2.0f);
     set (*processor, Param::bypass, 1);
@@ -422,7 +424,7 @@ TEST_F (PresetFixture, OddValuesAreClampedOrIgnored)
 
 TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
 {
-    auto& e = open();
+    auto& e = openRow();
     // A folder where the file should go cannot be replaced by it.
     const auto blocked = scratch().getChildFile ("blocked.hearthvane");
     blocked.createDirectory();
@@ -441,21 +443,21 @@ TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
 
 TEST_F (PresetFixture, SaveOverAReadOnlyPresetKeepsItAndSaysSo)
 {
-    auto& e = open();
+    auto& e = openRow();
     const auto target = writeFile (scratch().getChildFile ("Kept.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>"));
     const auto old = target.loadFileAsString();
     ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
     set (*processor, Param::size, 150);
-    const auto name = e.currentPresetName;
+    const auto name = e.presetName();
     e.presetChooserFinished (target, true);
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved. The file is read-only."));
     EXPECT_EQ (target.loadFileAsString(), old);
-    EXPECT_EQ (e.currentPresetName, name) << "a failed save names no preset";
+    EXPECT_EQ (e.presetName(), name) << "a failed save names no preset";
 }
 
 TEST_F (PresetFixture, ShortWritesAndLongNamesKeepTheOldPreset)
 {
-    auto& e = open();
+    auto& e = openRow();
     const auto target = writeFile (scratch().getChildFile ("Mine.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>"));
     const auto old = target.loadFileAsString();
     const auto before = namesIn (scratch());
@@ -478,14 +480,14 @@ TEST_F (PresetFixture, ShortWritesAndLongNamesKeepTheOldPreset)
 
 TEST_F (PresetFixture, FailedMenuLoadClearsTheName)
 {
-    auto& e = open();
+    auto& e = openRow();
     const auto gone = writeFile (getUserPresetsFolder().getChildFile ("gone.hearthvane"), stateXml (""));
     e.refreshPresetMenu ({});
     gone.deleteFile();
-    e.presetMenu.setSelectedItemIndex (10, juce::sendNotificationSync);
+    e.menu().setSelectedItemIndex (10, juce::sendNotificationSync);
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded."));
-    EXPECT_EQ (e.presetMenu.getSelectedId(), 0);
-    EXPECT_TRUE (e.currentPresetName.isEmpty());
+    EXPECT_EQ (e.menu().getSelectedId(), 0);
+    EXPECT_TRUE (e.presetName().isEmpty());
 }
 
 TEST_F (PresetFixture, OnlyOpenableFilesAreListedOrLoaded)
@@ -499,8 +501,8 @@ TEST_F (PresetFixture, OnlyOpenableFilesAreListedOrLoaded)
     const std::string latin = "<HearthvaneState><PARAM id=\"size\" value=\"150\" note=\"caf\xe9\"/></HearthvaneState>";
     notUtf8.replaceWithData (latin.data(), latin.size());
 
-    auto& e = open();
-    ASSERT_EQ (e.userPresetFiles.size(), 2u); // Good and Latin: both can be opened
+    auto& e = openRow();
+    ASSERT_EQ (e.userPresetFiles().size(), 2u); // Good and Latin: both can be opened
     const auto before = allValues (*processor);
     for (const auto& f : { folder.getChildFile ("Pipe.hearthvane"), folder.getChildFile ("Dangling.hearthvane"), notUtf8 })
     {
@@ -513,13 +515,13 @@ TEST_F (PresetFixture, OnlyOpenableFilesAreListedOrLoaded)
 
 TEST_F (PresetFixture, SaveAsksBeforeReplacingUnderTheAddedExtension)
 {
-    auto& e = open();
+    auto& e = openRow();
     juce::StringArray questions;
     bool answer = false;
-    e.confirmHook = [&] (const juce::String& q, std::function<void (bool)> reply) {
+    e.setConfirmHook ([&] (const juce::String& q, std::function<void (bool)> reply) {
         questions.add (q);
         reply (answer);
-    };
+    });
     const auto folder = getUserPresetsFolder();
     const auto warm = writeFile (folder.getChildFile ("Warm.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"77\"/>"));
     set (*processor, Param::size, 180);
@@ -534,7 +536,7 @@ TEST_F (PresetFixture, SaveAsksBeforeReplacingUnderTheAddedExtension)
     e.presetChooserFinished (folder.getChildFile ("Warm"), true);
     EXPECT_EQ (questions.size(), 2);
     EXPECT_TRUE (warm.loadFileAsString().contains ("180"));
-    EXPECT_EQ (e.currentPresetName, "Warm");
+    EXPECT_EQ (e.presetName(), "Warm");
 
     // The exact name was already confirmed by the dialog: no second question.
     e.presetChooserFinished (warm, true);
@@ -551,7 +553,7 @@ TEST_F (PresetFixture, ChoicesAndSwitchesRoundAsTheParametersDo)
     EXPECT_EQ ((*values)[(size_t) Param::room], 3.0f);
     EXPECT_EQ ((*values)[(size_t) Param::adjacent], 0.0f);
     EXPECT_EQ ((*values)[(size_t) Param::autoGain], 1.0f);
-    auto& e = open();
+    auto& e = openRow();
     e.presetChooserFinished (file, false);
     EXPECT_EQ (processor->value (Param::room), 3.0f);
     EXPECT_EQ (processor->value (Param::adjacent), 0.0f);
@@ -561,11 +563,11 @@ TEST_F (PresetFixture, ChoicesAndSwitchesRoundAsTheParametersDo)
 
 TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
 {
-    auto& e = open();
+    auto& e = openRow();
     auto& undo = processor->undoManager;
     for (int k = 0; k < numFactoryPresets; ++k)
     {
-        e.presetMenu.setSelectedItemIndex (k, juce::sendNotificationSync);
+        e.menu().setSelectedItemIndex (k, juce::sendNotificationSync);
         const juce::String name (factoryPresets[(size_t) k].name);
         for (size_t i = 0; i < parameterIds.size(); ++i)
         {
@@ -580,11 +582,11 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
             param.setValueNotifyingHost (isSwitch ? (now < 0.5f ? 1.0f : 0.0f) : (now < 0.5f ? now + 0.3f : now - 0.3f));
             processor->parameters.copyState(); // the edit reaches the tree, with undo
             undo.beginNewTransaction();
-            e.timerCallback();
-            EXPECT_EQ (e.presetMenu.getText(), name + " *") << parameterIds[i];
+            e.refresh();
+            EXPECT_EQ (e.menu().getText(), name + " *") << parameterIds[i];
             undo.undo();
-            e.timerCallback();
-            EXPECT_EQ (e.presetMenu.getText(), name) << parameterIds[i] << " at " << processor->value (p);
+            e.refresh();
+            EXPECT_EQ (e.menu().getText(), name) << parameterIds[i] << " at " << processor->value (p);
         }
     }
     EXPECT_TRUE (differsFromBaseline (14000.0f, 14001.0f));
@@ -595,8 +597,8 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
 
 TEST_F (PresetFixture, ListIsRebuiltBeforeEveryOpening)
 {
-    auto& e = open();
-    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
+    auto& e = openRow();
+    EXPECT_EQ (e.menu().getNumItems(), 10);
     writeFile (getUserPresetsFolder().getChildFile ("Added Later.hearthvane"), stateXml (""));
 
     // Opened with the mouse: the framework marks the list active before it
@@ -604,14 +606,14 @@ TEST_F (PresetFixture, ListIsRebuiltBeforeEveryOpening)
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const juce::Point<float> at (5.0f, 5.0f);
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent press (mouse, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e.presetMenu, &e.presetMenu, now, at, now, 1, false);
-    e.presetMenu.mouseDown (press);
-    EXPECT_EQ (e.presetMenu.getNumItems(), 11);
-    e.presetMenu.hidePopup();
+    const juce::MouseEvent press (mouse, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e.menu(), &e.menu(), now, at, now, 1, false);
+    e.menu().mouseDown (press);
+    EXPECT_EQ (e.menu().getNumItems(), 11);
+    e.menu().hidePopup();
 
     // Opened with the keyboard.
     getUserPresetsFolder().getChildFile ("Added Later.hearthvane").deleteFile();
-    e.presetMenu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (e.presetMenu.getNumItems(), 10);
-    e.presetMenu.hidePopup();
+    e.menu().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (e.menu().getNumItems(), 10);
+    e.menu().hidePopup();
 }

@@ -99,7 +99,7 @@ TEST_F (PresetFixture, UnwritableSettingsDegradeSilently)
     e.shuffleColours();
     EXPECT_NE (e.palette, 0); // still changes on screen
     const auto outside = scratch().getChildFile ("Elsewhere.hearthvane");
-    e.presetChooserFinished (outside, true);
+    rowOf (e).presetChooserFinished (outside, true);
     EXPECT_TRUE (outside.existsAsFile());
     EXPECT_TRUE (alerts.isEmpty());
     editor.reset();
@@ -117,9 +117,9 @@ TEST_F (PresetFixture, TwoEditorsNeverEraseEachOthersKeys)
     first.getParentDirectory().createDirectory();
     second.getParentDirectory().createDirectory();
 
-    a.presetChooserFinished (first, true);
+    rowOf (a).presetChooserFinished (first, true);
     b->shuffleColours(); // b read the file before a's save
-    b->presetChooserFinished (second, true);
+    rowOf (*b).presetChooserFinished (second, true);
     a.shuffleColours();
     const int lastPalette = a.palette;
     b.reset();
@@ -133,7 +133,7 @@ TEST_F (PresetFixture, TwoEditorsNeverEraseEachOthersKeys)
 
     // A third editor lists both.
     auto& c = open();
-    EXPECT_EQ (c.userPresetFiles.size(), 2u);
+    EXPECT_EQ (rowOf (c).userPresetFiles().size(), 2u);
 }
 
 TEST_F (PresetFixture, DamagedSettingsAreSetAsideNotOverwritten)
@@ -187,14 +187,16 @@ TEST_F (PresetFixture, ExternalPathsSurviveAnyFileName)
     auto& e = open();
     const auto odd = scratch().getChildFile ("line\nbreak/%41 Hall\r.hearthvane");
     odd.getParentDirectory().createDirectory();
-    e.presetChooserFinished (odd, true);
+    rowOf (e).presetChooserFinished (odd, true);
     ASSERT_TRUE (odd.existsAsFile());
     editor.reset();
 
     auto& again = open();
-    ASSERT_EQ (again.userPresetFiles.size(), 2u);
-    EXPECT_TRUE (std::find (again.userPresetFiles.begin(), again.userPresetFiles.end(), odd) != again.userPresetFiles.end());
-    EXPECT_TRUE (std::find (again.userPresetFiles.begin(), again.userPresetFiles.end(), plain) != again.userPresetFiles.end());
+    ASSERT_EQ (rowOf (again).userPresetFiles().size(), 2u);
+    EXPECT_TRUE (std::find (rowOf (again).userPresetFiles().begin(), rowOf (again).userPresetFiles().end(), odd)
+                 != rowOf (again).userPresetFiles().end());
+    EXPECT_TRUE (std::find (rowOf (again).userPresetFiles().begin(), rowOf (again).userPresetFiles().end(), plain)
+                 != rowOf (again).userPresetFiles().end());
     EXPECT_EQ (externalPresetPaths (withExternalPreset (withExternalPreset ({}, odd.getFullPathName()), odd.getFullPathName())),
                juce::StringArray (odd.getFullPathName()));
 }

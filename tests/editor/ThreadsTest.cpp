@@ -25,7 +25,7 @@ TEST (Threads, HostUserAndAudioAtOnce)
     Processor processor;
     processor.prepareToPlay (48000.0, 256);
     auto editor = std::make_unique<Editor> (processor);
-    editor->alertHook = [] (const juce::String&) {};
+    rowOf (*editor).setAlertHook ([] (const juce::String&) {});
 
     juce::MemoryBlock stateA, stateB;
     {
@@ -65,11 +65,11 @@ TEST (Threads, HostUserAndAudioAtOnce)
     const auto end = juce::Time::getMillisecondCounterHiRes() + 2000.0;
     for (int i = 0; juce::Time::getMillisecondCounterHiRes() < end; ++i)
     {
-        e.applyFactoryPreset (i % numFactoryPresets);
-        e.selectSlot (i % 2);
-        e.undoButton.onClick();
+        rowOf (e).applyFactoryPreset (i % numFactoryPresets);
+        rowOf (e).selectSlot (i % 2);
+        rowOf (e).button (PresetRow::Control::undo).onClick();
         if (i % 3 == 0)
-            e.redoButton.onClick();
+            rowOf (e).button (PresetRow::Control::redo).onClick();
         const auto from = e.handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f);
         e.mouseDown (mouseAt (e, from));
         e.mouseDrag (mouseAt (e, e.handlePoint ((float) (i % 10) * 0.1f, 0.5f), true));

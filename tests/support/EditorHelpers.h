@@ -3,9 +3,33 @@
 #include "editor/Editor.h"
 
 #include <cstring>
+#include <vector>
 
 namespace testing_support
 {
+
+// The window's preset row, found as the framework finds any child.
+inline hearthvane::PresetRow& rowOf (hearthvane::Editor& editor)
+{
+    auto* row = dynamic_cast<hearthvane::PresetRow*> (editor.findChildWithID (hearthvane::PresetRow::componentId));
+    jassert (row != nullptr);
+    return *row;
+}
+
+// The window's controls and painted areas: its children, with the parts
+// that group controls (the preset row) opened up.
+inline std::vector<juce::Component*> controlsOf (hearthvane::Editor& editor)
+{
+    std::vector<juce::Component*> all;
+    for (auto* child : editor.getChildren())
+    {
+        if (dynamic_cast<hearthvane::PresetRow*> (child) == nullptr)
+            all.push_back (child);
+        else
+            all.insert (all.end(), child->getChildren().begin(), child->getChildren().end());
+    }
+    return all;
+}
 
 // A left-button mouse event on the editor, as the framework delivers one.
 inline juce::MouseEvent mouseAt (hearthvane::Editor& editor, juce::Point<float> at, bool dragged = false)

@@ -79,7 +79,7 @@ juce::Image drawMenuBelow (Editor& editor, juce::Component& anchor, const std::v
         height += h;
     }
     juce::Graphics g (image);
-    g.setOrigin (anchor.getBounds().getBottomLeft().translated (0, 2));
+    g.setOrigin (editor.getLocalArea (&anchor, anchor.getLocalBounds()).getBottomLeft().translated (0, 2));
     g.reduceClipRegion (0, 0, width, height);
     face.drawPopupMenuBackground (g, width, height);
     int y = 2;
@@ -106,18 +106,19 @@ bool writeMenus (const juce::File& folder)
 
     Processor processor;
     Editor editor (processor);
-    editor.refreshPresetMenu ({});
-    editor.presetMenu.setSelectedItemIndex (11, juce::dontSendNotification);
+    auto& row = *dynamic_cast<PresetRow*> (editor.findChildWithID (PresetRow::componentId));
+    row.refreshPresetMenu ({});
+    row.menu().setSelectedItemIndex (11, juce::dontSendNotification);
 
     std::vector<MenuEntry> list;
     list.push_back ({ "Factory Presets", true });
-    for (int i = 0; i < editor.presetMenu.getNumItems(); ++i)
+    for (int i = 0; i < row.menu().getNumItems(); ++i)
     {
         if (i == 10)
             list.push_back ({ "User Presets", true });
-        list.push_back ({ editor.presetMenu.getItemText (i), false, i == 11, i == 4 });
+        list.push_back ({ row.menu().getItemText (i), false, i == 11, i == 4 });
     }
-    bool ok = writePng (folder.getChildFile ("menu-presets.png"), drawMenuBelow (editor, editor.presetMenu, list));
+    bool ok = writePng (folder.getChildFile ("menu-presets.png"), drawMenuBelow (editor, row.menu(), list));
 
     editor.reducedMotion = true;
     const std::vector<MenuEntry> settings {

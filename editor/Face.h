@@ -1,0 +1,40 @@
+#pragma once
+
+#include "editor/Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace hearthvane
+{
+
+// The window's look: flat buttons and rotary knobs drawn here, the rest
+// by the framework with the palette's colour ids.
+class Face : public juce::LookAndFeel_V4
+{
+public:
+    ~Face() override = default;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
+                               bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static bool isLit (const juce::Button&, bool shouldDrawButtonAsDown);
+
+    // Where a text button's label goes and in which font. Flat buttons
+    // use 13 px; standard buttons the framework's size, scaled down (to
+    // 13 px at least) until the label fits on one line.
+    struct ButtonLabel
+    {
+        juce::Font font;
+        juce::Rectangle<int> area;
+    };
+    static ButtonLabel labelFor (const juce::TextButton&);
+    // The width a standard button of this height needs for the label at 13 px.
+    static int widthNeededFor (const juce::String& text, int height);
+
+    Palette colours = palettes[0];
+};
+
+} // namespace hearthvane

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "editor/SettingsStore.h"
+#include "plugin/Processor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hearthvane
+{
+
+// Whether a parameter's value counts as changed from the current preset's:
+// more than 0.0001, and more than the float rounding of the framework's
+// normalised round trip at that value.
+bool differsFromBaseline (float value, float baseline) noexcept;
+
+// The preset row: the preset menu and its arrows, Save and Load, Undo and
+// Redo, and the A/B slots. It keeps the current preset's name and values,
+// the two slots and the list of the user's preset files; every sound setting
+// stays in the processor's parameters.
+class PresetRow : public juce::Component
+{
+public:
+    // The id the window gives the row among its children.
+    static constexpr const char* componentId = "preset-row";
+
+    PresetRow (Processor&, UserSettings&);
+    ~PresetRow() override;
+
+    enum class Control
+    {
+        previous,
+        next,
+        save,
+        load,
+        undo,
+        redo,
+        slotA,
+        slotB,
+        copyAToB
+    };
+    juce::ComboBox& menu() noexcept;
+    juce::TextButton& button (Control) noexcept;
+
+    void resized() override;
+
+    // Once per tick of the window: the name's mark of an edit, and whether
+    // Undo and Redo can do anything.
+    void refresh();
+    // A fresh instance shows the first factory preset's name. Taken when the
+    // window is first on screen or its timer first runs, not at construction:
+    // hosts that build and drop an editor just to learn that there is one must
+    // not use up the fresh instance's name.
+    void takeFreshInstanceFlag();
+
+    void applyFactoryPreset (int index);
+    void selectSlot (int slot);
+    void copyAToB();
+    void selectPreviousPreset();
+    void selectNextPreset();
+    // Fills the menu from the factory table and the user's files; `current`
+    // is selected if it is among them.
+    void refreshPresetMenu (const juce::File& current);
+    // What the file chooser returns to: a file to save to or to load.
+    void presetChooserFinished (const juce::File& result, bool forSaving);
+
+    // Where preset failures are reported; the framework's warning alert unless replaced.
+    void setAlertHook (std::function<void (const juce::String&)>);
+    // Where the question before replacing a preset file goes; an alert with
+    // Replace and Cancel unless replaced.
+    void setConfirmHook (std::function<void (const juce::String&, std::function<void (bool)>)>);
+
+    // The current preset's name, empty when the values are no preset's.
+    const juce::String& presetName() const noexcept { return currentPresetName; }
+    int activeSlot() const noexcept { return active; }
+    // What a slot holds; the active slot's values are the live parameters.
+    const juce::ValueTree& storedSlot (int slot) const { return slots[(size_t) slot]; }
+    const std::vector<juce::File>& userPresetFiles() const noexcept { return userFiles; }
+
+private:
+    // The preset selector; refreshes the list from the disk before it opens.
+    class Menu : public juce::ComboBox
+    {
+    public:
+        ~Menu() override = default;
+        void showPopup() override;
+        void mouseDown (const juce::MouseEvent&) override;
+        bool keyPressed (const juce::KeyPress&) override;
+        std::function<void()> onBeforePopup;
+    };
+    class SlotStep;
+
+    void setCurrentPresetName (const juce::String&);
+    void updatePresetNameDisplay();
+    // Makes `activeSlot` the active slot and `stored` what `slot` holds; the
+    // undo history's slot steps call it too.
+    void showSlots (int activeSlot, int slot, const juce::ValueTree& stored);
+    void refreshPresetMenuKeepingSelection();
+    void presetChosen();
+    void collectUserPresetFiles();
+    bool loadPresetFile (const juce::File&);
+    void openPresetChooser (bool forSaving);
+    void savePresetTo (const juce::File&);
+    void askToReplace (const juce::String& message, std::function<void (bool)> answer);
+    void showPresetAlert (const juce::String& message);
+
+    Processor& processor;
+    UserSettings& settings;
+    Menu presetMenu;
+    juce::TextButton previousButton { "<" }, nextButton { ">" }, saveButton { "Save" }, loadButton { "Load" }, undoButton { "Undo" },
+        redoButton { "Redo" }, slotAButton { "A" }, slotBButton { "B" }, copyAToBButton { "A > B" };
+    std::vector<juce::File> userFiles;
+    juce::String currentPresetName;
+    std::array<float, numParameters> presetBaseline {};
+    std::array<juce::ValueTree, 2> slots;
+    int active = 0;
+    bool freshInstanceChecked = false;
+    std::unique_ptr<juce::FileChooser> presetChooser;
+    std::function<void (const juce::String&)> alertHook;
+    std::function<void (const juce::String&, std::function<void (bool)>)> confirmHook;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetRow)
+};
+
+} // namespace hearthvane
