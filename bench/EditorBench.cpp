@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 using namespace hearthvane;
+using testing_support::viewOf;
 
 namespace juce::detail
 {
@@ -62,12 +63,11 @@ void BM_PaintEditorFrame (benchmark::State& state)
     Processor processor;
     makeLively (processor);
     Editor editor (processor);
-    editor.viewBox.setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
+    viewOf (editor).viewChoice().setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
     {
-        editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
-        editor.refreshAreas();
+        viewOf (editor).tick(); // the motion steps on, as on the window's tick
         paintFrame (editor, image);
         benchmark::ClobberMemory();
     }
@@ -79,11 +79,11 @@ void BM_PaintResizedEditorFrame (benchmark::State& state)
     Processor processor;
     makeLively (processor);
     Editor editor (processor);
-    juce::Image image (juce::Image::ARGB, Editor::defaultWidth + 1, Editor::defaultHeight, true);
+    juce::Image image (juce::Image::ARGB, windowSize::defaultWidth + 1, windowSize::defaultHeight, true);
     int frame = 0;
     for (auto _ : state)
     {
-        editor.setSize (Editor::defaultWidth + (++frame & 1), Editor::defaultHeight);
+        editor.setSize (windowSize::defaultWidth + (++frame & 1), windowSize::defaultHeight);
         paintFrame (editor, image);
         benchmark::ClobberMemory();
     }
@@ -124,9 +124,9 @@ void BM_OpenEditorToFirstFrame (benchmark::State& state)
 
 BENCHMARK (BM_PaintEditorFrame)
     ->ArgName ("view")
-    ->Arg (Editor::roomViewId)
-    ->Arg (Editor::reflectionViewId)
-    ->Arg (Editor::decayViewId)
+    ->Arg (roomViewId)
+    ->Arg (reflectionViewId)
+    ->Arg (decayViewId)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PaintResizedEditorFrame)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AnimatingTick)->Unit (benchmark::kMicrosecond);
@@ -237,8 +237,7 @@ void profilePaints (int frames)
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (int i = 0; i < frames; ++i)
     {
-        editor.motionPhase = std::fmod (editor.motionPhase + 0.028f, 0.999f);
-        editor.refreshAreas();
+        viewOf (editor).tick(); // the motion steps on, as on the window's tick
         paintFrame (editor, image);
     }
     std::printf ("painted %d frames\n", frames);

@@ -59,7 +59,7 @@ juce::Image makeLogoImage()
     return makeLogoImage (HearthvaneResources::GlasswingLogo_jpg, (size_t) HearthvaneResources::GlasswingLogo_jpgSize);
 }
 
-Editor::AboutPanel::AboutPanel (const Palette& shownIn)
+AboutPanel::AboutPanel (const Palette& shownIn)
     : colours (shownIn), logoLink ({}, juce::URL (makerWebsiteUrl)), tipLink ("Leave a tip on Venmo", juce::URL (makerTipUrl)),
       closeButton ("Close")
 {
@@ -86,7 +86,7 @@ Editor::AboutPanel::AboutPanel (const Palette& shownIn)
     };
 }
 
-void Editor::AboutPanel::paint (juce::Graphics& g)
+void AboutPanel::paint (juce::Graphics& g)
 {
     g.fillAll (colours.background);
 

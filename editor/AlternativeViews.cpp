@@ -9,7 +9,7 @@ float nominalDecay (const RoomSnapshot& s) { return mainRoomOf (s).decayScale * 
 
 float alternativeViewSpan (const RoomSnapshot& s, int viewId)
 {
-    if (viewId == Editor::reflectionViewId)
+    if (viewId == reflectionViewId)
     {
         float longest = 0.0f;
         for (const auto& r : computeEarlyReflections (s))
@@ -27,7 +27,7 @@ std::array<juce::String, 5> alternativeViewLabels (const RoomSnapshot& s, int vi
     {
         const float e = 0.25f * (float) i;
         labels[(size_t) i] =
-            viewId == Editor::reflectionViewId ? juce::String (juce::roundToInt (e * t * 1000.0f)) + " ms" : juce::String (e * t, 1) + " s";
+            viewId == reflectionViewId ? juce::String (juce::roundToInt (e * t * 1000.0f)) + " ms" : juce::String (e * t, 1) + " s";
     }
     return labels;
 }
@@ -57,7 +57,7 @@ void paintAlternativeView (juce::Graphics& g, const StageStill& still)
     }
 
     g.setColour (c.accent);
-    if (view == Editor::reflectionViewId)
+    if (view == reflectionViewId)
     {
         for (const auto& r : computeEarlyReflections (s))
         {
@@ -83,7 +83,7 @@ void paintAlternativeView (juce::Graphics& g, const StageStill& still)
 
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    g.drawText (view == Editor::reflectionViewId ? "Modelled early reflections" : "Room A nominal decay target",
+    g.drawText (view == reflectionViewId ? "Modelled early reflections" : "Room A nominal decay target",
                 juce::Rectangle<int> (stageBounds.getX() + 16, stageBounds.getY() + 10, 230, 23), juce::Justification::centredLeft, true);
 }
 

@@ -77,12 +77,41 @@ struct MeterBars
     bool operator== (const MeterBars& other) const { return fields() == other.fields(); }
 };
 
+// The stage's views: the Room View and the two alternative views.
+inline constexpr int roomViewId = 1, reflectionViewId = 2, decayViewId = 3;
+
+// Helpers of the painted views, kept apart so that they can be checked.
+int clutterBoxCount (float clutter);
+bool doorPassageVisible (float door);
+// The font of the door squares' "Main" and "Next" for a square of this side.
+juce::Font doorSquareFont (float side);
+// Colours and fills as the painted areas draw them.
+juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain);
+juce::Colour ringColour (juce::Colour handle, float motionPhase, float level);
+bool reflectionDotsMove (float level);
+float meterFill (float level);
+juce::Colour adjacentSquareColour (const Palette&, float glow);
+juce::Colour doorPassageColour (const Palette&, float glow);
+float adjacentGlow (float adjacentLevel);
+
+std::array<juce::String, 5> alternativeViewLabels (const RoomSnapshot&, int viewId);
+float alternativeViewSpan (const RoomSnapshot&, int viewId);
+
 void paintStageStill (juce::Graphics&, const StageStill&);
 void paintRoomSketch (juce::Graphics&, const StageStill&);
 void paintAlternativeView (juce::Graphics&, const StageStill&);
 void paintStageMotion (juce::Graphics&, const StageMotion&);
 void paintDoorBand (juce::Graphics&, const DoorBand&);
 void paintMeterBars (juce::Graphics&, const MeterBars&);
+
+// Where a component of one of the window's parts (the Room View, the door
+// panel, the meters) lies in the window. Painted areas always lie in a part;
+// their states and painting are in the window's coordinates.
+inline juce::Point<int> positionInWindow (const juce::Component& c)
+{
+    const auto* part = c.getParentComponent();
+    return c.getPosition() + (part != nullptr ? part->getPosition() : juce::Point<int>());
+}
 
 // What every painted area counts, for the tests and the benchmark.
 class PaintedArea : public juce::Component
@@ -91,8 +120,8 @@ public:
     int repaintsAsked = 0, paints = 0;
 };
 
-// A painted area: a child under the controls that lets the mouse through and
-// draws its state. The window hands it a state every tick; it repaints only
+// A painted area: a child of a part, under its controls, that lets the mouse
+// through and draws its state. The window hands it a state every tick; it repaints only
 // when the state changed.
 template <typename State>
 class Area : public PaintedArea
@@ -124,7 +153,7 @@ public:
             return;
         // Painted in window coordinates, every edge moves by whole pixels
         // only: a kept picture of the area matches drawing it in place.
-        g.setOrigin (-getPosition());
+        g.setOrigin (-positionInWindow (*this));
         painter (g, *state);
     }
 

@@ -1,4 +1,4 @@
-#include "editor/Editor.h"
+#include "editor/DoorPanel.h"
 
 namespace hearthvane
 {
@@ -17,26 +17,71 @@ std::pair<float, float> squareBand (juce::Rectangle<float> P)
 }
 } // namespace
 
-float Editor::doorSquareSide() const
+DoorPanel::DoorPanel (Processor& p, const Face& f) : processor (p), face (f)
 {
-    const auto P = doorPanelBounds.toFloat();
+    setComponentID (componentId);
+    // Only the controls take the mouse.
+    setInterceptsMouseClicks (false, true);
+    band.setComponentID (bandId);
+    addAndMakeVisible (band);
+
+    door.setSliderStyle (juce::Slider::LinearHorizontal);
+    door.setTextBoxStyle (juce::Slider::TextBoxRight, false, 65, 20);
+    doorAttachment = attachKnob (door, processor, Param::door);
+    addAndMakeVisible (door);
+    for (auto* box : { &roomBox, &adjacentBox })
+    {
+        int id = 1;
+        for (auto* name : roomNames)
+            box->addItem (name, id++);
+        addAndMakeVisible (*box);
+    }
+    roomAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters, idOf (Param::room), roomBox);
+    adjacentAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters,
+                                                                                                   idOf (Param::adjacent), adjacentBox);
+}
+
+DoorPanel::~DoorPanel() = default;
+
+// The door slider at the top, the room choices at the bottom, the squares between.
+void DoorPanel::resized()
+{
+    auto panel = getLocalBounds();
+    panel.removeFromTop (32);
+    door.setBounds (panel.removeFromTop (28));
+    auto adjacentArea = panel.removeFromBottom (44);
+    adjacentArea.removeFromTop (18);
+    adjacentBox.setBounds (adjacentArea);
+    auto roomArea = panel.removeFromBottom (44);
+    roomArea.removeFromTop (18);
+    roomBox.setBounds (roomArea);
+    band.setBounds (bandArea() - getPosition());
+    refresh();
+}
+
+void DoorPanel::refresh() { band.show (bandNow()); }
+
+float DoorPanel::squareSide() const
+{
+    const auto P = getBounds().toFloat();
     return juce::jmin (0.4f * P.getWidth(), 0.66f * squareBand (P).second);
 }
 
-std::pair<juce::Rectangle<float>, juce::Rectangle<float>> Editor::doorSquares() const
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>> DoorPanel::squares() const
 {
-    const auto P = doorPanelBounds.toFloat();
-    const auto [bandTop, band] = squareBand (P);
-    const float side = doorSquareSide();
+    const auto P = getBounds().toFloat();
+    const auto [bandTop, bandHeight] = squareBand (P);
+    const float side = squareSide();
     const float half = side / 2.0f;
-    const float top = bandTop + band / 2.0f - half;
+    const float top = bandTop + bandHeight / 2.0f - half;
     return { { P.getX() + 0.27f * P.getWidth() - half, top, side, side }, { P.getX() + 0.73f * P.getWidth() - half, top, side, side } };
 }
 
-juce::Rectangle<int> Editor::doorBandArea() const
+juce::Rectangle<int> DoorPanel::bandArea() const
 {
     // The squares' outlines reach 0.7 px beyond them.
-    const auto [main, next] = doorSquares();
+    const auto [main, next] = squares();
     return main.getUnion (next).expanded (2.0f).getSmallestIntegerContainer();
 }
 
@@ -46,22 +91,25 @@ juce::Colour adjacentSquareColour (const Palette& c, float glow) { return c.pane
 
 juce::Colour doorPassageColour (const Palette& c, float glow) { return c.accent.withAlpha (0.65f * glow + 0.3f); }
 
-DoorBand Editor::doorBandNow() const
+DoorBand DoorPanel::bandNow() const
 {
-    const float door = processorRef.value (Param::door) * 0.01f;
-    const float glow = adjacentGlow (processorRef.meters.adjacentLevel.load (std::memory_order_relaxed));
-    const auto [main, next] = doorSquares();
-    const bool open = doorPassageVisible (door);
+    const float opening = processor.value (Param::door) * 0.01f;
+    const float glow = adjacentGlow (processor.meters.adjacentLevel.load (std::memory_order_relaxed));
+    const auto [main, next] = squares();
+    const bool open = doorPassageVisible (opening);
     return { face.colours,
              main,
              next,
              adjacentSquareColour (face.colours, glow),
-             open ? door : 0.0f,
+             open ? opening : 0.0f,
              open ? doorPassageColour (face.colours, glow) : juce::Colour() };
 }
 
-void Editor::paintDoorPanel (juce::Graphics& g)
+// The panel's captions, drawn in the window's coordinates as the band is.
+void DoorPanel::paint (juce::Graphics& g)
 {
+    g.setOrigin (-getPosition());
+    const auto doorPanelBounds = getBounds();
     const auto& c = face.colours;
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (13.0f)));
@@ -70,8 +118,8 @@ void Editor::paintDoorPanel (juce::Graphics& g)
                         juce::Justification::centredLeft, true);
 
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
-    const auto captionAbove = [] (const juce::Component& box) {
-        return juce::Rectangle<int> (box.getX(), box.getY() - 18, box.getWidth(), 17);
+    const auto captionAbove = [this] (const juce::Component& box) {
+        return juce::Rectangle<int> (getX() + box.getX(), getY() + box.getY() - 18, box.getWidth(), 17);
     };
     drawTextWhereShown (g, "MAIN ROOM", captionAbove (roomBox), juce::Justification::centredLeft, false);
     g.setColour (c.secondary);

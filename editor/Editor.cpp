@@ -10,37 +10,25 @@
 
 namespace hearthvane
 {
-namespace
+Knob& Editor::knobFor (Param p)
 {
-// The distance between the default source and listener in the default room.
-const double defaultDistance = std::sqrt (2.303 * 2.303 + 0.874 * 0.874);
-} // namespace
-
-juce::Slider& Editor::sliderFor (Param p)
-{
-    for (size_t i = 0; i < sliderParameters.size(); ++i)
-        if (sliderParameters[i] == p)
-            return parameterSliders[i];
-    jassertfalse;
-    return parameterSliders[0];
+    for (size_t i = 0; i < knobParameters.size(); ++i)
+        if (knobParameters[i] == p)
+            return knobs[i];
+    jassert (p == Param::door);
+    return doorPanel.doorSlider();
 }
 
-Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p), parametersRef (p.parameters)
+Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 {
     setLookAndFeel (&face);
 
-    // The painted areas lie under every control, the stage's moving part over its still one.
-    stageStill.setOpaque (true);
-    stageStill.setBufferedToImage (true);
-    int z = 0;
-    for (auto* area : areas())
-        addAndMakeVisible (area, z++);
-
-    // In the order the controls are added, which is their focus order.
-    addRoomChoices();
-    addDistanceKnob();
+    // The parts with painted areas lie under every other control.
+    for (auto* part : std::initializer_list<juce::Component*> { &roomView, &doorPanel, &meters })
+        addAndMakeVisible (part);
+    addKnobs();
     addSwitchesAndSettings();
-    addPresetRowAndViews();
+    addAndMakeVisible (presetRow);
 
     aboutButton.onClick = [this] { showAboutPanel(); };
 
@@ -57,90 +45,28 @@ Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p)
     addAndMakeVisible (makerLink);
 
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    setSize (defaultWidth, defaultHeight);
+    setResizeLimits (windowSize::minimumWidth, windowSize::minimumHeight, windowSize::maximumWidth, windowSize::maximumHeight);
+    setSize (windowSize::defaultWidth, windowSize::defaultHeight);
 
     applyPalette();
 
     describeControls();
 
-    syncDistance();
+    distanceKnob.sync();
     startTimer (1000 / 30);
 }
 
-// The room choices, and the twelve sliders with their attachments.
-void Editor::addRoomChoices()
+// The knobs with their attachments, and the Distance knob.
+void Editor::addKnobs()
 {
-    for (auto* box : { &roomBox, &adjacentBox })
+    for (size_t i = 0; i < knobs.size(); ++i)
     {
-        int id = 1;
-        for (auto* name : roomNames)
-            box->addItem (name, id++);
-        addAndMakeVisible (*box);
+        knobs[i].setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knobs[i].setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+        knobAttachments[i] = attachKnob (knobs[i], processorRef, knobParameters[i]);
+        addAndMakeVisible (knobs[i]);
     }
-    roomAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parametersRef, idOf (Param::room), roomBox);
-    adjacentAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parametersRef, idOf (Param::adjacent), adjacentBox);
-
-    for (size_t i = 0; i < parameterSliders.size(); ++i)
-    {
-        auto& slider = parameterSliders[i];
-        auto& parameter = processorRef.parameter (sliderParameters[i]);
-        if (sliderParameters[i] == Param::door)
-        {
-            slider.setSliderStyle (juce::Slider::LinearHorizontal);
-            slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 65, 20);
-        }
-        else
-        {
-            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-            slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
-        }
-        slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()), juce::ModifierKeys::altModifier);
-        slider.setName (parameter.getName (64));
-        slider.setTextValueSuffix (" " + parameter.getLabel());
-        addAndMakeVisible (slider);
-        sliderAttachments[i] =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parametersRef, idOf (sliderParameters[i]), slider);
-        // Typed values as people type them ("1k", "250 ms", "-3 dB"); text
-        // with no value in it leaves the knob where it was.
-        slider.valueFromTextFunction = [&def = defOf (sliderParameters[i]), &slider] (const juce::String& text) {
-            return (double) typedValue (def, text).value_or ((float) slider.getValue());
-        };
-    }
-}
-
-// The Distance knob, which moves the listener along the line to the source.
-void Editor::addDistanceKnob()
-{
-    distanceSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    distanceSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
-    distanceSlider.setTextValueSuffix (" m");
-    distanceSlider.setRange (0.0, 12.0, 0.01);
-    distanceSlider.setDoubleClickReturnValue (true, defaultDistance, juce::ModifierKeys::altModifier);
-    distanceSlider.setName ("Distance");
-    distanceSlider.onDragStart = [this] {
-        distanceDragging = true;
-        beginHandleGesture (false);
-    };
-    distanceSlider.onDragEnd = [this] {
-        distanceDragging = false;
-        endHandleGesture (false);
-        syncDistance();
-    };
-    distanceSlider.onValueChange = [this] {
-        const auto s = processorRef.makeRoomSnapshot();
-        const auto v = static_cast<float> (distanceSlider.getValue());
-        if (! distanceDragging)
-            beginHandleGesture (false);
-        setHandlePosition (false, s.sourceX + v * distanceStep[0], s.sourceY + v * distanceStep[1]);
-        if (! distanceDragging)
-        {
-            endHandleGesture (false);
-            syncDistance();
-        }
-    };
-    addAndMakeVisible (distanceSlider);
+    addAndMakeVisible (distanceKnob);
 }
 
 // The switches bound to parameters, the one-shot buttons, and the settings the window reads.
@@ -155,7 +81,7 @@ void Editor::addSwitchesAndSettings()
         toggles[i].first->setClickingTogglesState (true);
         addAndMakeVisible (*toggles[i].first);
         buttonAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            parametersRef, idOf (toggles[i].second), *toggles[i].first);
+            processorRef.parameters, idOf (toggles[i].second), *toggles[i].first);
     }
 
     bloomButton.onStateChange = [this] { bloomStateChanged(); };
@@ -171,24 +97,6 @@ void Editor::addSwitchesAndSettings()
     }
 }
 
-// The preset row, the keyboard handles and the view choice.
-void Editor::addPresetRowAndViews()
-{
-    addAndMakeVisible (presetRow);
-    addChildComponent (sourceKeys);
-    addChildComponent (listenerKeys);
-
-    viewBox.addItem ("Room View", roomViewId);
-    viewBox.addItem ("Reflection View", reflectionViewId);
-    viewBox.addItem ("Decay View", decayViewId);
-    viewBox.setSelectedId (roomViewId, juce::dontSendNotification);
-    viewBox.onChange = [this] {
-        placeHandleKeys();
-        refreshAreas();
-    };
-    addAndMakeVisible (viewBox);
-}
-
 // Every control's tooltip, and a name that a screen reader can speak where
 // its label is not one: one row per control.
 void Editor::describeControls()
@@ -200,23 +108,23 @@ void Editor::describeControls()
         const char* title; // null: the button's text or the slider's name
     };
     const Description descriptions[] {
-        { sliderFor (Param::size), "Sets the size of the room and the time it takes for reflections to arrive.", nullptr },
-        { sliderFor (Param::clutter), "Adds scattered bounces and softens the strongest reflections.", nullptr },
-        { sliderFor (Param::crooked), "Varies reflection and delay timing to give the room an irregular shape.", nullptr },
-        { sliderFor (Param::reflection), "Raises the early bounces independently of the reverb tail.", nullptr },
-        { sliderFor (Param::damp), "Softens high frequencies as sound travels around the room.", nullptr },
-        { sliderFor (Param::decay), "Sets how long the reverb lingers after the source stops.", nullptr },
-        { sliderFor (Param::width), "Sets how wide the room reflections and tail sound in stereo.", nullptr },
-        { sliderFor (Param::mix), "Blends the original recording with the room sound.", nullptr },
-        { sliderFor (Param::door), "Controls how much sound travels between the main and adjacent rooms.", nullptr },
-        { sliderFor (Param::highPass), "Cuts low frequencies from the room sound.", nullptr },
-        { sliderFor (Param::lowPass), "Cuts high frequencies from the room sound.", nullptr },
-        { sliderFor (Param::output), "Adjusts the final output level.", nullptr },
-        { distanceSlider, "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.",
+        { knobFor (Param::size), "Sets the size of the room and the time it takes for reflections to arrive.", nullptr },
+        { knobFor (Param::clutter), "Adds scattered bounces and softens the strongest reflections.", nullptr },
+        { knobFor (Param::crooked), "Varies reflection and delay timing to give the room an irregular shape.", nullptr },
+        { knobFor (Param::reflection), "Raises the early bounces independently of the reverb tail.", nullptr },
+        { knobFor (Param::damp), "Softens high frequencies as sound travels around the room.", nullptr },
+        { knobFor (Param::decay), "Sets how long the reverb lingers after the source stops.", nullptr },
+        { knobFor (Param::width), "Sets how wide the room reflections and tail sound in stereo.", nullptr },
+        { knobFor (Param::mix), "Blends the original recording with the room sound.", nullptr },
+        { knobFor (Param::door), "Controls how much sound travels between the main and adjacent rooms.", nullptr },
+        { knobFor (Param::highPass), "Cuts low frequencies from the room sound.", nullptr },
+        { knobFor (Param::lowPass), "Cuts high frequencies from the room sound.", nullptr },
+        { knobFor (Param::output), "Adjusts the final output level.", nullptr },
+        { distanceKnob, "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.",
           nullptr },
-        { roomBox, "Chooses the room containing the source and listener.", "Room" },
-        { adjacentBox, "Chooses the room on the other side of the door.", "Adjacent Room" },
-        { viewBox, "Switches between the room drawing, early reflection map, and decay target.", "View" },
+        { doorPanel.roomChoice(), "Chooses the room containing the source and listener.", "Room" },
+        { doorPanel.adjacentChoice(), "Chooses the room on the other side of the door.", "Adjacent Room" },
+        { roomView.viewChoice(), "Switches between the room drawing, early reflection map, and decay target.", "View" },
         { presetRow.menu(), "Loads a factory or saved user preset.", "Preset" },
         { presetRow.button (PresetRow::Control::previous), "Loads the previous preset.", "Previous Preset" },
         { presetRow.button (PresetRow::Control::next), "Loads the next preset.", "Next Preset" },
@@ -290,10 +198,11 @@ void Editor::applyPalette()
         stored.setValue ("reducedMotion", reducedMotion);
     });
 
+    roomView.setReducedMotion (reducedMotion);
     // Controls copy framework colours when their look changes, so tell them.
     sendLookAndFeelChange();
     repaint();
-    refreshAreas();
+    refreshParts();
 }
 
 void Editor::shuffleColours()
@@ -349,7 +258,6 @@ void Editor::showTooltipsOnceShowing()
 void Editor::timerCallback()
 {
     presetRow.takeFreshInstanceFlag();
-    placeHandleKeys();
 
     if (static_cast<bool> (clearButton.getProperties().getWithDefault ("flash", false))
         && static_cast<juce::int32> (juce::Time::getMillisecondCounter() - clearFlashUntil) >= 0)
@@ -360,79 +268,21 @@ void Editor::timerCallback()
 
     presetRow.refresh();
 
-    if (! distanceDragging && ! distanceSlider.isMouseButtonDown())
-        syncDistance();
+    if (! distanceKnob.isDragging() && ! distanceKnob.isMouseButtonDown())
+        distanceKnob.sync();
 
     bypassButton.setButtonText (processorRef.isOn (Param::bypass) ? "Bypassed" : "Bypass");
 
-    if (! reducedMotion)
-        motionPhase = std::fmod (motionPhase + 0.028f, 0.999f);
-
-    refreshAreas();
+    roomView.tick();
+    doorPanel.refresh();
+    meters.refresh();
 }
 
-void Editor::refreshAreas()
+void Editor::refreshParts()
 {
-    const auto s = processorRef.makeRoomSnapshot();
-    stageStill.show (stageStillNow (s));
-    stageMotion.setVisible (selectedView() == roomViewId);
-    stageMotion.show (stageMotionNow (s));
-    doorBand.show (doorBandNow());
-    meterBars.show (meterBarsNow());
-}
-
-void Editor::mouseDown (const juce::MouseEvent& e)
-{
-    if (! stageBounds.contains (e.getPosition()) || selectedView() != roomViewId)
-        return;
-    const auto s = processorRef.makeRoomSnapshot();
-    const auto at = e.position;
-    const float toSource = at.getDistanceFrom (handlePoint (s.sourceX, s.sourceY));
-    const float toListener = at.getDistanceFrom (handlePoint (s.listenerX, s.listenerY));
-    draggingHandle = true;
-    draggingSource = toSource <= toListener;
-    beginHandleGesture (draggingSource);
-    const auto target = floorPlanPosition (at);
-    lastHandleDrag = target;
-    handleDragOffset = {};
-    setHandlePosition (draggingSource, target.x, target.y);
-}
-
-void Editor::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! draggingHandle)
-        return;
-    // The handle follows the mouse; with Shift it moves a tenth as far, and
-    // keeps that distance from the mouse once Shift is let go.
-    const auto at = floorPlanPosition (e.position);
-    if (e.mods.isShiftDown())
-        handleDragOffset -= (at - lastHandleDrag) * (float) (1.0 - Knob::fineFactor);
-    lastHandleDrag = at;
-    const auto target = at + handleDragOffset;
-    setHandlePosition (draggingSource, target.x, target.y);
-}
-
-void Editor::mouseUp (const juce::MouseEvent&)
-{
-    if (! draggingHandle)
-        return;
-    endHandleGesture (draggingSource);
-    draggingHandle = false;
-}
-
-juce::String Editor::getTooltip() { return tooltipAt (getMouseXYRelative()); }
-
-juce::String Editor::tooltipAt (juce::Point<int> mouse)
-{
-    if (! stageBounds.contains (mouse) || selectedView() != roomViewId)
-        return {};
-    const auto s = processorRef.makeRoomSnapshot();
-    const auto at = mouse.toFloat();
-    if (at.getDistanceFrom (handlePoint (s.sourceX, s.sourceY)) <= 14.0f)
-        return "Source. Drag to move where the sound starts in the main room.";
-    if (at.getDistanceFrom (handlePoint (s.listenerX, s.listenerY)) <= 14.0f)
-        return "Listener. Drag to move where you hear the room from.";
-    return {};
+    roomView.refresh();
+    doorPanel.refresh();
+    meters.refresh();
 }
 
 void Editor::showSettingsMenu()

@@ -37,4 +37,16 @@ public:
     Palette colours = palettes[0];
 };
 
+
+// The largest font from `start` down to `smallest` (half-pixel steps) in
+// which the text fits the width on one line.
+juce::Font fittedFont (const juce::String& text, float start, float smallest, float width);
+float textWidth (const juce::Font&, const juce::String& text);
+// drawText in the current font, left out when the clip misses everything the
+// text could draw: a partial repaint needs only what reaches its own area.
+// Lines are cut to the area's width, but glyphs may reach a little beyond it
+// and above or below.
+void drawTextWhereShown (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area, juce::Justification,
+                         bool useEllipsesIfTooBig);
+
 } // namespace hearthvane

@@ -1,17 +1,17 @@
-#include "editor/Editor.h"
+#include "editor/Knob.h"
 
 #include <utility>
 
 namespace hearthvane
 {
 
-Editor::Knob::Knob()
+Knob::Knob()
 {
     // Ctrl and the other modifiers mean only what the class comment says.
     setVelocityModeParameters (1.0, 1, 0.0, false);
 }
 
-void Editor::Knob::mouseDown (const juce::MouseEvent& e)
+void Knob::mouseDown (const juce::MouseEvent& e)
 {
     lastDrag = e.position;
     resetting = false;
@@ -25,7 +25,7 @@ void Editor::Knob::mouseDown (const juce::MouseEvent& e)
     juce::Slider::mouseDown (e);
 }
 
-void Editor::Knob::mouseDrag (const juce::MouseEvent& e)
+void Knob::mouseDrag (const juce::MouseEvent& e)
 {
     if (resetting || ! isEnabled() || e.mods.isPopupMenu())
         return;
@@ -41,14 +41,14 @@ void Editor::Knob::mouseDrag (const juce::MouseEvent& e)
     setValue (snapValue (proportionOfLengthToValue (proportion), juce::Slider::absoluteDrag), juce::sendNotificationSync);
 }
 
-void Editor::Knob::mouseUp (const juce::MouseEvent& e)
+void Knob::mouseUp (const juce::MouseEvent& e)
 {
     if (std::exchange (resetting, false))
         return;
     juce::Slider::mouseUp (e);
 }
 
-void Editor::Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto scaled = wheel;
     if (e.mods.isShiftDown())
@@ -57,6 +57,21 @@ void Editor::Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
         scaled.deltaY *= (float) fineFactor;
     }
     juce::Slider::mouseWheelMove (e, scaled);
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob (Knob& knob, Processor& processor, Param p)
+{
+    auto& parameter = processor.parameter (p);
+    knob.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()), juce::ModifierKeys::altModifier);
+    knob.setName (parameter.getName (64));
+    knob.setTextValueSuffix (" " + parameter.getLabel());
+    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, idOf (p), knob);
+    // Text with no value in it leaves the knob where it was. Set after the
+    // attachment, which brings the parameter's own reading of text.
+    knob.valueFromTextFunction = [&def = defOf (p), &knob] (const juce::String& text) {
+        return (double) typedValue (def, text).value_or ((float) knob.getValue());
+    };
+    return attachment;
 }
 
 } // namespace hearthvane

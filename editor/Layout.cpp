@@ -1,5 +1,7 @@
 #include "editor/Editor.h"
 
+#include "editor/MakerLinks.h"
+
 namespace hearthvane
 {
 namespace
@@ -44,34 +46,31 @@ void Editor::resized()
 
     content.removeFromBottom (16);
 
-    auto knobs = content.removeFromBottom (124);
-    knobs.removeFromTop (37);
-    const int column = (W - 44) / 9;
-    juce::Slider* knobRow[] { &sliderFor (Param::size),
-                              &sliderFor (Param::clutter),
-                              &sliderFor (Param::crooked),
-                              &sliderFor (Param::reflection),
-                              &sliderFor (Param::damp),
-                              &sliderFor (Param::decay),
-                              &distanceSlider,
-                              &sliderFor (Param::width),
-                              &sliderFor (Param::mix) };
-    for (auto* knob : knobRow)
-        knob->setBounds (knobs.removeFromLeft (column).reduced (3, 0));
+    auto knobRow = content.removeFromBottom (124);
+    knobRow.removeFromTop (37);
+    layOutKnobRow (knobRow);
 
-    doorPanelBounds = content.removeFromRight (juce::jmin (juce::jmax (W / 6, 158), content.getWidth())).reduced (4, 9);
-    layOutDoorPanel();
-
+    doorPanel.setBounds (content.removeFromRight (juce::jmin (juce::jmax (W / 6, 158), content.getWidth())).reduced (4, 9));
     content.removeFromRight (12);
-    stageBounds = content.reduced (0, 8);
-    viewBox.setBounds (stageBounds.getRight() - 137, stageBounds.getY() + 9, 126, 25);
-    placeHandleKeys();
+    roomView.setBounds (content.reduced (0, 8));
+    refreshParts();
+}
 
-    stageStill.setBounds (stageBounds);
-    stageMotion.setBounds (stageBounds);
-    doorBand.setBounds (doorBandArea());
-    meterBars.setBounds (meterBounds);
-    refreshAreas();
+// Space, Acoustics and Perspective: nine knobs in equal columns.
+void Editor::layOutKnobRow (juce::Rectangle<int> row)
+{
+    const int column = (getWidth() - 44) / 9;
+    juce::Slider* inRow[] { &knobFor (Param::size),
+                            &knobFor (Param::clutter),
+                            &knobFor (Param::crooked),
+                            &knobFor (Param::reflection),
+                            &knobFor (Param::damp),
+                            &knobFor (Param::decay),
+                            &distanceKnob,
+                            &knobFor (Param::width),
+                            &knobFor (Param::mix) };
+    for (auto* knob : inRow)
+        knob->setBounds (row.removeFromLeft (column).reduced (3, 0));
 }
 
 // The bottom strip: Freeze, Bloom and Clear, the filters and Output, Auto Gain and the meters.
@@ -82,26 +81,12 @@ void Editor::layOutStrip (juce::Rectangle<int> strip)
     auto momentary = strip.removeFromLeft (287).removeFromLeft (287 - 12);
     for (auto* b : { &freezeButton, &bloomButton, &clearButton })
         b->setBounds (momentary.removeFromLeft (91).reduced (3, 0).withY (buttonTop).withHeight (34));
-    meterBounds = strip.removeFromRight (juce::jmin (juce::jmax (getWidth() / 5, 142), 246)).reduced (8, 4);
+    meters.setBounds (strip.removeFromRight (juce::jmin (juce::jmax (getWidth() / 5, 142), 246)).reduced (8, 4));
     autoGainButton.setBounds (juce::Rectangle<int> (87, 34).withCentre (strip.removeFromRight (95).getCentre()));
     const int r = strip.getWidth();
-    sliderFor (Param::highPass).setBounds (strip.removeFromLeft (r / 3).reduced (5, 13));
-    sliderFor (Param::lowPass).setBounds (strip.removeFromLeft (strip.getWidth() / 2).reduced (5, 13));
-    sliderFor (Param::output).setBounds (strip.reduced (5, 13));
-}
-
-// The door panel: the door slider, and the room and adjacent room choices.
-void Editor::layOutDoorPanel()
-{
-    auto panel = doorPanelBounds;
-    panel.removeFromTop (32);
-    sliderFor (Param::door).setBounds (panel.removeFromTop (28));
-    auto adjacentArea = panel.removeFromBottom (44);
-    adjacentArea.removeFromTop (18);
-    adjacentBox.setBounds (adjacentArea);
-    auto roomArea = panel.removeFromBottom (44);
-    roomArea.removeFromTop (18);
-    roomBox.setBounds (roomArea);
+    knobFor (Param::highPass).setBounds (strip.removeFromLeft (r / 3).reduced (5, 13));
+    knobFor (Param::lowPass).setBounds (strip.removeFromLeft (strip.getWidth() / 2).reduced (5, 13));
+    knobFor (Param::output).setBounds (strip.reduced (5, 13));
 }
 
 void Editor::paint (juce::Graphics& g)
@@ -119,10 +104,26 @@ void Editor::paint (juce::Graphics& g)
     g.setColour (c.accent);
     drawTextWhereShown (g, "DOMESTIC SPACE SIMULATOR", juce::Rectangle<int> (25, 63, 250, 19), juce::Justification::centredLeft, false);
 
-    paintDoorPanel (g);
+    paintSectionsAndCaptions (g);
 
-    const int w3 = ((W - 44) / 9) * 3;
-    const int labelY = stageBounds.getBottom() + 9;
+    g.setColour (c.text.withAlpha (0.18f));
+    g.fillRect (22, dividerY, W - 44, 1);
+
+    g.setColour (c.text);
+    g.setFont (juce::Font (juce::FontOptions (12.0f)));
+    // Beside the maker's name, wherever its text ends.
+    const auto makerEnd = makerLink.getX() + 1
+        + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
+    drawTextWhereShown (g, "/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
+                        juce::Justification::centredLeft, false);
+}
+
+// The three section titles over the knob row, and each knob's name above it.
+void Editor::paintSectionsAndCaptions (juce::Graphics& g)
+{
+    const auto& c = face.colours;
+    const int w3 = ((getWidth() - 44) / 9) * 3;
+    const int labelY = roomView.getBottom() + 9;
     const char* sections[] { "SPACE", "ACOUSTICS", "PERSPECTIVE" };
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
     for (int i = 0; i < 3; ++i)
@@ -139,21 +140,9 @@ void Editor::paint (juce::Graphics& g)
         drawTextWhereShown (g, knob.getName(), juce::Rectangle<int> (knob.getX(), knob.getY() - 12, knob.getWidth(), 16),
                             juce::Justification::centred, false);
     };
-    for (size_t i = 0; i < parameterSliders.size(); ++i)
-        if (sliderParameters[i] != Param::door)
-            caption (parameterSliders[i]);
-    caption (distanceSlider);
-
-    g.setColour (c.text.withAlpha (0.18f));
-    g.fillRect (22, dividerY, W - 44, 1);
-
-    g.setColour (c.text);
-    g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    // Beside the maker's name, wherever its text ends.
-    const auto makerEnd = makerLink.getX() + 1
-        + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
-    drawTextWhereShown (g, "/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
-                        juce::Justification::centredLeft, false);
+    for (auto& knob : knobs)
+        caption (knob);
+    caption (distanceKnob);
 }
 
 } // namespace hearthvane

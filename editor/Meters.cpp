@@ -1,4 +1,4 @@
-#include "editor/Editor.h"
+#include "editor/Meters.h"
 
 #include <cmath>
 
@@ -11,16 +11,32 @@ float meterFill (float v)
     return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
 }
 
-MeterBars Editor::meterBarsNow() const
+Meters::Meters (Processor& p, const Face& f) : processor (p), face (f)
 {
-    MeterBars bars { face.colours, meterBounds, {}, {} };
+    setComponentID (componentId);
+    setInterceptsMouseClicks (false, false);
+    bars.setComponentID (barsId);
+    addAndMakeVisible (bars);
+}
+
+void Meters::resized()
+{
+    bars.setBounds (getLocalBounds());
+    refresh();
+}
+
+void Meters::refresh() { bars.show (now()); }
+
+MeterBars Meters::now() const
+{
+    MeterBars state { face.colours, getBounds(), {}, {} };
     for (size_t i = 0; i < 4; ++i)
     {
-        const float v = processorRef.meters[i].load (std::memory_order_relaxed);
-        bars.fills[i] = meterFill (v);
-        bars.clipped[i] = v >= 1.0f;
+        const float v = processor.meters[i].load (std::memory_order_relaxed);
+        state.fills[i] = meterFill (v);
+        state.clipped[i] = v >= 1.0f;
     }
-    return bars;
+    return state;
 }
 
 void paintMeterBars (juce::Graphics& g, const MeterBars& bars)

@@ -1,4 +1,6 @@
-#include "editor/Editor.h"
+#include "editor/RoomView.h"
+
+#include "editor/Knob.h"
 
 #include <cmath>
 
@@ -215,16 +217,16 @@ void drawFurniture (const Sketch& k, int room, juce::Colour ink, juce::Colour ac
 
 int clutterBoxCount (float clutter) { return juce::jlimit (0, 5, (int) (5.0f * clutter)); }
 
-juce::Point<float> Editor::handlePoint (float nx, float ny) const
+juce::Point<float> RoomView::handlePoint (float nx, float ny) const
 {
-    const auto st = stageBounds;
+    const auto st = getBounds();
     return { (float) st.getX() + 58.0f + nx * (float) juce::jmax (st.getWidth() - 116, 0),
              (float) st.getY() + 65.0f + ny * (float) juce::jmax (st.getHeight() - 130, 0) };
 }
 
-juce::Point<float> Editor::floorPlanPosition (juce::Point<float> pixel) const
+juce::Point<float> RoomView::floorPlanPosition (juce::Point<float> pixel) const
 {
-    const auto st = stageBounds;
+    const auto st = getBounds();
     return { (pixel.x - (float) (st.getX() + 58)) / (float) juce::jmax (st.getWidth() - 116, 0),
              (pixel.y - (float) (st.getY() + 65)) / (float) juce::jmax (st.getHeight() - 130, 0) };
 }
@@ -247,35 +249,32 @@ juce::Colour ringColour (juce::Colour handle, float motionPhase, float level)
 
 bool reflectionDotsMove (float level) { return level > 0.025f; }
 
-float Editor::stageLevel() const
-{
-    return juce::jlimit (0.0f, 1.0f, 3.0f * processorRef.meters.inputLeft.load (std::memory_order_relaxed));
-}
+float RoomView::level() const { return juce::jlimit (0.0f, 1.0f, 3.0f * processor.meters.inputLeft.load (std::memory_order_relaxed)); }
 
-StageStill Editor::stageStillNow (const RoomSnapshot& s) const
+StageStill RoomView::stillNow (const RoomSnapshot& s) const
 {
-    StageStill still { face.colours, stageBounds, selectedView(), {}, s, 0 };
-    if (still.view == roomViewId)
+    StageStill now { face.colours, getBounds(), selectedView(), {}, s, 0 };
+    if (now.view == roomViewId)
     {
-        still.roomName = roomBox.getText();
-        still.room = {};
-        still.room.room = s.room;
-        still.room.size = s.size;
-        still.room.crooked = s.crooked;
-        still.clutterBoxes = clutterBoxCount (s.clutter);
+        now.roomName = roomNames[(size_t) juce::jlimit (0, numRooms - 1, (int) s.room)];
+        now.room = {};
+        now.room.room = s.room;
+        now.room.size = s.size;
+        now.room.crooked = s.crooked;
+        now.clutterBoxes = clutterBoxCount (s.clutter);
     }
-    return still;
+    return now;
 }
 
-StageMotion Editor::stageMotionNow (const RoomSnapshot& s) const
+StageMotion RoomView::motionNow (const RoomSnapshot& s) const
 {
     StageMotion m;
     m.colours = face.colours;
-    m.bounds = stageBounds;
+    m.bounds = getBounds();
     if (selectedView() != roomViewId)
         return m;
 
-    const auto st = stageBounds.toFloat();
+    const auto st = getBounds().toFloat();
     const auto [bl, br] = backWallEnds (s.size);
     m.source = handlePoint (s.sourceX, s.sourceY);
     m.listener = handlePoint (s.listenerX, s.listenerY);
@@ -284,7 +283,7 @@ StageMotion Editor::stageMotionNow (const RoomSnapshot& s) const
 
     // The level shows only through these colours, and the motion only where
     // a dot or a ring is drawn.
-    const float level = stageLevel();
+    const float level = this->level();
     const bool dotsMove = ! reducedMotion && reflectionDotsMove (level);
     const auto reflections = computeEarlyReflections (s);
     for (size_t i = 0; i < reflections.size(); ++i)
@@ -292,13 +291,13 @@ StageMotion Editor::stageMotionNow (const RoomSnapshot& s) const
         const auto& r = reflections[i];
         const bool shown = r.gain > 0.0f;
         m.pathColours[i] = shown ? reflectionLineColour (m.colours.accent, level, r.gain) : juce::Colour();
-        m.dots[i] = shown && dotsMove ? std::fmod (16.0f * r.delay + motionPhase, 1.0f) : -1.0f;
+        m.dots[i] = shown && dotsMove ? std::fmod (16.0f * r.delay + phase, 1.0f) : -1.0f;
     }
     if (! reducedMotion)
     {
-        m.ringColours = { ringColour (m.colours.accent, motionPhase, level), ringColour (m.colours.secondary, motionPhase, level) };
+        m.ringColours = { ringColour (m.colours.accent, phase, level), ringColour (m.colours.secondary, phase, level) };
         if (m.ringColours[0].getAlpha() != 0 || m.ringColours[1].getAlpha() != 0)
-            m.rings = motionPhase;
+            m.rings = phase;
         else
             m.ringColours = {};
     }
@@ -314,7 +313,7 @@ void paintStageStill (juce::Graphics& g, const StageStill& s)
     g.fillRoundedRectangle (st, 10.0f);
     g.setColour (c.secondary.withAlpha (0.38f));
     g.drawRoundedRectangle (st, 10.0f, 1.0f);
-    if (s.view != Editor::roomViewId)
+    if (s.view != roomViewId)
         paintAlternativeView (g, s);
     else
         paintRoomSketch (g, s);
@@ -405,59 +404,186 @@ void paintStageMotion (juce::Graphics& g, const StageMotion& m)
     g.drawText ("Listener", juce::Rectangle<int> (X + 81, Y + H - h, 68, h), juce::Justification::centredLeft, true);
 }
 
-Editor::HandleKeys::HandleKeys (Editor& e, bool isSource) : editor (e), source (isSource)
+// A floor-plan handle for the keyboard: Tab reaches it, the arrow keys move it
+// (Shift for fine steps), a screen reader names it. It lies over the painted
+// handle and lets the mouse through to the stage.
+class RoomView::HandleKeys : public juce::Component
 {
-    setWantsKeyboardFocus (true);
-    setInterceptsMouseClicks (false, false);
-    setTitle (source ? "Source position" : "Listener position");
-    setDescription ("Arrow keys move it on the floor plan; with Shift in fine steps.");
-    setHelpText (source ? "Where the sound starts." : "Where it is heard.");
-}
-
-bool Editor::HandleKeys::keyPressed (const juce::KeyPress& key)
-{
-    const int code = key.getKeyCode();
-    const bool horizontal = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
-    if (! horizontal && code != juce::KeyPress::upKey && code != juce::KeyPress::downKey)
-        return false;
-
-    // 1 % a press, 0.1 % with Shift: one change of one parameter, as one gesture.
-    const float step = key.getModifiers().isShiftDown() ? 0.001f : 0.01f;
-    const float sign = (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey) ? 1.0f : -1.0f;
-    const auto axis = horizontal ? (source ? Param::sourceX : Param::listenerX) : (source ? Param::sourceY : Param::listenerY);
-    auto& parameter = editor.processorRef.parameter (axis);
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValue() + sign * step));
-    parameter.endChangeGesture();
-    editor.placeHandleKeys();
-    editor.refreshAreas();
-    return true;
-}
-
-void Editor::HandleKeys::paint (juce::Graphics& g)
-{
-    if (! hasKeyboardFocus (false))
-        return;
-    g.setColour (editor.face.colours.secondary);
-    g.drawEllipse (getLocalBounds().toFloat().reduced (1.5f), 1.5f);
-}
-
-std::unique_ptr<juce::AccessibilityHandler> Editor::HandleKeys::createAccessibilityHandler()
-{
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::slider);
-}
-
-void Editor::placeHandleKeys()
-{
-    const auto s = processorRef.makeRoomSnapshot();
-    const bool shown = selectedView() == roomViewId;
-    for (auto* keys : { &sourceKeys, &listenerKeys })
+public:
+    HandleKeys (RoomView& v, bool isSource) : view (v), source (isSource)
     {
-        const bool isSource = keys == &sourceKeys;
-        const auto at = handlePoint (isSource ? s.sourceX : s.listenerX, isSource ? s.sourceY : s.listenerY);
+        setWantsKeyboardFocus (true);
+        setInterceptsMouseClicks (false, false);
+        setTitle (source ? "Source position" : "Listener position");
+        setDescription ("Arrow keys move it on the floor plan; with Shift in fine steps.");
+        setHelpText (source ? "Where the sound starts." : "Where it is heard.");
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        const int code = key.getKeyCode();
+        const bool horizontal = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
+        if (! horizontal && code != juce::KeyPress::upKey && code != juce::KeyPress::downKey)
+            return false;
+
+        // 1 % a press, 0.1 % with Shift: one change of one parameter, as one gesture.
+        const float step = key.getModifiers().isShiftDown() ? 0.001f : 0.01f;
+        const float sign = (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey) ? 1.0f : -1.0f;
+        const auto axis = horizontal ? (source ? Param::sourceX : Param::listenerX) : (source ? Param::sourceY : Param::listenerY);
+        auto& parameter = view.processor.parameter (axis);
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValue() + sign * step));
+        parameter.endChangeGesture();
+        view.refresh();
+        return true;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (! hasKeyboardFocus (false))
+            return;
+        g.setColour (view.face.colours.secondary);
+        g.drawEllipse (getLocalBounds().toFloat().reduced (1.5f), 1.5f);
+    }
+
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::slider);
+    }
+
+private:
+    RoomView& view;
+    const bool source;
+};
+
+RoomView::RoomView (Processor& p, const Face& f) : processor (p), face (f)
+{
+    setComponentID (componentId);
+    // The still part is kept as a picture; the moving part is drawn over it.
+    still.setComponentID (stillId);
+    still.setOpaque (true);
+    still.setBufferedToImage (true);
+    motion.setComponentID (motionId);
+    addAndMakeVisible (still);
+    addAndMakeVisible (motion);
+
+    sourceKeys = std::make_unique<HandleKeys> (*this, true);
+    listenerKeys = std::make_unique<HandleKeys> (*this, false);
+    addChildComponent (*sourceKeys);
+    addChildComponent (*listenerKeys);
+
+    viewBox.addItem ("Room View", roomViewId);
+    viewBox.addItem ("Reflection View", reflectionViewId);
+    viewBox.addItem ("Decay View", decayViewId);
+    viewBox.setSelectedId (roomViewId, juce::dontSendNotification);
+    viewBox.onChange = [this] { refresh(); };
+    addAndMakeVisible (viewBox);
+}
+
+RoomView::~RoomView() = default;
+
+void RoomView::setReducedMotion (bool reduced) { reducedMotion = reduced; }
+
+void RoomView::setMotionPhase (float p) { phase = p; }
+
+int RoomView::selectedView() const { return viewBox.getSelectedId(); }
+
+juce::Component& RoomView::handleKeys (bool source) noexcept { return source ? *sourceKeys : *listenerKeys; }
+
+void RoomView::tick()
+{
+    if (! reducedMotion)
+        phase = std::fmod (phase + 0.028f, 0.999f);
+    refresh();
+}
+
+void RoomView::refresh()
+{
+    const auto s = processor.makeRoomSnapshot();
+    placeHandleKeys (s);
+    still.show (stillNow (s));
+    motion.setVisible (selectedView() == roomViewId);
+    motion.show (motionNow (s));
+}
+
+void RoomView::resized()
+{
+    still.setBounds (getLocalBounds());
+    motion.setBounds (getLocalBounds());
+    viewBox.setBounds (getWidth() - 137, 9, 126, 25);
+    refresh();
+}
+
+// The keyboard handles lie over the painted ones, in the Room View only.
+void RoomView::placeHandleKeys (const RoomSnapshot& s)
+{
+    const bool shown = selectedView() == roomViewId;
+    for (auto* keys : { sourceKeys.get(), listenerKeys.get() })
+    {
+        const bool isSource = keys == sourceKeys.get();
+        const auto at = handlePoint (isSource ? s.sourceX : s.listenerX, isSource ? s.sourceY : s.listenerY) - getPosition().toFloat();
         keys->setBounds (juce::Rectangle<int> (26, 26).withCentre (at.roundToInt()));
         keys->setVisible (shown);
     }
+}
+
+void RoomView::mouseDown (const juce::MouseEvent& e)
+{
+    if (selectedView() != roomViewId)
+        return;
+    const auto s = processor.makeRoomSnapshot();
+    const auto at = inWindow (e.position);
+    const float toSource = at.getDistanceFrom (handlePoint (s.sourceX, s.sourceY));
+    const float toListener = at.getDistanceFrom (handlePoint (s.listenerX, s.listenerY));
+    draggingHandle = true;
+    draggingSource = toSource <= toListener;
+    beginHandleGesture (processor, draggingSource);
+    const auto target = floorPlanPosition (at);
+    lastHandleDrag = target;
+    handleDragOffset = {};
+    moveHandle (processor, draggingSource, target.x, target.y);
+    refresh();
+}
+
+void RoomView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! draggingHandle)
+        return;
+    // The handle follows the mouse; with Shift it moves a tenth as far, and
+    // keeps that distance from the mouse once Shift is let go.
+    const auto at = floorPlanPosition (inWindow (e.position));
+    if (e.mods.isShiftDown())
+        handleDragOffset -= (at - lastHandleDrag) * (float) (1.0 - Knob::fineFactor);
+    lastHandleDrag = at;
+    const auto target = at + handleDragOffset;
+    moveHandle (processor, draggingSource, target.x, target.y);
+    refresh();
+}
+
+void RoomView::mouseUp (const juce::MouseEvent&)
+{
+    if (! draggingHandle)
+        return;
+    endHandleGesture (processor, draggingSource);
+    draggingHandle = false;
+}
+
+juce::String RoomView::getTooltip() { return tooltipAt (getMouseXYRelative() + getPosition()); }
+
+juce::String RoomView::tooltipAt (juce::Point<int> mouse) const
+{
+    if (! getBounds().contains (mouse) || selectedView() != roomViewId)
+        return {};
+    const auto s = processor.makeRoomSnapshot();
+    const auto at = mouse.toFloat();
+    if (at.getDistanceFrom (handlePoint (s.sourceX, s.sourceY)) <= 14.0f)
+        return "Source. Drag to move where the sound starts in the main room.";
+    if (at.getDistanceFrom (handlePoint (s.listenerX, s.listenerY)) <= 14.0f)
+        return "Listener. Drag to move where you hear the room from.";
+    return {};
 }
 
 } // namespace hearthvane

@@ -6,7 +6,7 @@ using namespace testing_support;
 
 TEST_F (PresetFixture, AboutPanelQrCodeDecodesToTheTipPage)
 {
-    Editor::AboutPanel panel (palettes[2]);
+    AboutPanel panel (palettes[2]);
     const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (5, 5), palettes[2].background);
     for (int i = 0; i < 8; ++i) // the quiet zone is white

@@ -53,11 +53,11 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
     using R = juce::Rectangle<int>;
     auto& e = *editor;
     const std::pair<juce::Component*, R> table[] = {
-        { &e.bypassButton, R (941, 30, 94, 40) },
-        { &e.shuffleButton, R (809, 30, 126, 40) },
-        { &e.settingsButton, R (721, 30, 82, 40) },
-        { &e.lockOutputButton, R (940, 87, 95, 30) },
-        { &e.lockMixButton, R (845, 87, 89, 30) },
+        { &seam (e).bypassButton, R (941, 30, 94, 40) },
+        { &seam (e).shuffleButton, R (809, 30, 126, 40) },
+        { &seam (e).settingsButton, R (721, 30, 82, 40) },
+        { &seam (e).lockOutputButton, R (940, 87, 95, 30) },
+        { &seam (e).lockMixButton, R (845, 87, 89, 30) },
         { &rowOf (e).button (PresetRow::Control::previous), R (24, 87, 23, 30) },
         { &rowOf (e).button (PresetRow::Control::next), R (51, 87, 23, 30) },
         { &rowOf (e).menu(), R (79, 87, 304, 30) },
@@ -68,19 +68,19 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
         { &rowOf (e).button (PresetRow::Control::slotA), R (593, 87, 31, 30) },
         { &rowOf (e).button (PresetRow::Control::slotB), R (630, 87, 31, 30) },
         { &rowOf (e).button (PresetRow::Control::copyAToB), R (667, 87, 46, 30) },
-        { &e.viewBox, R (713, 136, 126, 25) },
-        { &e.sliderFor (Param::door), R (866, 160, 168, 28) },
-        { &e.roomBox, R (866, 326, 168, 26) },
-        { &e.adjacentBox, R (866, 370, 168, 26) },
-        { &e.freezeButton, R (25, 587, 85, 34) },
-        { &e.bloomButton, R (116, 587, 85, 34) },
-        { &e.clearButton, R (207, 587, 85, 34) },
-        { &e.sliderFor (Param::highPass), R (314, 573, 130, 63) },
-        { &e.sliderFor (Param::lowPass), R (454, 573, 131, 63) },
-        { &e.sliderFor (Param::output), R (595, 573, 131, 63) },
-        { &e.autoGainButton, R (735, 587, 87, 34) },
-        { &e.makerLink, R (22, 649, 198, 26) },
-        { &e.aboutButton, R (972, 649, 66, 26) },
+        { &viewOf (e).viewChoice(), R (713, 136, 126, 25) },
+        { &seam (e).knobFor (Param::door), R (866, 160, 168, 28) },
+        { &doorOf (e).roomChoice(), R (866, 326, 168, 26) },
+        { &doorOf (e).adjacentChoice(), R (866, 370, 168, 26) },
+        { &seam (e).freezeButton, R (25, 587, 85, 34) },
+        { &seam (e).bloomButton, R (116, 587, 85, 34) },
+        { &seam (e).clearButton, R (207, 587, 85, 34) },
+        { &seam (e).knobFor (Param::highPass), R (314, 573, 130, 63) },
+        { &seam (e).knobFor (Param::lowPass), R (454, 573, 131, 63) },
+        { &seam (e).knobFor (Param::output), R (595, 573, 131, 63) },
+        { &seam (e).autoGainButton, R (735, 587, 87, 34) },
+        { &seam (e).makerLink, R (22, 649, 198, 26) },
+        { &seam (e).aboutButton, R (972, 649, 66, 26) },
     };
     EXPECT_EQ (e.getWidth(), 1060);
     EXPECT_EQ (e.getHeight(), 690);
@@ -88,19 +88,19 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
     for (const auto& [component, bounds] : table)
         EXPECT_EQ (e.getLocalArea (component, component->getLocalBounds()), bounds)
             << component->getName() << " " << component->getComponentID();
-    EXPECT_EQ (e.stageBounds, R (22, 127, 828, 270));
-    EXPECT_EQ (e.doorPanelBounds, R (866, 128, 168, 268));
-    EXPECT_EQ (e.meterBounds, R (834, 564, 196, 81));
-    EXPECT_EQ (e.dividerY, 540);
-    juce::Component* knobs[] { &e.sliderFor (Param::size),
-                               &e.sliderFor (Param::clutter),
-                               &e.sliderFor (Param::crooked),
-                               &e.sliderFor (Param::reflection),
-                               &e.sliderFor (Param::damp),
-                               &e.sliderFor (Param::decay),
-                               &e.distanceSlider,
-                               &e.sliderFor (Param::width),
-                               &e.sliderFor (Param::mix) };
+    EXPECT_EQ (viewOf (e).getBounds(), R (22, 127, 828, 270));
+    EXPECT_EQ (doorOf (e).getBounds(), R (866, 128, 168, 268));
+    EXPECT_EQ (metersOf (e).getBounds(), R (834, 564, 196, 81));
+    EXPECT_EQ (seam (e).dividerY, 540);
+    juce::Component* knobs[] { &seam (e).knobFor (Param::size),
+                               &seam (e).knobFor (Param::clutter),
+                               &seam (e).knobFor (Param::crooked),
+                               &seam (e).knobFor (Param::reflection),
+                               &seam (e).knobFor (Param::damp),
+                               &seam (e).knobFor (Param::decay),
+                               &seam (e).distance,
+                               &seam (e).knobFor (Param::width),
+                               &seam (e).knobFor (Param::mix) };
     for (int k = 0; k < 9; ++k)
         EXPECT_EQ (knobs[k]->getBounds(), R (25 + 112 * k, 442, 106, 87)) << k;
 }
@@ -108,29 +108,29 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
 TEST_F (EditorFixture, LayoutAtTheSizeLimits)
 {
     auto& e = *editor;
-    e.setSize (Editor::minimumWidth, Editor::minimumHeight);
+    e.setSize (windowSize::minimumWidth, windowSize::minimumHeight);
     EXPECT_EQ (e.getLocalArea (&rowOf (e).menu(), rowOf (e).menu().getLocalBounds()), juce::Rectangle<int> (79, 87, 191, 30));
-    EXPECT_EQ (e.stageBounds, juce::Rectangle<int> (22, 127, 616, 190));
-    EXPECT_EQ (e.doorPanelBounds, juce::Rectangle<int> (654, 128, 150, 188));
-    EXPECT_EQ (e.meterBounds, juce::Rectangle<int> (650, 484, 150, 81));
-    EXPECT_EQ (e.sliderFor (Param::size).getBounds(), juce::Rectangle<int> (25, 362, 81, 87));
-    EXPECT_EQ (e.sliderFor (Param::mix).getX(), 25 + 87 * 8);
+    EXPECT_EQ (viewOf (e).getBounds(), juce::Rectangle<int> (22, 127, 616, 190));
+    EXPECT_EQ (doorOf (e).getBounds(), juce::Rectangle<int> (654, 128, 150, 188));
+    EXPECT_EQ (metersOf (e).getBounds(), juce::Rectangle<int> (650, 484, 150, 81));
+    EXPECT_EQ (seam (e).knobFor (Param::size).getBounds(), juce::Rectangle<int> (25, 362, 81, 87));
+    EXPECT_EQ (seam (e).knobFor (Param::mix).getX(), 25 + 87 * 8);
 
-    e.setSize (Editor::maximumWidth, Editor::maximumHeight);
+    e.setSize (windowSize::maximumWidth, windowSize::maximumHeight);
     EXPECT_EQ (rowOf (e).menu().getWidth(), 304);
-    EXPECT_EQ (e.sliderFor (Param::size).getWidth(), 178);
-    EXPECT_EQ (e.doorPanelBounds.getWidth() + 8, Editor::maximumWidth / 6);
-    EXPECT_EQ (e.meterBounds.getWidth(), 230);
+    EXPECT_EQ (seam (e).knobFor (Param::size).getWidth(), 178);
+    EXPECT_EQ (doorOf (e).getBounds().getWidth() + 8, windowSize::maximumWidth / 6);
+    EXPECT_EQ (metersOf (e).getBounds().getWidth(), 230);
     for (auto p : { Param::highPass, Param::lowPass, Param::output })
     {
-        EXPECT_GE (e.sliderFor (p).getWidth(), 332);
-        EXPECT_LE (e.sliderFor (p).getWidth(), 333);
+        EXPECT_GE (seam (e).knobFor (p).getWidth(), 332);
+        EXPECT_LE (seam (e).knobFor (p).getWidth(), 333);
     }
 
     // Out-of-range requests are held to the limits.
     e.setBoundsConstrained ({ 0, 0, 400, 3000 });
-    EXPECT_EQ (e.getWidth(), Editor::minimumWidth);
-    EXPECT_EQ (e.getHeight(), Editor::maximumHeight);
+    EXPECT_EQ (e.getWidth(), windowSize::minimumWidth);
+    EXPECT_EQ (e.getHeight(), windowSize::maximumHeight);
 }
 
 TEST_F (EditorFixture, PaletteReachesTheFrameworkColours)
@@ -138,67 +138,68 @@ TEST_F (EditorFixture, PaletteReachesTheFrameworkColours)
     auto& e = *editor;
     for (int p = 0; p < numPalettes; ++p)
     {
-        e.palette = p;
-        e.applyPalette();
+        seam (e).palette = p;
+        seam (e).applyPalette();
         const auto& c = palettes[(size_t) p];
-        EXPECT_EQ (e.face.findColour (juce::TextButton::buttonColourId), c.panel);
-        EXPECT_EQ (e.face.findColour (juce::TextButton::buttonOnColourId), c.accent);
-        EXPECT_EQ (e.face.findColour (juce::TextButton::textColourOffId), c.text);
-        EXPECT_EQ (e.face.findColour (juce::TextButton::textColourOnId), c.background);
-        EXPECT_EQ (e.face.findColour (juce::Slider::textBoxTextColourId), c.text);
-        EXPECT_EQ (e.face.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
-        EXPECT_EQ (e.face.findColour (juce::Slider::textBoxBackgroundColourId), c.background);
-        EXPECT_EQ (e.face.findColour (juce::Slider::trackColourId), c.accent);
-        EXPECT_EQ (e.face.findColour (juce::Slider::thumbColourId), c.accent);
-        EXPECT_EQ (e.face.findColour (juce::ComboBox::backgroundColourId), c.panel);
-        EXPECT_EQ (e.face.findColour (juce::ComboBox::textColourId), c.text);
-        EXPECT_EQ (e.face.findColour (juce::ComboBox::outlineColourId), c.secondary.withAlpha (0.35f));
-        EXPECT_EQ (e.makerLink.findColour (juce::HyperlinkButton::textColourId), c.secondary);
+        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::buttonColourId), c.panel);
+        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::buttonOnColourId), c.accent);
+        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::textColourOffId), c.text);
+        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::textColourOnId), c.background);
+        EXPECT_EQ (seam (e).face.findColour (juce::Slider::textBoxTextColourId), c.text);
+        EXPECT_EQ (seam (e).face.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
+        EXPECT_EQ (seam (e).face.findColour (juce::Slider::textBoxBackgroundColourId), c.background);
+        EXPECT_EQ (seam (e).face.findColour (juce::Slider::trackColourId), c.accent);
+        EXPECT_EQ (seam (e).face.findColour (juce::Slider::thumbColourId), c.accent);
+        EXPECT_EQ (seam (e).face.findColour (juce::ComboBox::backgroundColourId), c.panel);
+        EXPECT_EQ (seam (e).face.findColour (juce::ComboBox::textColourId), c.text);
+        EXPECT_EQ (seam (e).face.findColour (juce::ComboBox::outlineColourId), c.secondary.withAlpha (0.35f));
+        EXPECT_EQ (seam (e).makerLink.findColour (juce::HyperlinkButton::textColourId), c.secondary);
         // The window background is the palette's.
         EXPECT_EQ (paintOf (e).getPixelAt (5, 5), c.background);
     }
     for (int from = 0; from < numPalettes; ++from)
         for (int i = 0; i < 20; ++i)
         {
-            e.palette = from;
-            e.shuffleColours();
-            EXPECT_NE (e.palette, from);
-            EXPECT_EQ (e.previousPalette, from);
+            seam (e).palette = from;
+            seam (e).shuffleColours();
+            EXPECT_NE (seam (e).palette, from);
+            EXPECT_EQ (seam (e).previousPalette, from);
         }
 }
 
 TEST_F (EditorFixture, FlatButtonsAndTheirMarkers)
 {
     auto& e = *editor;
-    for (auto* b : { &e.freezeButton, &e.bloomButton, &e.clearButton, &e.autoGainButton, &e.lockMixButton, &e.lockOutputButton })
+    for (auto* b : { &seam (e).freezeButton, &seam (e).bloomButton, &seam (e).clearButton, &seam (e).autoGainButton,
+                     &seam (e).lockMixButton, &seam (e).lockOutputButton })
         EXPECT_EQ (b->getComponentID(), "flat-control") << b->getButtonText();
-    for (auto* b : { &e.bypassButton, &e.settingsButton, &e.shuffleButton, &e.aboutButton, &rowOf (e).button (PresetRow::Control::undo),
-                     &rowOf (e).button (PresetRow::Control::slotA) })
+    for (auto* b : { &seam (e).bypassButton, &seam (e).settingsButton, &seam (e).shuffleButton, &seam (e).aboutButton,
+                     &rowOf (e).button (PresetRow::Control::undo), &rowOf (e).button (PresetRow::Control::slotA) })
         EXPECT_NE (b->getComponentID(), "flat-control") << b->getButtonText();
 
     // A lit flat button: fill 18 % of the way from panel to accent.
     set (processor, Param::freeze, 1);
     const auto image = paintOf (e);
-    const auto fill = image.getPixelAt (e.freezeButton.getX() + 10, e.freezeButton.getY() + 5);
+    const auto fill = image.getPixelAt (seam (e).freezeButton.getX() + 10, seam (e).freezeButton.getY() + 5);
     const auto& c = palettes[0];
     EXPECT_EQ (fill, c.panel.interpolatedWith (c.accent, 0.18f));
-    EXPECT_EQ (image.getPixelAt (e.bloomButton.getX() + 10, e.bloomButton.getY() + 5), c.panel);
+    EXPECT_EQ (image.getPixelAt (seam (e).bloomButton.getX() + 10, seam (e).bloomButton.getY() + 5), c.panel);
 }
 
 TEST_F (EditorFixture, DistanceKnobFollowsThePositions)
 {
     auto& e = *editor;
-    EXPECT_NEAR (e.distanceSlider.getMaximum(), 3.82, 0.01);
-    EXPECT_NEAR (e.distanceSlider.getValue(), 2.46, 0.01);
-    EXPECT_NEAR (e.distanceStep[0], 0.199f, 0.001f);
-    EXPECT_NEAR (e.distanceStep[1], 0.09f, 0.005f);
+    EXPECT_NEAR (seam (e).distance.getMaximum(), 3.82, 0.01);
+    EXPECT_NEAR (seam (e).distance.getValue(), 2.46, 0.01);
+    EXPECT_NEAR (seam (e).distance.step().x, 0.199f, 0.001f);
+    EXPECT_NEAR (seam (e).distance.step().y, 0.09f, 0.005f);
 
     GestureLog log;
     processor.addListener (&log);
     const float sourceX = processor.value (Param::sourceX), sourceY = processor.value (Param::sourceY);
     const float directionBefore =
         std::atan2 ((processor.value (Param::listenerY) - sourceY) * 3.8f, (processor.value (Param::listenerX) - sourceX) * 4.7f);
-    e.distanceSlider.setValue (1.0, juce::sendNotificationSync); // a typed value: one gesture of its own
+    seam (e).distance.setValue (1.0, juce::sendNotificationSync); // a typed value: one gesture of its own
     processor.removeListener (&log);
 
     EXPECT_EQ (processor.value (Param::sourceX), sourceX);
@@ -214,37 +215,41 @@ TEST_F (EditorFixture, DistanceKnobFollowsThePositions)
     // A room of another size changes range and value without moving anyone.
     set (processor, Param::size, 200);
     e.timerCallback();
-    EXPECT_NEAR (e.distanceSlider.getValue(), 2.0, 0.02);
-    EXPECT_NEAR (e.distanceSlider.getMaximum(), 2.0 * 3.82, 0.05);
+    EXPECT_NEAR (seam (e).distance.getValue(), 2.0, 0.02);
+    EXPECT_NEAR (seam (e).distance.getMaximum(), 2.0 * 3.82, 0.05);
 }
 
 TEST_F (EditorFixture, DistanceTurnsInwardsFromTheEdge)
 {
     auto& e = *editor;
-    set (processor, Param::sourceX, 100);
+    // The listener due east of the source: the knob's line points out through the wall x = 1.
+    set (processor, Param::sourceX, 50);
     set (processor, Param::sourceY, 50);
     set (processor, Param::listenerX, 100);
     set (processor, Param::listenerY, 50);
-    e.distanceDirection = { 1.0f, 0.0f }; // remembered: pointing out through the wall x = 1
-    e.syncDistance();
-    EXPECT_EQ (e.distanceSlider.getValue(), 0.0);
-    EXPECT_NEAR (e.distanceDirection[0], -1.0f, 1e-5f); // towards the centre
-    EXPECT_NEAR (e.distanceSlider.getMaximum(), 4.7, 0.01); // through the centre to the opposite wall
+    seam (e).distance.sync();
+    EXPECT_NEAR (seam (e).distance.direction().x, 1.0f, 1e-5f);
+    // The source reaches the wall and the listener: the line is remembered, pointing out.
+    set (processor, Param::sourceX, 100);
+    seam (e).distance.sync();
+    EXPECT_EQ (seam (e).distance.getValue(), 0.0);
+    EXPECT_NEAR (seam (e).distance.direction().x, -1.0f, 1e-5f); // towards the centre
+    EXPECT_NEAR (seam (e).distance.getMaximum(), 4.7, 0.01); // through the centre to the opposite wall
 
-    EXPECT_NEAR (Editor::rayExitDistance ({ 0.24f, 0.42f }, { 0.199f, 0.09f }, 4.7f, 3.8f), (1.0f - 0.24f) / 0.199f, 1e-4f);
-    EXPECT_NEAR (Editor::rayExitDistance ({ 0.5f, 0.5f }, { 0.0f, 0.0f }, 3.0f, 4.0f), 5.0f, 1e-6f);
+    EXPECT_NEAR (rayExitDistance ({ 0.24f, 0.42f }, { 0.199f, 0.09f }, 4.7f, 3.8f), (1.0f - 0.24f) / 0.199f, 1e-4f);
+    EXPECT_NEAR (rayExitDistance ({ 0.5f, 0.5f }, { 0.0f, 0.0f }, 3.0f, 4.0f), 5.0f, 1e-6f);
 }
 
 TEST_F (EditorFixture, HandlePlaneMapsBothWays)
 {
     auto& e = *editor;
-    const auto st = e.stageBounds;
-    EXPECT_EQ (e.handlePoint (0.0f, 0.0f), juce::Point<float> (float (st.getX() + 58), float (st.getY() + 65)));
-    EXPECT_EQ (e.handlePoint (1.0f, 1.0f), juce::Point<float> (float (st.getRight() - 58), float (st.getBottom() - 65)));
+    const auto st = viewOf (e).getBounds();
+    EXPECT_EQ (viewOf (e).handlePoint (0.0f, 0.0f), juce::Point<float> (float (st.getX() + 58), float (st.getY() + 65)));
+    EXPECT_EQ (viewOf (e).handlePoint (1.0f, 1.0f), juce::Point<float> (float (st.getRight() - 58), float (st.getBottom() - 65)));
     for (float x : { 0.0f, 0.24f, 0.73f, 1.0f })
         for (float y : { 0.0f, 0.42f, 1.0f })
         {
-            const auto back = e.floorPlanPosition (e.handlePoint (x, y));
+            const auto back = viewOf (e).floorPlanPosition (viewOf (e).handlePoint (x, y));
             EXPECT_NEAR (back.x, x, 1e-5f);
             EXPECT_NEAR (back.y, y, 1e-5f);
         }
@@ -255,13 +260,14 @@ TEST_F (EditorFixture, DraggingAHandleIsOneGesturePerParameter)
     auto& e = *editor;
     GestureLog log;
     processor.addListener (&log);
-    const auto listener = e.handlePoint (0.73f, 0.65f);
-    e.mouseDown (mouseAt (e, listener + juce::Point<float> (3.0f, 2.0f))); // nearer the listener
-    EXPECT_TRUE (e.draggingHandle);
-    EXPECT_FALSE (e.draggingSource);
-    e.mouseDrag (mouseAt (e, e.handlePoint (0.5f, 0.25f), true));
-    e.mouseDrag (mouseAt (e, { -500.0f, 2000.0f }, true)); // far outside: clamped to the plan
-    e.mouseUp (mouseAt (e, { -500.0f, 2000.0f }, true));
+    WindowMouse mouse (e);
+    const auto listener = viewOf (e).handlePoint (0.73f, 0.65f);
+    mouse.down (listener + juce::Point<float> (3.0f, 2.0f)); // nearer the listener, which jumps under the mouse
+    EXPECT_GT (processor.value (Param::listenerX), 73.0f);
+    EXPECT_FLOAT_EQ (processor.value (Param::sourceX), 24.0f);
+    mouse.drag (viewOf (e).handlePoint (0.5f, 0.25f));
+    mouse.drag ({ -500.0f, 2000.0f }); // far outside: clamped to the plan
+    mouse.up ({ -500.0f, 2000.0f });
     processor.removeListener (&log);
 
     EXPECT_FLOAT_EQ (processor.value (Param::listenerX), 0.0f);
@@ -272,15 +278,16 @@ TEST_F (EditorFixture, DraggingAHandleIsOneGesturePerParameter)
         EXPECT_EQ (log.begins[(int) p], 1);
         EXPECT_EQ (log.ends[(int) p], 1);
     }
-    EXPECT_FALSE (e.draggingHandle);
+    mouse.drag (viewOf (e).handlePoint (0.5f, 0.5f)); // released: the drag is over
+    EXPECT_FLOAT_EQ (processor.value (Param::listenerX), 0.0f);
 
     // The nearer handle wins, the source on a tie.
     set (processor, Param::listenerX, 24);
     set (processor, Param::listenerY, 42);
-    e.mouseDown (mouseAt (e, e.handlePoint (0.9f, 0.9f)));
-    EXPECT_TRUE (e.draggingSource);
-    e.mouseUp (mouseAt (e, e.handlePoint (0.9f, 0.9f)));
+    mouse.down (viewOf (e).handlePoint (0.9f, 0.9f));
+    mouse.up (viewOf (e).handlePoint (0.9f, 0.9f));
     EXPECT_NEAR (processor.value (Param::sourceX), 90.0f, 0.06f);
+    EXPECT_FLOAT_EQ (processor.value (Param::listenerX), 24.0f);
 }
 
 TEST_F (EditorFixture, PressesOutsideTheStageOrInOtherViewsDoNothing)
@@ -289,16 +296,17 @@ TEST_F (EditorFixture, PressesOutsideTheStageOrInOtherViewsDoNothing)
     GestureLog log;
     processor.addListener (&log);
     const auto before = allValues (processor);
-    e.mouseDown (mouseAt (e, { 5.0f, 5.0f }));
-    e.mouseUp (mouseAt (e, { 5.0f, 5.0f }));
-    e.mouseDown (mouseAt (e, { float (e.stageBounds.getRight()), float (e.stageBounds.getCentreY()) }));
-    e.mouseUp (mouseAt (e, { 0.0f, 0.0f }));
-    for (int view : { Editor::reflectionViewId, Editor::decayViewId })
+    WindowMouse mouse (e);
+    mouse.down ({ 5.0f, 5.0f });
+    mouse.up ({ 5.0f, 5.0f });
+    mouse.down ({ float (viewOf (e).getBounds().getRight()), float (viewOf (e).getBounds().getCentreY()) });
+    mouse.up ({ 0.0f, 0.0f });
+    for (int view : { reflectionViewId, decayViewId })
     {
-        e.viewBox.setSelectedId (view, juce::sendNotificationSync);
-        e.mouseDown (mouseAt (e, e.stageBounds.getCentre().toFloat()));
-        e.mouseDrag (mouseAt (e, e.stageBounds.getCentre().toFloat() + juce::Point<float> (40.0f, 0.0f), true));
-        e.mouseUp (mouseAt (e, e.stageBounds.getCentre().toFloat()));
+        viewOf (e).viewChoice().setSelectedId (view, juce::sendNotificationSync);
+        mouse.down (viewOf (e).getBounds().getCentre().toFloat());
+        mouse.drag (viewOf (e).getBounds().getCentre().toFloat() + juce::Point<float> (40.0f, 0.0f));
+        mouse.up (viewOf (e).getBounds().getCentre().toFloat());
     }
     processor.removeListener (&log);
     EXPECT_EQ (allValues (processor), before);
@@ -309,16 +317,16 @@ TEST_F (EditorFixture, ReducedMotionFreezesThePhase)
 {
     auto& e = *editor;
     e.timerCallback();
-    const float moving = e.motionPhase;
+    const float moving = viewOf (e).motionPhase();
     EXPECT_NEAR (moving, 0.028f, 1e-6f);
     for (int i = 0; i < 40; ++i)
         e.timerCallback();
-    EXPECT_LT (e.motionPhase, 0.999f);
-    e.reducedMotion = true;
-    const float held = e.motionPhase;
+    EXPECT_LT (viewOf (e).motionPhase(), 0.999f);
+    seam (e).setReducedMotion (true);
+    const float held = viewOf (e).motionPhase();
     for (int i = 0; i < 10; ++i)
         e.timerCallback();
-    EXPECT_EQ (e.motionPhase, held);
+    EXPECT_EQ (viewOf (e).motionPhase(), held);
 }
 
 TEST_F (EditorFixture, ReducedMotionDrawsNoDotsOrRings)
@@ -326,12 +334,12 @@ TEST_F (EditorFixture, ReducedMotionDrawsNoDotsOrRings)
     auto& e = *editor;
     processor.meters.inputLeft.store (0.5f);
     auto stageOf = [&e] (float phase) {
-        e.motionPhase = phase;
-        e.refreshAreas();
-        return paintOf (e).getClippedImage (e.stageBounds);
+        viewOf (e).setMotionPhase (phase);
+        seam (e).refreshParts();
+        return paintOf (e).getClippedImage (viewOf (e).getBounds());
     };
     EXPECT_GT (differingPixels (stageOf (0.1f), stageOf (0.6f)), 0);
-    e.reducedMotion = true;
+    seam (e).setReducedMotion (true);
     EXPECT_EQ (differingPixels (stageOf (0.1f), stageOf (0.6f)), 0);
 }
 
@@ -339,14 +347,14 @@ TEST_F (EditorFixture, BypassTextUndoRedoFollowTheProcessor)
 {
     auto& e = *editor;
     e.timerCallback();
-    EXPECT_EQ (e.bypassButton.getButtonText(), "Bypass");
+    EXPECT_EQ (seam (e).bypassButton.getButtonText(), "Bypass");
     EXPECT_FALSE (rowOf (e).button (PresetRow::Control::undo).isEnabled());
     EXPECT_FALSE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
 
     processor.parameter (Param::bypass).setValueNotifyingHost (1.0f); // as the host's own switch does
     e.timerCallback();
-    EXPECT_EQ (e.bypassButton.getButtonText(), "Bypassed");
-    EXPECT_TRUE (e.bypassButton.getToggleState());
+    EXPECT_EQ (seam (e).bypassButton.getButtonText(), "Bypassed");
+    EXPECT_TRUE (seam (e).bypassButton.getToggleState());
 
     processor.undoManager.beginNewTransaction();
     set (processor, Param::mix, 70);
@@ -364,17 +372,17 @@ TEST_F (EditorFixture, BloomIsHeldForExactlyThePress)
     auto& e = *editor;
     GestureLog log;
     processor.addListener (&log);
-    e.bloomButton.setState (juce::Button::buttonOver);
-    e.bloomButton.setState (juce::Button::buttonNormal);
+    seam (e).bloomButton.setState (juce::Button::buttonOver);
+    seam (e).bloomButton.setState (juce::Button::buttonNormal);
     EXPECT_FALSE (processor.isOn (Param::bloom));
-    e.bloomButton.setState (juce::Button::buttonDown);
+    seam (e).bloomButton.setState (juce::Button::buttonDown);
     EXPECT_TRUE (processor.isOn (Param::bloom));
-    e.bloomButton.setState (juce::Button::buttonNormal);
+    seam (e).bloomButton.setState (juce::Button::buttonNormal);
     EXPECT_FALSE (processor.isOn (Param::bloom));
     EXPECT_EQ (log.begins[(int) Param::bloom], 1);
     EXPECT_EQ (log.ends[(int) Param::bloom], 1);
 
-    e.bloomButton.setState (juce::Button::buttonDown);
+    seam (e).bloomButton.setState (juce::Button::buttonDown);
     EXPECT_TRUE (processor.isOn (Param::bloom));
     editor.reset(); // the window closes mid-hold
     processor.removeListener (&log);
@@ -386,25 +394,25 @@ TEST_F (EditorFixture, ClearReleasesFreezeAndFlashes)
 {
     auto& e = *editor;
     set (processor, Param::freeze, 1);
-    e.clearButton.onClick();
+    seam (e).clearButton.onClick();
     EXPECT_FALSE (processor.isOn (Param::freeze));
     EXPECT_TRUE (processor.clearRequested.load());
-    EXPECT_TRUE ((bool) e.clearButton.getProperties()["flash"]);
+    EXPECT_TRUE ((bool) seam (e).clearButton.getProperties()["flash"]);
     EXPECT_FALSE (processor.isOn (Param::clear));
     juce::Thread::sleep (200);
     e.timerCallback();
-    EXPECT_FALSE ((bool) e.clearButton.getProperties()["flash"]);
+    EXPECT_FALSE ((bool) seam (e).clearButton.getProperties()["flash"]);
 }
 
 TEST_F (EditorFixture, HandleTooltips)
 {
     auto& e = *editor;
-    auto tipAt = [&e] (juce::Point<float> p) { return e.tooltipAt (p.roundToInt()); };
-    const auto source = e.handlePoint (0.24f, 0.42f), listener = e.handlePoint (0.73f, 0.65f);
+    auto tipAt = [&e] (juce::Point<float> p) { return viewOf (e).tooltipAt (p.roundToInt()); };
+    const auto source = viewOf (e).handlePoint (0.24f, 0.42f), listener = viewOf (e).handlePoint (0.73f, 0.65f);
     EXPECT_EQ (tipAt (source + juce::Point<float> (13.0f, 0.0f)), "Source. Drag to move where the sound starts in the main room.");
     EXPECT_EQ (tipAt (listener), "Listener. Drag to move where you hear the room from.");
     EXPECT_EQ (tipAt (listener + juce::Point<float> (0.0f, 16.0f)), "");
-    e.viewBox.setSelectedId (Editor::decayViewId, juce::sendNotificationSync);
+    viewOf (e).viewChoice().setSelectedId (decayViewId, juce::sendNotificationSync);
     EXPECT_EQ (tipAt (source), "");
 }
 
@@ -414,14 +422,14 @@ TEST (EditorViews, AlternativeViewLabels)
     RoomSnapshot kitchen;
     // The longest reflection of the defaults (about 14.1 ms) is shorter than the
     // 35 ms floor of the time axis, which therefore spans 35 ms.
-    EXPECT_NEAR (alternativeViewSpan (kitchen, Editor::reflectionViewId), 0.035f, 1e-7f);
-    EXPECT_EQ (alternativeViewLabels (kitchen, Editor::reflectionViewId), (Labels { "0 ms", "9 ms", "18 ms", "26 ms", "35 ms" }));
-    EXPECT_EQ (alternativeViewLabels (kitchen, Editor::decayViewId), (Labels { "0.0 s", "0.3 s", "0.7 s", "1.0 s", "1.4 s" }));
+    EXPECT_NEAR (alternativeViewSpan (kitchen, reflectionViewId), 0.035f, 1e-7f);
+    EXPECT_EQ (alternativeViewLabels (kitchen, reflectionViewId), (Labels { "0 ms", "9 ms", "18 ms", "26 ms", "35 ms" }));
+    EXPECT_EQ (alternativeViewLabels (kitchen, decayViewId), (Labels { "0.0 s", "0.3 s", "0.7 s", "1.0 s", "1.4 s" }));
 
     RoomSnapshot porch;
     porch.room = 5;
     porch.decay = 0.15f;
-    EXPECT_FLOAT_EQ (alternativeViewSpan (porch, Editor::decayViewId), 0.25f);
+    EXPECT_FLOAT_EQ (alternativeViewSpan (porch, decayViewId), 0.25f);
 
     RoomSnapshot stairwell;
     stairwell.room = 2;
@@ -431,13 +439,13 @@ TEST (EditorViews, AlternativeViewLabels)
     for (const auto& r : computeEarlyReflections (stairwell))
         longest = std::max (longest, r.delay);
     EXPECT_NEAR (longest * 1000.0f, 15.2f, 0.1f);
-    EXPECT_FLOAT_EQ (alternativeViewSpan (stairwell, Editor::reflectionViewId), 0.035f);
+    EXPECT_FLOAT_EQ (alternativeViewSpan (stairwell, reflectionViewId), 0.035f);
 
     RoomSnapshot far;
     far.room = 5;
     far.size = 2.0f;
     far.sourceX = far.listenerX = 0.0f;
-    EXPECT_GT (alternativeViewSpan (far, Editor::reflectionViewId), 0.035f); // long rooms stretch the axis
+    EXPECT_GT (alternativeViewSpan (far, reflectionViewId), 0.035f); // long rooms stretch the axis
 }
 
 TEST (EditorViews, ClutterBoxesAndDoorPassage)
@@ -456,8 +464,8 @@ TEST_F (EditorFixture, MetersShowTheClipDot)
     auto& e = *editor;
     const juce::Colour clip (0xFFFF857C);
     auto clipDotShown = [&] {
-        e.refreshAreas();
-        return showsColour (paintOf (e).getClippedImage (e.meterBounds.expanded (2)), clip);
+        seam (e).refreshParts();
+        return showsColour (paintOf (e).getClippedImage (metersOf (e).getBounds().expanded (2)), clip);
     };
     processor.meters.outputLeft.store (0.99f);
     EXPECT_FALSE (clipDotShown());
@@ -504,31 +512,31 @@ TEST_F (EditorFixture, DraggingTheDistanceKnobIsOneGesture)
     auto& e = *editor;
     GestureLog log;
     processor.addListener (&log);
-    e.distanceSlider.onDragStart();
-    const double range = e.distanceSlider.getMaximum();
+    seam (e).distance.onDragStart();
+    const double range = seam (e).distance.getMaximum();
     for (double v : { 1.0, 1.5, 2.0, 3.0 })
     {
-        e.distanceSlider.setValue (v, juce::sendNotificationSync);
+        seam (e).distance.setValue (v, juce::sendNotificationSync);
         e.timerCallback(); // no resync under the mouse: the range stays
-        EXPECT_EQ (e.distanceSlider.getMaximum(), range);
+        EXPECT_EQ (seam (e).distance.getMaximum(), range);
     }
-    e.distanceSlider.onDragEnd();
+    seam (e).distance.onDragEnd();
     processor.removeListener (&log);
     for (auto p : { Param::listenerX, Param::listenerY })
     {
         EXPECT_EQ (log.begins[(int) p], 1);
         EXPECT_EQ (log.ends[(int) p], 1);
     }
-    EXPECT_NEAR (e.distanceSlider.getValue(), 3.0, 0.02);
-    EXPECT_FALSE (e.distanceDragging);
+    EXPECT_NEAR (seam (e).distance.getValue(), 3.0, 0.02);
+    EXPECT_FALSE (seam (e).distance.isDragging());
 }
 
 TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
 {
     auto& e = *editor;
-    const std::pair<int, int> sizes[] { { Editor::minimumWidth, Editor::minimumHeight },
+    const std::pair<int, int> sizes[] { { windowSize::minimumWidth, windowSize::minimumHeight },
                                         { 1060, 690 },
-                                        { Editor::maximumWidth, Editor::maximumHeight } };
+                                        { windowSize::maximumWidth, windowSize::maximumHeight } };
     for (const auto& [w, h] : sizes)
     {
         e.setSize (w, h);
@@ -540,7 +548,7 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
                 continue;
             const auto original = button->getButtonText();
             juce::StringArray texts (original);
-            if (button == &e.bypassButton)
+            if (button == &seam (e).bypassButton)
                 texts = { "Bypass", "Bypassed" };
             for (const auto& text : texts)
             {
@@ -557,13 +565,13 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
         EXPECT_GE (checked, 17);
 
         // The door squares and the knob captions are painted, not components.
-        const float side = e.doorSquareSide();
+        const float side = doorOf (e).squareSide();
         for (auto* text : { "Main", "Next" })
             EXPECT_LE (textWidth (doorSquareFont (side), text), std::floor (side) - 4.0f) << text << " at " << w << "x" << h;
         for (auto p : { Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay, Param::width, Param::mix,
                         Param::highPass, Param::lowPass, Param::output })
         {
-            const auto& knob = e.sliderFor (p);
+            const auto& knob = seam (e).knobFor (p);
             EXPECT_LE (textWidth (juce::Font (juce::FontOptions (12.0f)), knob.getName()), (float) knob.getWidth())
                 << knob.getName().toStdString() << " at " << w << "x" << h;
         }
@@ -575,25 +583,25 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
     auto& e = *editor;
     GestureLog log;
     processor.addListener (&log);
-    ASSERT_TRUE (e.sourceKeys.getWantsKeyboardFocus());
-    ASSERT_TRUE (e.listenerKeys.getWantsKeyboardFocus());
-    EXPECT_TRUE (e.sourceKeys.isVisible());
+    ASSERT_TRUE (viewOf (e).handleKeys (true).getWantsKeyboardFocus());
+    ASSERT_TRUE (viewOf (e).handleKeys (false).getWantsKeyboardFocus());
+    EXPECT_TRUE (viewOf (e).handleKeys (true).isVisible());
     // Over the painted handle, letting the mouse through.
-    EXPECT_EQ (e.sourceKeys.getBounds().getCentre(), e.handlePoint (0.24f, 0.42f).roundToInt());
+    EXPECT_EQ (boundsInWindow (e, viewOf (e).handleKeys (true)).getCentre(), viewOf (e).handlePoint (0.24f, 0.42f).roundToInt());
     bool selfClicks = true, childClicks = true;
-    e.sourceKeys.getInterceptsMouseClicks (selfClicks, childClicks);
+    viewOf (e).handleKeys (true).getInterceptsMouseClicks (selfClicks, childClicks);
     EXPECT_FALSE (selfClicks);
 
     const auto right = juce::KeyPress (juce::KeyPress::rightKey);
     const auto fineUp = juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0);
     const auto left = juce::KeyPress (juce::KeyPress::leftKey);
-    EXPECT_TRUE (e.sourceKeys.keyPressed (right));
+    EXPECT_TRUE (viewOf (e).handleKeys (true).keyPressed (right));
     EXPECT_NEAR (processor.value (Param::sourceX), 25.0f, 1e-3f);
-    EXPECT_TRUE (e.sourceKeys.keyPressed (fineUp));
+    EXPECT_TRUE (viewOf (e).handleKeys (true).keyPressed (fineUp));
     EXPECT_NEAR (processor.value (Param::sourceY), 41.9f, 1e-3f);
-    EXPECT_TRUE (e.listenerKeys.keyPressed (left));
+    EXPECT_TRUE (viewOf (e).handleKeys (false).keyPressed (left));
     EXPECT_NEAR (processor.value (Param::listenerX), 72.0f, 1e-3f);
-    EXPECT_FALSE (e.listenerKeys.keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (viewOf (e).handleKeys (false).keyPressed (juce::KeyPress ('a')));
     // Each press: one gesture on the one parameter it moves.
     EXPECT_EQ (log.begins[(int) Param::sourceX], 1);
     EXPECT_EQ (log.ends[(int) Param::sourceX], 1);
@@ -601,13 +609,13 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
     EXPECT_EQ (log.begins[(int) Param::listenerX], 1);
     EXPECT_EQ (log.begins.count ((int) Param::listenerY), 0u);
     // The keyboard handle follows.
-    EXPECT_EQ (e.sourceKeys.getBounds().getCentre(),
-               e.handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f).roundToInt());
+    EXPECT_EQ (boundsInWindow (e, viewOf (e).handleKeys (true)).getCentre(),
+               viewOf (e).handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f).roundToInt());
     processor.removeListener (&log);
 
     // Hidden in the other views.
-    e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync);
-    EXPECT_FALSE (e.sourceKeys.isVisible());
+    viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync);
+    EXPECT_FALSE (viewOf (e).handleKeys (true).isVisible());
 
     // Every control has a name for a screen reader.
     for (auto* child : controlsOf (e))
@@ -627,7 +635,7 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
     // window asks for nothing. Controls repaint themselves when they change,
     // so they are left out here.
     auto& e = *editor;
-    const auto areas = e.areas();
+    const auto areas = areasOf (e);
     const auto hideControls = [&] {
         for (auto* child : e.getChildren())
             if (std::find (areas.begin(), areas.end(), child) == areas.end())
@@ -674,24 +682,24 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
           },
           2, false },
         { "another room", [&] { set (processor, Param::room, 4); }, 2, false },
-        { "reflection view", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); }, 2, false },
+        { "reflection view", [&] { viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync); }, 2, false },
         { "decay view with a longer decay", [&] { set (processor, Param::decay, 6); }, 2, false },
         { "back to the room, reduced motion",
           [&] {
-              e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync);
-              e.reducedMotion = true;
+              viewOf (e).viewChoice().setSelectedId (roomViewId, juce::sendNotificationSync);
+              seam (e).setReducedMotion (true);
           },
           2, false },
         { "reduced motion with sound, idle", [] {}, 4, true },
         { "motion again, sound fading",
           [&] {
-              e.reducedMotion = false;
+              seam (e).setReducedMotion (false);
               setLevels (0.004f, 0.001f, 0.0f);
           },
           3, false },
         { "silence, the rings fade", [&] { setLevels (0, 0, 0); }, 1, false },
         { "silence, nothing moving, idle", [] {}, 4, true },
-        { "another palette", [&] { e.shuffleColours(); }, 2, false, true },
+        { "another palette", [&] { seam (e).shuffleColours(); }, 2, false, true },
     };
 
     hideControls();
@@ -757,16 +765,17 @@ TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
               set (processor, Param::listenerX, 100);
               set (processor, Param::listenerY, 0);
           } },
-        { "reflection view", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); } },
-        { "decay view", [&] { e.viewBox.setSelectedId (Editor::decayViewId, juce::sendNotificationSync); } },
+        { "reflection view", [&] { viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync); } },
+        { "decay view", [&] { viewOf (e).viewChoice().setSelectedId (decayViewId, juce::sendNotificationSync); } },
         { "room view, another palette",
           [&] {
-              e.viewBox.setSelectedId (Editor::roomViewId, juce::sendNotificationSync);
-              e.shuffleColours();
+              viewOf (e).viewChoice().setSelectedId (roomViewId, juce::sendNotificationSync);
+              seam (e).shuffleColours();
           } },
-        { "smallest", [&] { e.setSize (Editor::minimumWidth, Editor::minimumHeight); } },
-        { "largest", [&] { e.setSize (Editor::maximumWidth, Editor::maximumHeight); } },
-        { "reflection view at the largest size", [&] { e.viewBox.setSelectedId (Editor::reflectionViewId, juce::sendNotificationSync); } },
+        { "smallest", [&] { e.setSize (windowSize::minimumWidth, windowSize::minimumHeight); } },
+        { "largest", [&] { e.setSize (windowSize::maximumWidth, windowSize::maximumHeight); } },
+        { "reflection view at the largest size",
+          [&] { viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync); } },
     };
 
     for (const auto& step : steps)
@@ -775,12 +784,12 @@ TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
         e.timerCallback();
         for (const int scale : { 1, 2 })
         {
-            e.stageStill.setBufferedToImage (true);
+            areaOf (viewOf (e), RoomView::stillId).setBufferedToImage (true);
             paintOf (e, scale); // the picture drawn
-            const int paints = e.stageStill.paints;
+            const int paints = areaOf (viewOf (e), RoomView::stillId).paints;
             const auto kept = paintOf (e, scale);
-            EXPECT_EQ (e.stageStill.paints, paints) << step.what << ": the kept picture was drawn again";
-            e.stageStill.setBufferedToImage (false);
+            EXPECT_EQ (areaOf (viewOf (e), RoomView::stillId).paints, paints) << step.what << ": the kept picture was drawn again";
+            areaOf (viewOf (e), RoomView::stillId).setBufferedToImage (false);
             EXPECT_EQ (differingPixels (paintOf (e, scale), kept), 0) << step.what << " at scale " << scale;
         }
     }
@@ -805,11 +814,11 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
 
     setLevels (0, 0, 0);
     // Nothing that watches the mouse (and so the display) before the window is on screen.
-    EXPECT_EQ (e.tooltipWindow, nullptr);
+    EXPECT_EQ (seam (e).tooltipWindow, nullptr);
     e.setOpaque (true);
     e.addToDesktop (0);
     e.setVisible (true);
-    EXPECT_NE (e.tooltipWindow, nullptr);
+    EXPECT_NE (seam (e).tooltipWindow, nullptr);
     // Opened and painted; then settled, once the display has no more to
     // say about the new window (a loaded machine may expose it late).
     runFor (500);
@@ -829,19 +838,20 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
     int window = 0, still = 0, moving = 0;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        window = probe.paints, still = e.stageStill.paints, moving = e.stageMotion.paints;
+        window = probe.paints, still = areaOf (viewOf (e), RoomView::stillId).paints,
+        moving = areaOf (viewOf (e), RoomView::motionId).paints;
         EXPECT_TRUE (areasRepaintedBy (e, [&] { runFor (1000); }).isEmpty()) << "an idle window asked to repaint";
-        if (probe.paints == window && e.stageMotion.paints == moving)
+        if (probe.paints == window && areaOf (viewOf (e), RoomView::motionId).paints == moving)
             break;
     }
     EXPECT_EQ (probe.paints, window) << "an idle window painted";
-    EXPECT_EQ (e.stageMotion.paints, moving);
+    EXPECT_EQ (areaOf (viewOf (e), RoomView::motionId).paints, moving);
 
     setLevels (0.3f, 0.5f, 0.0f);
     runFor (1000);
-    EXPECT_GT (e.stageMotion.paints, moving + 5) << "the animation did not run";
-    EXPECT_GT (e.meterBars.paints, 0);
-    EXPECT_EQ (e.stageStill.paints, still) << "the kept stage was drawn again";
+    EXPECT_GT (areaOf (viewOf (e), RoomView::motionId).paints, moving + 5) << "the animation did not run";
+    EXPECT_GT (areaOf (metersOf (e), Meters::barsId).paints, 0);
+    EXPECT_EQ (areaOf (viewOf (e), RoomView::stillId).paints, still) << "the kept stage was drawn again";
     e.removeFromDesktop();
 }
 
@@ -854,7 +864,7 @@ TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
     {
         ASSERT_NE (c.def, nullptr) << c.text;
         const auto param = (Param) std::distance (parameterDefs.data(), c.def);
-        auto& knob = e.sliderFor (param);
+        auto& knob = seam (e).knobFor (param);
         const double before = knob.getValue();
         const double expected = c.takes.value_or (before);
         EXPECT_NEAR (knob.getValueFromText (c.text), expected, 1.0e-4 * std::max (1.0, std::abs (expected)))
@@ -867,7 +877,7 @@ TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
     // Shift-drag and Shift-wheel move a tenth as far; Ctrl-click returns to
     // the default as one gesture; modifiers bring no hidden slow mode.
     auto& e = *editor;
-    auto& knob = e.sliderFor (Param::decay);
+    auto& knob = seam (e).knobFor (Param::decay);
     const auto centre = knob.getLocalBounds().getCentre().toFloat();
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
@@ -923,7 +933,7 @@ TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
     EXPECT_NEAR ((float) proportion() - beforeFine, plainWheel / 10.0f, plainWheel / 50.0f);
 
     // The linear door slider takes Shift too.
-    auto& door = e.sliderFor (Param::door);
+    auto& door = seam (e).knobFor (Param::door);
     const auto doorStart = door.getLocalBounds().getCentre().toFloat();
     door.mouseDown (mouseOn (door, doorStart, shift));
     const auto doorBefore = door.getValue();
@@ -936,13 +946,14 @@ TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
 TEST_F (EditorFixture, HandlesTakeShiftForFineDragging)
 {
     auto& e = *editor;
-    const auto from = e.handlePoint (0.24f, 0.42f);
+    const auto from = viewOf (e).handlePoint (0.24f, 0.42f);
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    e.mouseDown (mouseAt (e, from));
-    const auto far = e.handlePoint (0.74f, 0.42f);
-    e.mouseDrag (mouseOn (e, far, shift, true)); // half the plan's width, a tenth as far
+    WindowMouse mouse (e);
+    mouse.down (from);
+    const auto far = viewOf (e).handlePoint (0.74f, 0.42f);
+    mouse.drag (far, shift); // half the plan's width, a tenth as far
     EXPECT_NEAR (processor.value (Param::sourceX), 29.0f, 0.2f);
-    e.mouseDrag (mouseOn (e, far + juce::Point<float> (0.0f, 1.0f), {}, true)); // let go: no jump back to the mouse
+    mouse.drag (far + juce::Point<float> (0.0f, 1.0f)); // let go: no jump back to the mouse
     EXPECT_NEAR (processor.value (Param::sourceX), 29.0f, 0.2f);
-    e.mouseUp (mouseOn (e, far, {}, true));
+    mouse.up (far);
 }

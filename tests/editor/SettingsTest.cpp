@@ -24,7 +24,7 @@ TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
         const auto old = settingsFile.loadFileAsString();
         breakTheDisk();
         const auto names = namesIn (folder).joinIntoString (" ");
-        e.shuffleColours();
+        seam (e).shuffleColours();
         editor.reset();
         EXPECT_EQ (settingsFile.loadFileAsString(), old);
         EXPECT_EQ (namesIn (folder).joinIntoString (" "), names);
@@ -38,7 +38,7 @@ TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
         std::unique_ptr<FileSizeLimit> limit;
         tryAPaletteChange ([&] { limit = std::make_unique<FileSizeLimit> (4096); });
     }
-    EXPECT_EQ (open().palette, 2); // the next window reads it as it was
+    EXPECT_EQ (seam (open()).palette, 2); // the next window reads it as it was
     editor.reset();
 
     // A disk with one block left, on a file system of the settings folder's own.
@@ -48,7 +48,7 @@ TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
         GTEST_SKIP() << "this machine allows no mount: the nearly full disk was not tried";
     ASSERT_TRUE (writeLongSettings());
     tryAPaletteChange ([&] { disk.fillLeaving (4096); });
-    EXPECT_EQ (open().palette, 2);
+    EXPECT_EQ (seam (open()).palette, 2);
 }
 
 TEST_F (PresetFixture, SettingsAreClampedAndPaletteMenuWorks)
@@ -61,27 +61,27 @@ TEST_F (PresetFixture, SettingsAreClampedAndPaletteMenuWorks)
         ASSERT_TRUE (writeSettings (file));
     }
     auto& e = open();
-    EXPECT_EQ (e.palette, 3);
-    EXPECT_EQ (e.previousPalette, 0);
-    EXPECT_TRUE (e.reducedMotion);
+    EXPECT_EQ (seam (e).palette, 3);
+    EXPECT_EQ (seam (e).previousPalette, 0);
+    EXPECT_TRUE (seam (e).reducedMotion);
 
-    e.settingsMenuItemChosen (1); // previous palette: swap
-    EXPECT_EQ (e.palette, 0);
-    EXPECT_EQ (e.previousPalette, 3);
-    e.settingsMenuItemChosen (1);
-    EXPECT_EQ (e.palette, 3);
-    e.settingsMenuItemChosen (2); // default palette
-    EXPECT_EQ (e.palette, 0);
-    EXPECT_EQ (e.previousPalette, 3);
-    e.settingsMenuItemChosen (2);
-    EXPECT_EQ (e.previousPalette, 0);
-    e.settingsMenuItemChosen (3);
-    EXPECT_FALSE (e.reducedMotion);
-    e.settingsMenuItemChosen (0); // dismissed: nothing
-    EXPECT_FALSE (e.reducedMotion);
+    seam (e).settingsMenuItemChosen (1); // previous palette: swap
+    EXPECT_EQ (seam (e).palette, 0);
+    EXPECT_EQ (seam (e).previousPalette, 3);
+    seam (e).settingsMenuItemChosen (1);
+    EXPECT_EQ (seam (e).palette, 3);
+    seam (e).settingsMenuItemChosen (2); // default palette
+    EXPECT_EQ (seam (e).palette, 0);
+    EXPECT_EQ (seam (e).previousPalette, 3);
+    seam (e).settingsMenuItemChosen (2);
+    EXPECT_EQ (seam (e).previousPalette, 0);
+    seam (e).settingsMenuItemChosen (3);
+    EXPECT_FALSE (seam (e).reducedMotion);
+    seam (e).settingsMenuItemChosen (0); // dismissed: nothing
+    EXPECT_FALSE (seam (e).reducedMotion);
 
-    e.palette = 2;
-    e.applyPalette();
+    seam (e).palette = 2;
+    seam (e).applyPalette();
     editor.reset(); // the settings are saved when the editor closes
     juce::PropertiesFile onDisk (settingsOptions());
     EXPECT_EQ (onDisk.getIntValue ("palette"), 2);
@@ -95,9 +95,9 @@ TEST_F (PresetFixture, UnwritableSettingsDegradeSilently)
     settingsFile.getParentDirectory().deleteRecursively();
     settingsFile.getParentDirectory().replaceWithText ("in the way");
     auto& e = open();
-    EXPECT_EQ (e.palette, 0);
-    e.shuffleColours();
-    EXPECT_NE (e.palette, 0); // still changes on screen
+    EXPECT_EQ (seam (e).palette, 0);
+    seam (e).shuffleColours();
+    EXPECT_NE (seam (e).palette, 0); // still changes on screen
     const auto outside = scratch().getChildFile ("Elsewhere.hearthvane");
     rowOf (e).presetChooserFinished (outside, true);
     EXPECT_TRUE (outside.existsAsFile());
@@ -118,10 +118,10 @@ TEST_F (PresetFixture, TwoEditorsNeverEraseEachOthersKeys)
     second.getParentDirectory().createDirectory();
 
     rowOf (a).presetChooserFinished (first, true);
-    b->shuffleColours(); // b read the file before a's save
+    seam (*b).shuffleColours(); // b read the file before a's save
     rowOf (*b).presetChooserFinished (second, true);
-    a.shuffleColours();
-    const int lastPalette = a.palette;
+    seam (a).shuffleColours();
+    const int lastPalette = seam (a).palette;
     b.reset();
     editor.reset();
 
@@ -153,8 +153,8 @@ TEST_F (PresetFixture, DamagedSettingsAreSetAsideNotOverwritten)
         file.replaceWithData (text.data(), text.size());
         {
             auto& e = open();
-            EXPECT_EQ (e.palette, 0);
-            e.shuffleColours();
+            EXPECT_EQ (seam (e).palette, 0);
+            seam (e).shuffleColours();
             editor.reset();
         }
         const auto aside = file.getSiblingFile ("Hearthvane.settings.damaged");

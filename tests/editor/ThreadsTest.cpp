@@ -70,10 +70,11 @@ TEST (Threads, HostUserAndAudioAtOnce)
         rowOf (e).button (PresetRow::Control::undo).onClick();
         if (i % 3 == 0)
             rowOf (e).button (PresetRow::Control::redo).onClick();
-        const auto from = e.handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f);
-        e.mouseDown (mouseAt (e, from));
-        e.mouseDrag (mouseAt (e, e.handlePoint ((float) (i % 10) * 0.1f, 0.5f), true));
-        e.mouseUp (mouseAt (e, e.handlePoint ((float) (i % 10) * 0.1f, 0.5f), true));
+        const auto from = viewOf (e).handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f);
+        WindowMouse mouse (e);
+        mouse.down (from);
+        mouse.drag (viewOf (e).handlePoint ((float) (i % 10) * 0.1f, 0.5f));
+        mouse.up (viewOf (e).handlePoint ((float) (i % 10) * 0.1f, 0.5f));
         e.timerCallback();
         runMessagesFor (1);
     }

@@ -2,6 +2,7 @@
 // looking at: every size limit, every palette, every room and view, the door
 // with sound behind it and the meters clipping.
 #include "editor/Editor.h"
+#include "editor/SettingsStore.h"
 #include "presets/PresetFiles.h"
 
 #include <cstdio>
@@ -39,9 +40,9 @@ void play (Processor& p, float level)
 struct Scene
 {
     juce::String name;
-    int width = Editor::defaultWidth, height = Editor::defaultHeight;
+    int width = windowSize::defaultWidth, height = windowSize::defaultHeight;
     int palette = 0;
-    int view = Editor::roomViewId;
+    int view = roomViewId;
     std::vector<std::pair<Param, float>> settings {};
     float inputLevel = 0.0f;
 };
@@ -56,6 +57,21 @@ bool writePng (const juce::File& file, const juce::Image& image)
     return ok;
 }
 
+// One of the window's parts, found as the framework finds any child.
+template <typename Part>
+Part& partOf (Editor& editor)
+{
+    return *dynamic_cast<Part*> (editor.findChildWithID (Part::componentId));
+}
+
+juce::Component& buttonNamed (Editor& editor, const juce::String& text)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return *button;
+    return editor;
+}
+
 // A popup menu as the window's look and feel draws it, entry by entry,
 // under the button or box it opens from.
 struct MenuEntry
@@ -67,7 +83,7 @@ struct MenuEntry
 juce::Image drawMenuBelow (Editor& editor, juce::Component& anchor, const std::vector<MenuEntry>& entries)
 {
     auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    auto& face = editor.face;
+    auto& face = editor.getLookAndFeel();
     int width = anchor.getWidth(), height = 4;
     std::vector<int> heights;
     for (const auto& e : entries)
@@ -106,7 +122,7 @@ bool writeMenus (const juce::File& folder)
 
     Processor processor;
     Editor editor (processor);
-    auto& row = *dynamic_cast<PresetRow*> (editor.findChildWithID (PresetRow::componentId));
+    auto& row = partOf<PresetRow> (editor);
     row.refreshPresetMenu ({});
     row.menu().setSelectedItemIndex (11, juce::dontSendNotification);
 
@@ -120,20 +136,19 @@ bool writeMenus (const juce::File& folder)
     }
     bool ok = writePng (folder.getChildFile ("menu-presets.png"), drawMenuBelow (editor, row.menu(), list));
 
-    editor.reducedMotion = true;
     const std::vector<MenuEntry> settings {
         { "Previous Palette" },
         { "Default Palette" },
-        { "Reduced Motion", false, editor.reducedMotion, true },
+        { "Reduced Motion", false, true, true },
         { "Open User Presets Folder" },
     };
-    ok = writePng (folder.getChildFile ("menu-settings.png"), drawMenuBelow (editor, editor.settingsButton, settings)) && ok;
+    ok = writePng (folder.getChildFile ("menu-settings.png"), drawMenuBelow (editor, buttonNamed (editor, "Settings"), settings)) && ok;
     return ok;
 }
 
 bool writeAbout (const juce::File& folder, int palette)
 {
-    Editor::AboutPanel panel (palettes[(size_t) palette]);
+    AboutPanel panel (palettes[(size_t) palette]);
     return writePng (folder.getChildFile ("about-palette-" + juce::String (palette) + ".png"),
                      panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f));
 }
@@ -146,15 +161,15 @@ bool write (const juce::File& folder, const Scene& scene)
     if (scene.inputLevel > 0.0f)
         play (processor, scene.inputLevel);
 
+    // The window opens in the palette that the settings name.
+    UserSettings().update ([&scene] (juce::PropertiesFile& settings) { settings.setValue ("palette", scene.palette); });
     Editor editor (processor);
     editor.timerCallback(); // the first tick names a fresh instance's preset
-    editor.palette = scene.palette;
-    editor.applyPalette();
-    editor.viewBox.setSelectedId (scene.view, juce::sendNotificationSync);
-    editor.motionPhase = 0.3f;
+    auto& view = partOf<RoomView> (editor);
+    view.viewChoice().setSelectedId (scene.view, juce::sendNotificationSync);
+    view.setMotionPhase (0.3f);
     editor.setSize (scene.width, scene.height);
-    editor.syncDistance();
-    editor.refreshAreas();
+    view.refresh();
 
     return writePng (folder.getChildFile (scene.name + ".png"), editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f));
 }
@@ -184,10 +199,10 @@ int main (int argc, char** argv)
 
     std::vector<Scene> scenes;
     scenes.push_back ({ "editor-default" });
-    scenes.push_back ({ "editor-minimum", Editor::minimumWidth, Editor::minimumHeight });
-    scenes.push_back ({ "editor-maximum", Editor::maximumWidth, Editor::maximumHeight });
+    scenes.push_back ({ "editor-minimum", windowSize::minimumWidth, windowSize::minimumHeight });
+    scenes.push_back ({ "editor-maximum", windowSize::maximumWidth, windowSize::maximumHeight });
     for (int p = 1; p < numPalettes; ++p)
-        scenes.push_back ({ "editor-palette-" + juce::String (p), Editor::defaultWidth, Editor::defaultHeight, p });
+        scenes.push_back ({ "editor-palette-" + juce::String (p), windowSize::defaultWidth, windowSize::defaultHeight, p });
     for (int room = 0; room < numRooms; ++room)
     {
         Scene s { "room-" + juce::String (roomNames[(size_t) room]).toLowerCase() };
@@ -195,8 +210,8 @@ int main (int argc, char** argv)
         s.inputLevel = 0.2f;
         scenes.push_back (s);
     }
-    scenes.push_back ({ "view-reflection", Editor::defaultWidth, Editor::defaultHeight, 0, Editor::reflectionViewId });
-    scenes.push_back ({ "view-decay", Editor::defaultWidth, Editor::defaultHeight, 0, Editor::decayViewId });
+    scenes.push_back ({ "view-reflection", windowSize::defaultWidth, windowSize::defaultHeight, 0, reflectionViewId });
+    scenes.push_back ({ "view-decay", windowSize::defaultWidth, windowSize::defaultHeight, 0, decayViewId });
     {
         Scene s { "door-half-open" };
         s.settings = { { Param::door, 50.0f }, { Param::adjacent, 3.0f } };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "plugin/Processor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace hearthvane
+{
+
+// A knob or slider with the habits producers bring from other plug-ins:
+// Shift-drag and Shift-wheel move a tenth as far, Ctrl-click (Cmd-click
+// on macOS) returns to the default as double-click and Alt-click do, and
+// no hidden velocity mode.
+class Knob : public juce::Slider
+{
+public:
+    Knob();
+    ~Knob() override = default;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    static constexpr double fineFactor = 0.1;
+
+private:
+    juce::Point<float> lastDrag;
+    bool resetting = false;
+};
+
+// Binds a knob to its parameter: its name, unit and default (double-click),
+// and typed values as people type them ("1k", "250 ms", "-3 dB"). The knob's
+// style is set before.
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob (Knob&, Processor&, Param);
+
+} // namespace hearthvane
