@@ -479,7 +479,10 @@ RoomView::RoomView (Processor& p, const Face& f) : processor (p), face (f)
     viewBox.addItem ("Reflection View", reflectionViewId);
     viewBox.addItem ("Decay View", decayViewId);
     viewBox.setSelectedId (roomViewId, juce::dontSendNotification);
-    viewBox.onChange = [this] { refresh(); };
+    viewBox.onChange = [this] {
+        view = viewBox.getSelectedId();
+        refresh();
+    };
     addAndMakeVisible (viewBox);
 }
 
@@ -488,8 +491,6 @@ RoomView::~RoomView() = default;
 void RoomView::setReducedMotion (bool reduced) { reducedMotion = reduced; }
 
 void RoomView::setMotionPhase (float p) { phase = p; }
-
-int RoomView::selectedView() const { return viewBox.getSelectedId(); }
 
 juce::Component& RoomView::handleKeys (bool source) noexcept { return source ? *sourceKeys : *listenerKeys; }
 

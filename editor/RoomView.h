@@ -41,7 +41,7 @@ public:
     // changed. The keyboard handles follow the painted ones.
     void refresh();
 
-    int selectedView() const;
+    int selectedView() const noexcept { return view; }
     juce::ComboBox& viewChoice() noexcept { return viewBox; }
     juce::Component& handleKeys (bool source) noexcept;
     // Where the motion is in its cycle, 0 to 1; set only to draw a chosen moment.
@@ -74,6 +74,8 @@ private:
     Area<StageStill> still { paintStageStill };
     Area<StageMotion> motion { paintStageMotion };
     juce::ComboBox viewBox;
+    // The view chosen in the box, kept: the box finds its selection by text.
+    int view = roomViewId;
     std::unique_ptr<HandleKeys> sourceKeys, listenerKeys;
     float phase = 0.0f;
     bool reducedMotion = false;
