@@ -12,11 +12,12 @@ namespace hearthvane
 {
 Knob& Editor::knobFor (Param p)
 {
-    for (size_t i = 0; i < knobParameters.size(); ++i)
-        if (knobParameters[i] == p)
-            return knobs[i];
-    jassert (p == Param::door);
-    return doorPanel.doorSlider();
+    for (size_t i = 0; i < stripParameters.size(); ++i)
+        if (stripParameters[i] == p)
+            return stripKnobs[i];
+    if (p == Param::door)
+        return doorPanel.doorSlider();
+    return knobRow.knobFor (p);
 }
 
 Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p)
@@ -24,9 +25,9 @@ Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p)
     setLookAndFeel (&face);
 
     // The parts with painted areas lie under every other control.
-    for (auto* part : std::initializer_list<juce::Component*> { &roomView, &doorPanel, &meters })
+    for (auto* part : std::initializer_list<juce::Component*> { &roomView, &doorPanel, &meters, &knobRow })
         addAndMakeVisible (part);
-    addKnobs();
+    addStripKnobs();
     addSwitchesAndSettings();
     addAndMakeVisible (presetRow);
 
@@ -52,21 +53,20 @@ Editor::Editor (Processor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 
     describeControls();
 
-    distanceKnob.sync();
+    knobRow.distance().sync();
     startTimer (1000 / 30);
 }
 
-// The knobs with their attachments, and the Distance knob.
-void Editor::addKnobs()
+// The filters and Output, with their attachments.
+void Editor::addStripKnobs()
 {
-    for (size_t i = 0; i < knobs.size(); ++i)
+    for (size_t i = 0; i < stripKnobs.size(); ++i)
     {
-        knobs[i].setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knobs[i].setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
-        knobAttachments[i] = attachKnob (knobs[i], processorRef, knobParameters[i]);
-        addAndMakeVisible (knobs[i]);
+        stripKnobs[i].setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        stripKnobs[i].setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+        stripAttachments[i] = attachKnob (stripKnobs[i], processorRef, stripParameters[i]);
+        addAndMakeVisible (stripKnobs[i]);
     }
-    addAndMakeVisible (distanceKnob);
 }
 
 // The switches bound to parameters, the one-shot buttons, and the settings the window reads.
@@ -120,7 +120,7 @@ void Editor::describeControls()
         { knobFor (Param::highPass), "Cuts low frequencies from the room sound.", nullptr },
         { knobFor (Param::lowPass), "Cuts high frequencies from the room sound.", nullptr },
         { knobFor (Param::output), "Adjusts the final output level.", nullptr },
-        { distanceKnob, "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.",
+        { knobRow.distance(), "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.",
           nullptr },
         { doorPanel.roomChoice(), "Chooses the room containing the source and listener.", "Room" },
         { doorPanel.adjacentChoice(), "Chooses the room on the other side of the door.", "Adjacent Room" },
@@ -268,8 +268,8 @@ void Editor::timerCallback()
 
     presetRow.refresh();
 
-    if (! distanceKnob.isDragging() && ! distanceKnob.isMouseButtonDown())
-        distanceKnob.sync();
+    if (auto& distance = knobRow.distance(); ! distance.isDragging() && ! distance.isMouseButtonDown())
+        distance.sync();
 
     bypassButton.setButtonText (processorRef.isOn (Param::bypass) ? "Bypassed" : "Bypass");
 

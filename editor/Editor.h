@@ -6,6 +6,7 @@
 #include "editor/DoorPanel.h"
 #include "editor/Face.h"
 #include "editor/Knob.h"
+#include "editor/KnobRow.h"
 #include "editor/Meters.h"
 #include "editor/Palette.h"
 #include "editor/PresetRow.h"
@@ -29,16 +30,14 @@ inline constexpr int maximumWidth = 1700, maximumHeight = 1140;
 inline constexpr int defaultWidth = 1060, defaultHeight = 690;
 } // namespace windowSize
 
-// The parameters of the window's own knobs, in member order: the Space,
-// Acoustics and Perspective row, then the filters and Output in the strip.
-// The door's slider lies in the door panel.
-inline constexpr std::array<Param, 11> knobParameters { Param::size,     Param::clutter, Param::crooked, Param::reflection,
-                                                        Param::damp,     Param::decay,   Param::width,   Param::mix,
-                                                        Param::highPass, Param::lowPass, Param::output };
+// The parameters of the knobs in the window's bottom strip, in member order.
+// The others lie in the knob row and the door panel.
+inline constexpr std::array<Param, 3> stripParameters { Param::highPass, Param::lowPass, Param::output };
 
 // The plug-in window. Every sound setting lives in the processor's parameters;
-// the window keeps only its look and settings, and owns its parts: the preset
-// row, the Room View, the door panel and the meters, each with its own state.
+// the window keeps only its look and settings and the bottom strip's
+// controls, and owns its parts: the preset row, the Room View, the door
+// panel, the knob row and the meters, each with its own state.
 class Editor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -56,12 +55,11 @@ public:
     struct TestSeam;
 
 private:
-    void addKnobs();
+    void addStripKnobs();
     void addSwitchesAndSettings();
     void describeControls();
-    void layOutKnobRow (juce::Rectangle<int> row);
     void layOutStrip (juce::Rectangle<int> strip);
-    void paintSectionsAndCaptions (juce::Graphics&);
+    void paintStripCaptions (juce::Graphics&);
     Knob& knobFor (Param);
 
     void applyPalette();
@@ -87,9 +85,9 @@ private:
     RoomView roomView { processorRef, face };
     DoorPanel doorPanel { processorRef, face };
     Meters meters { processorRef, face };
-    std::array<Knob, knobParameters.size()> knobs;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobParameters.size()> knobAttachments;
-    DistanceKnob distanceKnob { processorRef, [this] { roomView.refresh(); } };
+    KnobRow knobRow { processorRef, face, [this] { roomView.refresh(); } };
+    std::array<Knob, stripParameters.size()> stripKnobs;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, stripParameters.size()> stripAttachments;
     juce::TextButton freezeButton { "Freeze" }, bloomButton { "Bloom" }, clearButton { "Clear" }, autoGainButton { "Auto Gain" },
         bypassButton { "Bypass" }, lockMixButton { "Lock Mix" }, lockOutputButton { "Lock Output" }, settingsButton { "Settings" },
         shuffleButton { "Shuffle Colors" }, aboutButton { "About" };

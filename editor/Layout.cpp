@@ -46,31 +46,12 @@ void Editor::resized()
 
     content.removeFromBottom (16);
 
-    auto knobRow = content.removeFromBottom (124);
-    knobRow.removeFromTop (37);
-    layOutKnobRow (knobRow);
+    knobRow.setBounds (content.removeFromBottom (124));
 
     doorPanel.setBounds (content.removeFromRight (juce::jmin (juce::jmax (W / 6, 158), content.getWidth())).reduced (4, 9));
     content.removeFromRight (12);
     roomView.setBounds (content.reduced (0, 8));
     refreshParts();
-}
-
-// Space, Acoustics and Perspective: nine knobs in equal columns.
-void Editor::layOutKnobRow (juce::Rectangle<int> row)
-{
-    const int column = (getWidth() - 44) / 9;
-    juce::Slider* inRow[] { &knobFor (Param::size),
-                            &knobFor (Param::clutter),
-                            &knobFor (Param::crooked),
-                            &knobFor (Param::reflection),
-                            &knobFor (Param::damp),
-                            &knobFor (Param::decay),
-                            &distanceKnob,
-                            &knobFor (Param::width),
-                            &knobFor (Param::mix) };
-    for (auto* knob : inRow)
-        knob->setBounds (row.removeFromLeft (column).reduced (3, 0));
 }
 
 // The bottom strip: Freeze, Bloom and Clear, the filters and Output, Auto Gain and the meters.
@@ -104,7 +85,7 @@ void Editor::paint (juce::Graphics& g)
     g.setColour (c.accent);
     drawTextWhereShown (g, "DOMESTIC SPACE SIMULATOR", juce::Rectangle<int> (25, 63, 250, 19), juce::Justification::centredLeft, false);
 
-    paintSectionsAndCaptions (g);
+    paintStripCaptions (g);
 
     g.setColour (c.text.withAlpha (0.18f));
     g.fillRect (22, dividerY, W - 44, 1);
@@ -118,31 +99,14 @@ void Editor::paint (juce::Graphics& g)
                         juce::Justification::centredLeft, false);
 }
 
-// The three section titles over the knob row, and each knob's name above it.
-void Editor::paintSectionsAndCaptions (juce::Graphics& g)
+// Each of the strip's knobs under its name.
+void Editor::paintStripCaptions (juce::Graphics& g)
 {
-    const auto& c = face.colours;
-    const int w3 = ((getWidth() - 44) / 9) * 3;
-    const int labelY = roomView.getBottom() + 9;
-    const char* sections[] { "SPACE", "ACOUSTICS", "PERSPECTIVE" };
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    for (int i = 0; i < 3; ++i)
-    {
-        const int x = 22 + i * w3;
-        g.setColour (c.secondary);
-        drawTextWhereShown (g, sections[i], juce::Rectangle<int> (x, labelY, w3, 18), juce::Justification::centredLeft, false);
-        g.setColour (c.secondary.withAlpha (0.27f));
-        g.fillRect (x, labelY + 19, w3 - 10, 1);
-    }
-
-    g.setColour (c.text);
-    auto caption = [&g] (const juce::Component& knob) {
+    g.setColour (face.colours.text);
+    for (const auto& knob : stripKnobs)
         drawTextWhereShown (g, knob.getName(), juce::Rectangle<int> (knob.getX(), knob.getY() - 12, knob.getWidth(), 16),
                             juce::Justification::centred, false);
-    };
-    for (auto& knob : knobs)
-        caption (knob);
-    caption (distanceKnob);
 }
 
 } // namespace hearthvane

@@ -102,7 +102,7 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
                                &seam (e).knobFor (Param::width),
                                &seam (e).knobFor (Param::mix) };
     for (int k = 0; k < 9; ++k)
-        EXPECT_EQ (knobs[k]->getBounds(), R (25 + 112 * k, 442, 106, 87)) << k;
+        EXPECT_EQ (boundsInWindow (e, *knobs[k]), R (25 + 112 * k, 442, 106, 87)) << k;
 }
 
 TEST_F (EditorFixture, LayoutAtTheSizeLimits)
@@ -113,8 +113,8 @@ TEST_F (EditorFixture, LayoutAtTheSizeLimits)
     EXPECT_EQ (viewOf (e).getBounds(), juce::Rectangle<int> (22, 127, 616, 190));
     EXPECT_EQ (doorOf (e).getBounds(), juce::Rectangle<int> (654, 128, 150, 188));
     EXPECT_EQ (metersOf (e).getBounds(), juce::Rectangle<int> (650, 484, 150, 81));
-    EXPECT_EQ (seam (e).knobFor (Param::size).getBounds(), juce::Rectangle<int> (25, 362, 81, 87));
-    EXPECT_EQ (seam (e).knobFor (Param::mix).getX(), 25 + 87 * 8);
+    EXPECT_EQ (boundsInWindow (e, seam (e).knobFor (Param::size)), juce::Rectangle<int> (25, 362, 81, 87));
+    EXPECT_EQ (boundsInWindow (e, seam (e).knobFor (Param::mix)).getX(), 25 + 87 * 8);
 
     e.setSize (windowSize::maximumWidth, windowSize::maximumHeight);
     EXPECT_EQ (rowOf (e).menu().getWidth(), 304);

@@ -59,7 +59,7 @@ struct hearthvane::Editor::TestSeam
         &lockOutputButton { e.lockOutputButton }, &settingsButton { e.settingsButton }, &shuffleButton { e.shuffleButton },
         &aboutButton { e.aboutButton };
     juce::HyperlinkButton& makerLink { e.makerLink };
-    DistanceKnob& distance { e.distanceKnob };
+    DistanceKnob& distance { e.knobRow.distance() };
     const int& dividerY { e.dividerY };
     const std::unique_ptr<juce::TooltipWindow>& tooltipWindow { e.tooltipWindow };
 
@@ -89,7 +89,8 @@ inline std::vector<juce::Component*> controlsOf (hearthvane::Editor& editor)
     for (auto* child : editor.getChildren())
     {
         const bool isPart = dynamic_cast<PresetRow*> (child) != nullptr || dynamic_cast<RoomView*> (child) != nullptr
-            || dynamic_cast<DoorPanel*> (child) != nullptr || dynamic_cast<Meters*> (child) != nullptr;
+            || dynamic_cast<DoorPanel*> (child) != nullptr || dynamic_cast<Meters*> (child) != nullptr
+            || dynamic_cast<KnobRow*> (child) != nullptr;
         if (isPart)
             all.insert (all.end(), child->getChildren().begin(), child->getChildren().end());
         else
