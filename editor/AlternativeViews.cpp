@@ -1,4 +1,4 @@
-#include "editor/Editor.h"
+#include "editor/Areas.h"
 
 namespace hearthvane
 {

@@ -48,8 +48,7 @@ const double defaultDistance = std::sqrt (2.303 * 2.303 + 0.874 * 0.874);
 
 DistanceKnob::DistanceKnob (Processor& p, std::function<void()> whenMoved) : processor (p), listenerMoved (std::move (whenMoved))
 {
-    setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+    makeRotary (*this);
     setTextValueSuffix (" m");
     setRange (0.0, 12.0, 0.01);
     setDoubleClickReturnValue (true, defaultDistance, juce::ModifierKeys::altModifier);

@@ -23,7 +23,8 @@ public:
     ~DistanceKnob() override = default;
 
     // Follows the positions: the direction from source to listener, the
-    // range to the wall, and the value; left alone while the knob is held.
+    // range to the wall, and the value. The window leaves it alone while the
+    // knob is held.
     void sync();
     // The unit direction of the knob's line, in metres on the floor.
     juce::Point<float> direction() const noexcept { return { directionX, directionY }; }

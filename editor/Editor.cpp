@@ -62,8 +62,7 @@ void Editor::addStripKnobs()
 {
     for (size_t i = 0; i < stripKnobs.size(); ++i)
     {
-        stripKnobs[i].setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        stripKnobs[i].setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+        makeRotary (stripKnobs[i]);
         stripAttachments[i] = attachKnob (stripKnobs[i], processorRef, stripParameters[i]);
         addAndMakeVisible (stripKnobs[i]);
     }

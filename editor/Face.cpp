@@ -1,4 +1,4 @@
-#include "editor/Editor.h"
+#include "editor/Face.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "editor/Knob.h"
 
+#include "editor/Face.h"
+
 #include <utility>
 
 namespace hearthvane
@@ -57,6 +59,18 @@ void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
         scaled.deltaY *= (float) fineFactor;
     }
     juce::Slider::mouseWheelMove (e, scaled);
+}
+
+void makeRotary (Knob& knob)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+}
+
+void paintKnobName (juce::Graphics& g, const juce::Component& knob, juce::Point<int> offset)
+{
+    drawTextWhereShown (g, knob.getName(), juce::Rectangle<int> (offset.x + knob.getX(), offset.y + knob.getY() - 12, knob.getWidth(), 16),
+                        juce::Justification::centred, false);
 }
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob (Knob& knob, Processor& processor, Param p)

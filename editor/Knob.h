@@ -29,6 +29,13 @@ private:
     bool resetting = false;
 };
 
+// The look of every rotary knob: its value in a box below it.
+void makeRotary (Knob&);
+
+// A knob's name, drawn above it. `offset` is where the knob's parent lies in
+// the coordinates drawn in.
+void paintKnobName (juce::Graphics&, const juce::Component& knob, juce::Point<int> offset = {});
+
 // Binds a knob to its parameter: its name, unit and default (double-click),
 // and typed values as people type them ("1k", "250 ms", "-3 dB"). The knob's
 // style is set before.

@@ -11,8 +11,7 @@ KnobRow::KnobRow (Processor& processor, const Face& f, std::function<void()> lis
     setInterceptsMouseClicks (false, true);
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        knobs[i].setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knobs[i].setTextBoxStyle (juce::Slider::TextBoxBelow, false, 65, 20);
+        makeRotary (knobs[i]);
         attachments[i] = attachKnob (knobs[i], processor, knobRowParameters[i]);
         addAndMakeVisible (knobs[i]);
     }
@@ -68,13 +67,9 @@ void KnobRow::paint (juce::Graphics& g)
     }
 
     g.setColour (c.text);
-    const auto caption = [this, &g] (const juce::Component& knob) {
-        drawTextWhereShown (g, knob.getName(), juce::Rectangle<int> (getX() + knob.getX(), getY() + knob.getY() - 12, knob.getWidth(), 16),
-                            juce::Justification::centred, false);
-    };
     for (auto& knob : knobs)
-        caption (knob);
-    caption (distanceKnob);
+        paintKnobName (g, knob, getPosition());
+    paintKnobName (g, distanceKnob, getPosition());
 }
 
 } // namespace hearthvane

@@ -105,8 +105,7 @@ void Editor::paintStripCaptions (juce::Graphics& g)
     g.setFont (juce::Font (juce::FontOptions (12.0f)));
     g.setColour (face.colours.text);
     for (const auto& knob : stripKnobs)
-        drawTextWhereShown (g, knob.getName(), juce::Rectangle<int> (knob.getX(), knob.getY() - 12, knob.getWidth(), 16),
-                            juce::Justification::centred, false);
+        paintKnobName (g, knob);
 }
 
 } // namespace hearthvane
