@@ -66,9 +66,12 @@ Processor::Processor()
 
 Processor::~Processor()
 {
-    // Waits for a hand-over being applied on the message thread right now.
-    const std::scoped_lock lock (handOver->lock);
+    std::unique_lock lock (handOver->lock);
     handOver->owner = nullptr;
+    // A message bringing the tree up to date on the message thread right now
+    // finishes first; it calls nothing that could wait for the caller.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        handOver->idle.wait (lock, [this] { return handOver->following == 0; });
 }
 
 const juce::String Processor::getName() const { return "Hearthvane"; }
@@ -131,7 +134,13 @@ void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = stateTreeOf ({}).createXml())
+    StoredValues restoring {};
+    {
+        const std::scoped_lock lock (handOver->lock);
+        if (handOver->writers > 0)
+            restoring = handOver->newestValues;
+    }
+    if (auto xml = stateTreeOf (restoring).createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -149,38 +158,70 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             stored[(size_t) p] = 0.0f;
 
     freshInstance.store (false);
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        {
-            const std::scoped_lock lock (handOver->lock);
-            handOver->pending.reset();
-        }
-        parameters.replaceState (stateTreeOf (stored));
-        return;
-    }
-
-    // The state waits first, then the values play: a hand-over being applied
-    // right now (an older state) finishes before these values are set, and
-    // any applied later is this one, with these same values.
+    std::uint64_t generation = 0;
     {
         const std::scoped_lock lock (handOver->lock);
-        handOver->pending = stored;
+        generation = ++handOver->newest;
+        handOver->newestValues = stored;
+        ++handOver->writers;
     }
-    for (size_t i = 0; i < stored.size(); ++i)
-        if (stored[i].has_value())
-            parameterObjects[i]->setValueNotifyingHost (parameterObjects[i]->convertTo0to1 (*stored[i]));
-    juce::MessageManager::callAsync ([shared = handOver] { applyHandedOver (shared); });
+    writeRestoredValues (generation, stored);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        treeFollowsValues();
+    else
+        juce::MessageManager::callAsync ([shared = handOver] { followOnMessageThread (shared); });
 }
 
-void Processor::applyHandedOver (const std::shared_ptr<StateHandOver>& shared)
+void Processor::writeRestoredValues (std::uint64_t generation, StoredValues values)
 {
-    // Held while the tree is replaced: the processor cannot be destroyed meanwhile.
+    // No lock is held while the values are set: each one calls the host and
+    // the parameters' listeners. A pass that a newer restore overtook writes
+    // the newer values again, so the last value written to every parameter
+    // is the newest restore's.
+    for (;;)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            auto& p = *parameterObjects[i];
+            // A value already in place is not sent again: a host hears of the changes only.
+            if (const auto v = values[i]; v.has_value() && ! juce::exactlyEqual (p.getValue(), p.convertTo0to1 (*v)))
+                p.setValueNotifyingHost (p.convertTo0to1 (*v));
+        }
+
+        const std::scoped_lock lock (handOver->lock);
+        if (handOver->newest == generation)
+        {
+            --handOver->writers;
+            return;
+        }
+        generation = handOver->newest;
+        values = handOver->newestValues;
+    }
+}
+
+void Processor::treeFollowsValues()
+{
+    // Flushing writes each changed value into the tree (with undo, like any
+    // edit); the history then goes, as a restore always empties it.
+    parameters.copyState();
+    undoManager.clearUndoHistory();
+}
+
+void Processor::followOnMessageThread (const std::shared_ptr<StateHandOver>& shared)
+{
+    Processor* owner = nullptr;
+    {
+        const std::scoped_lock lock (shared->lock);
+        owner = shared->owner;
+        if (owner == nullptr)
+            return;
+        ++shared->following;
+    }
+    owner->treeFollowsValues();
     const std::scoped_lock lock (shared->lock);
-    if (shared->owner == nullptr || ! shared->pending.has_value())
-        return;
-    const auto stored = *shared->pending;
-    shared->pending.reset();
-    shared->owner->parameters.replaceState (shared->owner->stateTreeOf (stored));
+    --shared->following;
+    shared->idle.notify_all();
 }
 
 juce::ValueTree Processor::stateTreeOf (const StoredValues& stored) const

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,21 +36,27 @@ struct MeterLevels
 };
 
 // Saved state and threads. Hosts may call getStateInformation and
-// setStateInformation from any thread, with the window open or closed:
+// setStateInformation from any thread, with the window open or closed, and
+// may hold locks of their own meanwhile (one that their parameter callback
+// takes too, say):
 //  - getStateInformation reads the parameters' atomic values only, never the
-//    tree, and writes the children in the order a fresh instance does.
+//    tree, and writes the children in the order a fresh instance does. While
+//    a restore is still writing its values, it reads the newest restore's
+//    values instead, so a host reads back the state it has just set.
 //  - setStateInformation reads and checks the host's data on the calling
-//    thread. On the message thread it then replaces the tree at once (which
-//    also empties the undo history), as it always has. On any other thread it
-//    sets the parameters' values there, so that the next audio block plays
-//    them, and leaves the tree, the undo history and so the window to the
-//    message thread: the state waits in `handOver` for a message posted to
-//    it, never for the message thread itself, so a host that blocks its
-//    message thread meanwhile cannot deadlock. The message shares `handOver`
-//    with the processor, so a processor destroyed before it arrives (or while
-//    it runs: a host may destroy it from any thread) is never touched.
-//  - A state set later, on any thread, replaces one still waiting, and one
-//    set on the message thread drops it: the last state set wins.
+//    thread, then sets the parameters' values there, so that the next audio
+//    block plays them. Two restores racing on two threads both end by
+//    writing the newer one's values (each pass checks whether a newer
+//    restore began meanwhile), so exactly one of the two states is left.
+//  - The tree and the undo history follow on the message thread: at once
+//    when the restore ran there, else through a posted message. Following
+//    copies the values as they stand into the tree and empties the undo
+//    history; it never writes a parameter, so a value set after the restore
+//    (automation, a knob) is never taken back.
+//  - `handOver.lock` only guards copying the newest restore's values and a
+//    few counters: nothing is called while it is held. The one wait, in the
+//    destructor, is for a posted message that is bringing the tree up to
+//    date right then, which calls neither the host nor a listener.
 // The audio thread reads the atomics alone and takes no part in this.
 class Processor : public juce::AudioProcessor
 {
@@ -120,17 +128,24 @@ public:
 private:
     // The parameters in the order a fresh instance's tree holds them (the framework's, by id).
     std::array<size_t, numParameters> treeOrder {};
-    // A state set off the message thread, waiting for it, and the processor
-    // it is for (null once that is destroyed). Recursive: applying it may
-    // call back into setStateInformation on the message thread.
+    // The newest restore and who is still busy with one, shared with the
+    // messages posted to the message thread; `owner` is null once the
+    // processor is gone.
     struct StateHandOver
     {
-        std::recursive_mutex lock;
+        std::mutex lock;
+        std::condition_variable idle;
         Processor* owner = nullptr;
-        std::optional<StoredValues> pending;
+        std::uint64_t newest = 0;
+        StoredValues newestValues {};
+        int writers = 0;
+        int following = 0;
     };
     std::shared_ptr<StateHandOver> handOver = std::make_shared<StateHandOver>();
-    static void applyHandedOver (const std::shared_ptr<StateHandOver>&);
+    void writeRestoredValues (std::uint64_t generation, StoredValues values);
+    // Copies the values into the tree and empties the undo history (message thread).
+    void treeFollowsValues();
+    static void followOnMessageThread (const std::shared_ptr<StateHandOver>&);
     HostRunLoopHold hostRunLoopHold;
 
     // Input left and right, output left and right, and the adjacent room.

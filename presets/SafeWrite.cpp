@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -17,8 +18,33 @@ namespace hearthvane
 {
 namespace
 {
+// A temporary file's name: the prefix, random letters, then letters that
+// follow from those and from the user's id. A person does not choose such a
+// name, so only a file whose name checks out (and that is the user's own, and
+// old) is ever cleaned away.
 constexpr char temporaryPrefix[] = ".hv-";
-constexpr size_t temporarySuffixLength = 6;
+constexpr size_t randomLength = 8;
+constexpr size_t checkLength = 4;
+constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t numLetters = sizeof (letters) - 1;
+
+std::string checkLettersFor (const char* random)
+{
+    // FNV-1a over the random letters and the user's id.
+    std::uint32_t h = 2166136261u;
+    const auto mix = [&h] (unsigned char c) {
+        h ^= c;
+        h *= 16777619u;
+    };
+    for (size_t i = 0; i < randomLength; ++i)
+        mix ((unsigned char) random[i]);
+    for (auto uid = (std::uint32_t)::geteuid(), k = 0u; k < 4; ++k, uid >>= 8)
+        mix ((unsigned char) (uid & 0xff));
+    std::string check;
+    for (size_t i = 0; i < checkLength; ++i, h /= numLetters)
+        check += letters[h % numLetters];
+    return check;
+}
 
 bool writeAll (int fd, const char* data, size_t size)
 {
@@ -72,17 +98,17 @@ std::string resolvedPath (std::string path)
 int createTemporary (const std::string& folder, std::string& name)
 {
     static std::atomic<unsigned> counter { 0 };
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         auto seed = (unsigned long long) std::chrono::steady_clock::now().time_since_epoch().count()
             ^ ((unsigned long long) ::getpid() << 32) ^ ((unsigned long long) counter.fetch_add (1) * 0x9e3779b97f4a7c15ull);
-        name = folder + "/" + temporaryPrefix;
-        for (size_t i = 0; i < temporarySuffixLength; ++i)
+        char random[randomLength];
+        for (auto& c : random)
         {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            name += letters[(seed >> 33) % (sizeof (letters) - 1)];
+            c = letters[(seed >> 33) % numLetters];
         }
+        name = folder + "/" + temporaryPrefix + std::string (random, randomLength) + checkLettersFor (random);
         const int fd = ::open (name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -92,8 +118,14 @@ int createTemporary (const std::string& folder, std::string& name)
 
 bool isTemporaryName (const char* name)
 {
-    return std::strncmp (name, temporaryPrefix, sizeof (temporaryPrefix) - 1) == 0
-        && std::strlen (name) == sizeof (temporaryPrefix) - 1 + temporarySuffixLength;
+    constexpr size_t prefixLength = sizeof (temporaryPrefix) - 1;
+    if (std::strncmp (name, temporaryPrefix, prefixLength) != 0 || std::strlen (name) != prefixLength + randomLength + checkLength)
+        return false;
+    const char* random = name + prefixLength;
+    for (size_t i = 0; i < randomLength; ++i)
+        if (std::strchr (letters, random[i]) == nullptr)
+            return false;
+    return checkLettersFor (random) == random + randomLength;
 }
 
 // Whether the owner has taken away the file's write permission. Checked on
@@ -128,10 +160,14 @@ WriteResult replaceFileContents (const juce::File& target, const void* data, siz
     if (nameMax > 0 && (long) (path.size() - folder.size() - 1) > nameMax)
         return WriteResult::nameTooLong;
 
+    // Only a regular file is ever replaced: a FIFO, a device, a socket or a
+    // folder behind the name (or behind a link) is left as it is.
     struct stat existing
     {};
     const bool exists = ::stat (path.c_str(), &existing) == 0;
-    if (exists && S_ISREG (existing.st_mode) && isReadOnly (existing))
+    if (exists && ! S_ISREG (existing.st_mode))
+        return WriteResult::failed;
+    if (exists && isReadOnly (existing))
         return WriteResult::readOnly;
 
     removeStaleTemporaries (juce::File (folder));
@@ -143,7 +179,7 @@ WriteResult replaceFileContents (const juce::File& target, const void* data, siz
     // An existing file keeps its mode, owner and group. A file system without
     // Unix permissions (vfat, some network mounts) refuses fchmod and fchown
     // with EPERM or ENOTSUP; the contents matter more, so that is no failure.
-    if (exists && S_ISREG (existing.st_mode))
+    if (exists)
     {
         [[maybe_unused]] const auto owned = ::fchown (fd, existing.st_uid, existing.st_gid);
         ::fchmod (fd, existing.st_mode & 07777);
@@ -183,7 +219,7 @@ void removeStaleTemporaries (const juce::File& folder)
             continue;
         struct stat st
         {};
-        if (::fstatat (fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
+        if (::fstatat (fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode) && st.st_uid == ::geteuid()
             && now - st.st_mtime > staleTemporarySeconds)
             ::unlinkat (fd, entry->d_name, 0);
     }

@@ -1,5 +1,7 @@
 #include "editor/PresetFixture.h"
 
+#include <sys/stat.h>
+
 using namespace hearthvane;
 using namespace testing_support;
 
@@ -439,6 +441,22 @@ TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
     e.presetChooserFinished (notAFolder.getChildFile ("x.hearthvane"), true);
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved."));
     EXPECT_EQ (notAFolder.loadFileAsString(), "x");
+
+    // A FIFO behind the name, or behind a link the save goes through.
+    const auto fifo = scratch().getChildFile ("pipe.hearthvane");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto link = scratch().getChildFile ("to-pipe.hearthvane");
+    ASSERT_TRUE (fifo.createSymbolicLink (link, true));
+    for (const auto& target : { fifo, link })
+    {
+        alerts.clear();
+        e.presetChooserFinished (target, true);
+        EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved.")) << target.getFileName();
+        struct stat st
+        {};
+        ASSERT_EQ (::lstat (fifo.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_TRUE (S_ISFIFO (st.st_mode)) << target.getFileName();
+    }
 }
 
 TEST_F (PresetFixture, SaveOverAReadOnlyPresetKeepsItAndSaysSo)

@@ -7,12 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace hearthvane;
 using namespace testing_support;
@@ -31,8 +39,16 @@ Function realFunction (const char* name)
 }
 } // namespace
 
+// The name of the temporary file the last write synced, to make look-alikes
+// of a real one; an fsync on a folder leaves it alone.
+std::string syncedTemporaryName;
+
 extern "C" int fsync (int fd)
 {
+    char path[PATH_MAX];
+    const auto length = ::readlink (("/proc/self/fd/" + std::to_string (fd)).c_str(), path, sizeof (path) - 1);
+    if (const std::string name (path, length > 0 ? (size_t) length : 0); name.find ("/.hv-") != std::string::npos)
+        syncedTemporaryName = name.substr (name.rfind ('/') + 1);
     if (const int e = refusalErrno.load())
         return errno = e, -1;
     static const auto real = realFunction<int (*) (int)> ("fsync");
@@ -229,28 +245,50 @@ TEST (SafeWrite, AReadOnlyFileIsKeptAndSaysSo)
 
 TEST (SafeWrite, StaleTemporariesGoWhenTheFolderIsWrittenOrListed)
 {
-    // A write or a listing removes what a killed save left; a temporary that
-    // another instance is writing now, and files that only look alike, stay.
+    // A write or a listing removes what a killed save left: a file named as
+    // this writer names its temporaries, the user's own, and old. A temporary
+    // that another instance is writing now, another user's, and files that
+    // only look alike (an older version's names among them) stay.
+    std::vector<juce::String> ours;
+    const auto probe = scratchFolder ("stale-probe");
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ (write (probe.getChildFile ("Probe" + presetFileExtension), "probe"), WriteResult::written);
+        ours.push_back (juce::String (syncedTemporaryName));
+        ASSERT_TRUE (ours.back().startsWith (".hv-")) << ours.back();
+    }
+    const auto oneLetterOff = ours[0].replaceSection (4, 1, ours[0][4] == 'q' ? "r" : "q");
+
+    const auto me = ::geteuid();
+    struct Entry
+    {
+        juce::String name;
+        int age;
+        bool stays;
+        uid_t owner;
+    };
+    std::vector<Entry> entries {
+        { ours[0], staleTemporarySeconds + 60, false, me },
+        { ours[1], 5, true, me },
+        { oneLetterOff, 24 * 3600, true, me },
+        { ".hv-Ab12Cd", 24 * 3600, true, me },
+        { ".hv-backup", 24 * 3600, true, me },
+        { ".hv-notes.txt", 24 * 3600, true, me },
+        { "Old.hearthvane", 24 * 3600, true, me },
+    };
+    // Another user's, in a shared folder; only root can make one.
+    if (me == 0)
+        entries.push_back ({ ours[2], 24 * 3600, true, 4242 });
+
     for (const bool byListing : { false, true })
     {
         const auto folder = scratchFolder (byListing ? "stale-listed" : "stale-written");
-        struct Entry
-        {
-            const char* name;
-            int age;
-            bool stays;
-        };
-        const Entry entries[] {
-            { ".hv-Ab12Cd", staleTemporarySeconds + 60, false },
-            { ".hv-zzzzzz", 24 * 3600, false },
-            { ".hv-fresh1", 5, true },
-            { ".hv-notes.txt", 24 * 3600, true },
-            { "Old.hearthvane", 24 * 3600, true },
-        };
         for (const auto& e : entries)
         {
             const auto f = folder.getChildFile (e.name);
             ASSERT_TRUE (f.replaceWithText ("partial"));
+            if (e.owner != me)
+                ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), e.owner, e.owner), 0);
             setAge (f, e.age);
         }
         if (byListing)
@@ -262,4 +300,56 @@ TEST (SafeWrite, StaleTemporariesGoWhenTheFolderIsWrittenOrListed)
         for (const auto& e : entries)
             EXPECT_EQ (names.contains (e.name), e.stays) << e.name << (byListing ? " (listed)" : " (written)");
     }
+}
+
+TEST (SafeWrite, OnlyARegularFileIsEverReplaced)
+{
+    // A FIFO, a device node, a socket or a folder behind a preset's name, or
+    // behind a link it is saved through, is refused, and stays what it was.
+    const auto folder = scratchFolder ("not-files");
+    const auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName().toStdString(); };
+    struct Case
+    {
+        const char* name;
+        mode_t type;
+        std::function<bool (const std::string&)> make;
+    };
+    const Case table[] {
+        { "fifo", S_IFIFO, [] (const std::string& p) { return ::mkfifo (p.c_str(), 0644) == 0; } },
+        // The node /dev/null is; making one needs root.
+        { "device", S_IFCHR, [] (const std::string& p) { return ::mknod (p.c_str(), S_IFCHR | 0666, makedev (1, 3)) == 0; } },
+        { "socket", S_IFSOCK,
+          [] (const std::string& p) {
+              sockaddr_un address {};
+              address.sun_family = AF_UNIX;
+              std::strncpy (address.sun_path, p.c_str(), sizeof (address.sun_path) - 1);
+              const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+              const bool bound = fd >= 0 && ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+              ::close (fd);
+              return bound;
+          } },
+        { "folder", S_IFDIR, [] (const std::string& p) { return ::mkdir (p.c_str(), 0755) == 0; } },
+    };
+    for (const auto& c : table)
+    {
+        const auto node = path (c.name);
+        if (! c.make (node))
+        {
+            EXPECT_TRUE (c.type == S_IFCHR && errno == EPERM) << c.name << ": " << std::strerror (errno);
+            continue;
+        }
+        const auto link = path ((std::string (c.name) + "-link").c_str());
+        ASSERT_EQ (::symlink (node.c_str(), link.c_str()), 0);
+        for (const auto& target : { node, link })
+        {
+            EXPECT_EQ (write (juce::File (target), "<HearthvaneState/>"), WriteResult::failed) << target;
+            struct stat st
+            {};
+            ASSERT_EQ (::lstat (node.c_str(), &st), 0) << c.name;
+            EXPECT_EQ (st.st_mode & S_IFMT, c.type) << target;
+        }
+        EXPECT_TRUE (isLink (juce::File (link))) << c.name;
+    }
+    for (const auto& name : namesIn (folder))
+        EXPECT_FALSE (name.startsWith (".hv-")) << name;
 }

@@ -20,4 +20,12 @@ inline void runMessagesFor (double milliseconds)
             juce::Thread::sleep (1);
 }
 
+// Runs every message already posted to this (the message) thread, and those
+// they post in turn, however long the thread was kept from running.
+inline void runPendingMessages()
+{
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {}
+}
+
 } // namespace testing_support

@@ -1,0 +1,222 @@
+// Hosts that restore states from threads of their own, under locks of their
+// own, while the message thread works. Each case runs many rounds under a
+// watchdog, so that a deadlock fails the run instead of stalling it.
+#include "support/MessagePump.h"
+#include "support/ProcessorHelpers.h"
+#include "support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace hearthvane;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace
+{
+// A host that serialises its calls into an instance with a lock of its own,
+// and takes the same lock in its parameter callback, on whatever thread a
+// value changes: the message thread for a knob, its own for automation.
+struct LockingHost final : juce::AudioProcessorListener
+{
+    std::recursive_mutex lock;
+    std::atomic<int> changes { 0 };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        const std::scoped_lock hold (lock);
+        ++changes;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+void restore (Processor& p, const juce::MemoryBlock& block) { p.setStateInformation (block.getData(), (int) block.getSize()); }
+
+struct Setting
+{
+    Param param;
+    float value;
+};
+
+juce::MemoryBlock stateWith (std::initializer_list<Setting> settings)
+{
+    Processor donor;
+    for (const auto& s : settings)
+        set (donor, s.param, s.value);
+    return stateOf (donor);
+}
+
+// The same state without one parameter's child: restoring it leaves that parameter alone.
+juce::MemoryBlock without (const juce::MemoryBlock& block, Param param)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    xml->removeChildElement (xml->getChildByAttribute ("id", parameterIds[(size_t) param]), true);
+    juce::MemoryBlock stripped;
+    juce::AudioProcessor::copyXmlToBinary (*xml, stripped);
+    return stripped;
+}
+
+bool near (float a, float b) { return std::abs (a - b) < 1e-3f; }
+
+float treeValue (Processor& p, Param param)
+{
+    return (float) (double) p.parameters.state.getChildWithProperty ("id", juce::String (parameterIds[(size_t) param]))
+        .getProperty ("value");
+}
+
+float savedValue (Processor& p, Param param)
+{
+    Processor reader;
+    restore (reader, stateOf (p));
+    return reader.value (param);
+}
+
+// Runs the message thread until the host's thread says it is done.
+void pumpUntil (const std::atomic<bool>& done, const std::function<void()>& meanwhile = {})
+{
+    while (! done.load())
+    {
+        if (meanwhile)
+            meanwhile();
+        runMessagesFor (0.2);
+    }
+}
+} // namespace
+
+TEST (HostThreads, AHostHoldingItsLockAcrossRestoreAndAutomationNeverHangs)
+{
+    const Watchdog watchdog ("restores and automation under the host's lock", 60s);
+    Processor p;
+    LockingHost host;
+    p.addListener (&host);
+    // The restores leave Width alone. (Were the user to turn a knob that the
+    // host's thread writes at the same moment, the framework's own lock on
+    // that parameter's listeners would meet the host's lock, whatever the
+    // plug-in did.)
+    const auto first = without (stateWith ({ { Param::mix, 20 }, { Param::decay, 2 } }), Param::width);
+    const auto second = without (stateWith ({ { Param::mix, 40 }, { Param::decay, 5 } }), Param::width);
+
+    std::atomic<bool> done { false };
+    std::thread hostThread ([&] {
+        for (int round = 0; round < 2000; ++round)
+        {
+            const std::scoped_lock hold (host.lock);
+            restore (p, round % 2 == 0 ? first : second);
+            set (p, Param::size, (float) (round % 100));
+        }
+        done = true;
+    });
+    // The user turns a knob meanwhile: its change reaches the host's callback
+    // on the message thread.
+    int turn = 0;
+    pumpUntil (done, [&] { set (p, Param::width, (float) (++turn % 100)); });
+    hostThread.join();
+    runMessagesFor (20);
+    p.removeListener (&host);
+    EXPECT_GT (host.changes.load(), 2000);
+}
+
+TEST (HostThreads, AHostDestroyingTheInstanceUnderItsLockNeverHangs)
+{
+    const Watchdog watchdog ("instances destroyed under the host's lock", 60s);
+    LockingHost host;
+    const auto state = stateWith ({ { Param::mix, 33 }, { Param::door, 50 } });
+    for (int round = 0; round < 300; ++round)
+    {
+        auto p = std::make_unique<Processor>();
+        p->addListener (&host);
+        std::atomic<bool> done { false };
+        std::thread hostThread ([&] {
+            const std::scoped_lock hold (host.lock);
+            for (int i = 0; i < 3; ++i)
+                restore (*p, state);
+            set (*p, Param::mix, (float) (round % 100));
+            if (round % 2 == 0)
+                juce::Thread::sleep (round % 3);
+            p.reset();
+            done = true;
+        });
+        pumpUntil (done);
+        hostThread.join();
+    }
+    runMessagesFor (10);
+}
+
+TEST (HostThreads, AValueSetAfterARestoreSurvivesTheTreeFollowing)
+{
+    // Automation on the host's thread right after its restore, or a knob on
+    // the message thread before the posted message runs: either way the
+    // newer value stays, in the values, the tree and the next save.
+    const Watchdog watchdog ("values set after a restore", 60s);
+    const auto restored = stateWith ({ { Param::mix, 20 } });
+    for (const bool byHost : { true, false })
+    {
+        Processor p;
+        int kept = 0;
+        for (int round = 0; round < 200; ++round)
+        {
+            const float newer = 70.0f + (float) (round % 20);
+            std::thread hostThread ([&] {
+                restore (p, restored);
+                if (byHost)
+                    set (p, Param::mix, newer);
+            });
+            hostThread.join();
+            if (! byHost)
+                set (p, Param::mix, newer);
+            runPendingMessages();
+            const bool ok =
+                near (p.value (Param::mix), newer) && near (treeValue (p, Param::mix), newer) && near (savedValue (p, Param::mix), newer);
+            kept += ok ? 1 : 0;
+        }
+        EXPECT_EQ (kept, 200) << (byHost ? "automation on the host's thread" : "a knob on the message thread");
+    }
+}
+
+TEST (HostThreads, TwoRestoresRacingLeaveExactlyOneOfTheStates)
+{
+    const Watchdog watchdog ("racing restores", 90s);
+    const std::initializer_list<Setting> a {
+        { Param::mix, 20 }, { Param::decay, 3 }, { Param::width, 40 }, { Param::size, 70 }, { Param::door, 10 }
+    };
+    const std::initializer_list<Setting> b {
+        { Param::mix, 80 }, { Param::decay, 6 }, { Param::width, 90 }, { Param::size, 160 }, { Param::door, 40 }
+    };
+    const auto stateA = stateWith (a), stateB = stateWith (b);
+    const auto holds = [] (Processor& p, const std::initializer_list<Setting>& settings) {
+        for (const auto& s : settings)
+            if (! near (p.value (s.param), s.value) || ! near (treeValue (p, s.param), s.value))
+                return false;
+        return true;
+    };
+
+    Processor p;
+    int whole = 0;
+    constexpr int rounds = 3000;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::atomic<bool> go { false };
+        std::thread hostThread ([&] {
+            while (! go.load())
+                std::this_thread::yield();
+            restore (p, stateB);
+        });
+        go = true;
+        restore (p, stateA);
+        hostThread.join();
+        runPendingMessages();
+        const bool one = holds (p, a) || holds (p, b);
+        if (! one && whole == round)
+            ADD_FAILURE() << "round " << round << ": Mix " << p.value (Param::mix) << " (tree " << treeValue (p, Param::mix) << "), Decay "
+                          << p.value (Param::decay) << ", Width " << p.value (Param::width) << ", Size " << p.value (Param::size)
+                          << ", Door " << p.value (Param::door);
+        whole += one ? 1 : 0;
+    }
+    EXPECT_EQ (whole, rounds);
+}
