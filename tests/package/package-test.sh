@@ -88,6 +88,12 @@ HEARTHVANE_VST3_BUNDLE="$root/usr/lib/vst3/Hearthvane.vst3" "$host_tests" \
   --gtest_filter='HostedModule.Identity:HostedModule.ParametersLayoutsTailAndLatency:HostedModule.OpensItsEditor' \
   > "$work/host.log" 2>&1 && ok "host test loads the unpacked VST3" || { bad "host test"; cat "$work/host.log"; }
 
+# The unpacked modules export their entry points alone and leave memory when unloaded.
+HEARTHVANE_VST3_BINARY="$root/usr/lib/vst3/Hearthvane.vst3/Contents/x86_64-linux/Hearthvane.so" \
+  HEARTHVANE_LV2_BINARY="$root/usr/lib/lv2/Hearthvane.lv2/libHearthvane.so" \
+  "$(dirname "$host_tests")/hearthvane_module_tests" > "$work/modules.log" 2>&1 \
+  && ok "the unpacked modules export only their entry points and unload" || { bad "module exports or unloading"; cat "$work/modules.log"; }
+
 # The unpacked renderer finds the module installed beside it, however it is called.
 info=$(cd "$work" && PATH="$root/usr/bin:$PATH" hearthvane-render --info 2>&1)
 printf '%s\n' "$info" | grep -q "module $root/usr/lib/vst3/Hearthvane.vst3" \
