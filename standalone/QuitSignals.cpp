@@ -9,6 +9,7 @@
 
  #include <atomic>
  #include <cerrno>
+ #include <ctime>
 #endif
 
 namespace hearthvane
@@ -17,16 +18,40 @@ namespace hearthvane
 namespace
 {
 constexpr int quitSignals[] { SIGTERM, SIGINT, SIGHUP };
+// How long a second signal waits for the first one's save (a logout sends
+// SIGTERM and SIGHUP at once); one after that quits at once.
+constexpr int graceSeconds = 5;
 
-// The handler may only do what is async-signal-safe: it wakes the message
-// loop through a pipe, and the loop does the rest.
+// The handlers may only do what is async-signal-safe: the first signal wakes
+// the message loop through a pipe, and the loop does the rest.
 int wakeWrite = -1, wakeRead = -1;
 std::atomic<int> signalsSeen { 0 };
+std::atomic<int> lastSignal { 0 };
+std::atomic<long long> firstSignalAt { 0 };
+
+long long monotonicSeconds() noexcept
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    return (long long) now.tv_sec;
+}
+
+// The grace ran out while the save still ran.
+extern "C" void onGraceOver (int) { ::_exit (128 + lastSignal.load()); }
 
 extern "C" void onQuitSignal (int sig)
 {
+    lastSignal = sig;
     if (signalsSeen.fetch_add (1) > 0)
-        ::_exit (128 + sig);
+    {
+        const long long waited = monotonicSeconds() - firstSignalAt.load();
+        if (waited >= graceSeconds)
+            ::_exit (128 + sig);
+        // The first signal's save is under way: let it finish, within the grace.
+        ::alarm ((unsigned) (graceSeconds - waited));
+        return;
+    }
+    firstSignalAt = monotonicSeconds();
     const auto saved = errno;
     const char byte = (char) sig;
     [[maybe_unused]] const auto written = ::write (wakeWrite, &byte, 1);
@@ -57,6 +82,8 @@ QuitSignals::QuitSignals (std::function<void()> q) : quit (std::move (q))
     action.sa_flags = SA_RESTART;
     for (const int sig : quitSignals)
         ::sigaction (sig, &action, nullptr);
+    action.sa_handler = onGraceOver;
+    ::sigaction (SIGALRM, &action, nullptr);
 }
 
 QuitSignals::~QuitSignals()
@@ -66,6 +93,8 @@ QuitSignals::~QuitSignals()
     // Back to the default: a signal during the rest of shutdown ends the process.
     for (const int sig : quitSignals)
         ::signal (sig, SIG_DFL);
+    ::alarm (0);
+    ::signal (SIGALRM, SIG_DFL);
     juce::LinuxEventLoop::unregisterFdCallback (wakeRead);
     ::close (wakeRead);
     ::close (wakeWrite);

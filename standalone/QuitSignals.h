@@ -7,8 +7,10 @@ namespace hearthvane
 
 // SIGTERM (a desktop logout, a service stop), SIGINT (Ctrl-C) and SIGHUP (a
 // closed terminal) quit the app as its close button does: `quit` runs on the
-// message thread and saves first. A second signal, while the first is still
-// being handled, ends the process at once. Linux only; elsewhere a no-op.
+// message thread and saves first. A second signal soon after (a logout sends
+// SIGTERM and SIGHUP together) lets that save finish, for a few seconds at
+// most; one after that ends the process at once. Linux only; elsewhere a
+// no-op.
 class QuitSignals
 {
 public:

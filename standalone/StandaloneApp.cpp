@@ -55,21 +55,23 @@ public:
             headless = std::move (holder);
             return;
         }
-        // A desktop that says its scale only through Xft.dpi.
+        // A desktop whose scale the framework missed: one said only through
+        // Xft.dpi, or through XSETTINGS with no window manager's work area.
         const auto hints = readX11DesktopHints();
         if (const auto* display = desktop.getDisplays().getPrimaryDisplay(); display != nullptr && display->scale < 1.01)
-            if (hints.xftScale.value_or (1.0) > 1.0)
-                desktop.setGlobalScaleFactor ((float) *hints.xftScale);
+            if (const auto scale = hints.scale(); scale.value_or (1.0) > 1.0)
+                desktop.setGlobalScaleFactor ((float) *scale);
         window = std::make_unique<StandaloneWindow> (getApplicationName(), std::move (holder), hints);
         window->setVisible (true);
     }
 
     void shutdown() override
     {
-        quitSignals = nullptr;
         headless = nullptr;
         window = nullptr;
         properties.saveIfNeeded();
+        // Last: until everything is saved, a second signal waits for it.
+        quitSignals = nullptr;
     }
 
     void systemRequestedQuit() override

@@ -4,8 +4,77 @@
  #include <dlfcn.h>
 #endif
 
+#include <cstdint>
+#include <string>
+
 namespace hearthvane
 {
+
+std::optional<double> xsettingsScaleIn (const unsigned char* data, size_t size)
+{
+    // Byte order, three bytes of padding, the serial, the number of settings;
+    // then each: type (0 integer, 1 string, 2 colour), a pad byte, the name's
+    // length and the name padded to four bytes, its serial, and the value.
+    if (data == nullptr || size < 12 || data[0] > 1)
+        return {};
+    const bool bigEndian = data[0] == 1;
+    size_t at = 0;
+    const auto card = [&] (size_t bytes, std::uint32_t& out) {
+        if (size - at < bytes)
+            return false;
+        out = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            out |= (std::uint32_t) data[at + i] << (8 * (bigEndian ? bytes - 1 - i : i));
+        at += bytes;
+        return true;
+    };
+    const auto padded = [] (std::uint32_t n) { return (size_t) ((n + 3u) & ~3u); };
+    std::uint32_t ignored = 0, count = 0;
+    at = 8;
+    if (! card (4, count))
+        return {};
+    std::optional<double> scaling, dpi;
+    for (std::uint32_t k = 0; k < count && k < 4096; ++k)
+    {
+        std::uint32_t nameLength = 0;
+        if (size - at < 2)
+            break;
+        const auto type = data[at];
+        at += 2;
+        if (! card (2, nameLength) || size - at < padded (nameLength))
+            break;
+        const std::string name (reinterpret_cast<const char*> (data + at), nameLength);
+        at += padded (nameLength);
+        if (! card (4, ignored))
+            break;
+        std::uint32_t value = 0;
+        if (type == 0)
+        {
+            if (! card (4, value))
+                break;
+            const auto v = (std::int32_t) value;
+            if (name == "Gdk/WindowScalingFactor" && v >= 1 && v <= 8)
+                scaling = (double) v;
+            else if (name == "Xft/DPI" && v >= 48 * 1024 && v <= 960 * 1024)
+                dpi = v / 1024.0 / 96.0;
+        }
+        else if (type == 1)
+        {
+            if (! card (4, value) || size - at < padded (value))
+                break;
+            at += padded (value);
+        }
+        else if (type == 2)
+        {
+            if (size - at < 8)
+                break;
+            at += 8;
+        }
+        else
+            break;
+    }
+    return scaling.has_value() ? scaling : dpi;
+}
 
 X11DesktopHints readX11DesktopHints()
 {
@@ -29,11 +98,31 @@ X11DesktopHints readX11DesktopHints()
     int (*getProperty) (void*, unsigned long, Atom, long, long, int, Atom, Atom*, int*, unsigned long*, unsigned long*, unsigned char**) =
         nullptr;
     int (*freeData) (void*) = nullptr;
+    unsigned long (*selectionOwner) (void*, Atom) = nullptr;
+    int (*defaultScreen) (void*) = nullptr;
     if (symbol (openDisplay, "XOpenDisplay") && symbol (closeDisplay, "XCloseDisplay") && symbol (resourceString, "XResourceManagerString")
         && symbol (internAtom, "XInternAtom") && symbol (rootWindow, "XDefaultRootWindow") && symbol (getProperty, "XGetWindowProperty")
-        && symbol (freeData, "XFree"))
+        && symbol (freeData, "XFree") && symbol (selectionOwner, "XGetSelectionOwner") && symbol (defaultScreen, "XDefaultScreen"))
         if (void* display = openDisplay (nullptr))
         {
+            // The XSETTINGS manager owns _XSETTINGS_S<screen> and keeps the settings on that window.
+            const auto selection = "_XSETTINGS_S" + std::to_string (defaultScreen (display));
+            if (const Atom owned = internAtom (display, selection.c_str(), 1); owned != 0)
+                if (const auto manager = selectionOwner (display, owned); manager != 0)
+                    if (const Atom settings = internAtom (display, "_XSETTINGS_SETTINGS", 1); settings != 0)
+                    {
+                        Atom type = 0;
+                        int format = 0;
+                        unsigned long count = 0, after = 0;
+                        unsigned char* data = nullptr;
+                        if (getProperty (display, manager, settings, 0, 65536, 0, settings, &type, &format, &count, &after, &data) == 0
+                            && data != nullptr)
+                        {
+                            if (type == settings && format == 8)
+                                hints.xsettingsScale = xsettingsScaleIn (data, (size_t) count);
+                            freeData (data);
+                        }
+                    }
             if (const char* text = resourceString (display))
             {
                 juce::StringArray lines;

@@ -17,9 +17,19 @@ namespace hearthvane
 struct X11DesktopHints
 {
     std::optional<double> xftScale;
+    // From the XSETTINGS manager (Gdk/WindowScalingFactor, else Xft/DPI), which
+    // the framework reads only when the window manager announces a work area.
+    std::optional<double> xsettingsScale;
     std::optional<juce::Rectangle<int>> workAreaPixels;
+
+    // The desktop's scale as the first of them that says one.
+    std::optional<double> scale() const { return xsettingsScale.has_value() ? xsettingsScale : xftScale; }
 };
 
 X11DesktopHints readX11DesktopHints();
+
+// The scale in an XSETTINGS manager's _XSETTINGS_SETTINGS data (untrusted:
+// whatever is short, overlong or out of range is ignored).
+std::optional<double> xsettingsScaleIn (const unsigned char* data, size_t size);
 
 } // namespace hearthvane

@@ -13,7 +13,7 @@ if [ "${2:-}" = --case ]; then
   scale=$3 workarea=$4 signal=$5 work=$6
   [ "$workarea" != none ] && xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$workarea"
   case "$scale" in
-    gdk2) printf 'Gdk/WindowScalingFactor 2\n' > "$work/xsettings"
+    gdk2) printf 'Gdk/WindowScalingFactor 2\nXft/DPI 196608\n' > "$work/xsettings"
           xsettingsd -c "$work/xsettings" > /dev/null 2>&1 & settingsd=$!
           sleep 1 ;;
     xft2) printf 'Xft.dpi: 192\n' | xrdb -merge ;;
@@ -37,7 +37,8 @@ if [ "${2:-}" = --case ]; then
   if [ "$signal" = none ]; then
     kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   else
-    kill "-$signal" "$pid"
+    # TERM+HUP: the two at once, as a logout may send them.
+    for one in ${signal//+/ }; do kill "-$one" "$pid"; done
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then echo "status: still running"; kill -KILL "$pid"; else wait "$pid"; echo "status: $?"; fi
     grep -q 'name="filterState"' "$home/.config/Hearthvane.settings" 2>/dev/null && echo "state: saved" || echo "state: lost"
@@ -75,10 +76,11 @@ done <<'CASES'
 1 0, 0, 1920, 1200
 gdk2 0, 0, 1920, 1200
 gdk2 0, 64, 1920, 1136
+gdk2 none
 xft2 none
 CASES
 
-for signal in TERM INT HUP; do
+for signal in TERM INT HUP TERM+HUP; do
   out=$(run_case 1 none "$signal")
   printf '%s\n' "$out" | grep -q '^status: 0$' && printf '%s\n' "$out" | grep -q '^state: saved$' \
     && printf '%s\n' "$out" | grep -q '^settings: saved$' \
