@@ -71,7 +71,7 @@ bool PresetRow::Menu::keyPressed (const juce::KeyPress& key)
     return juce::ComboBox::keyPressed (key);
 }
 
-PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (s)
+PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (s), session (p.presetSession())
 {
     setComponentID (componentId);
     // Only the controls take the mouse; the gaps between them are the window's.
@@ -96,9 +96,29 @@ PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (
         addAndMakeVisible (*b);
     addAndMakeVisible (presetMenu);
 
-    slots[0] = processor.parameters.copyState();
-    slots[1] = slots[0].createCopy();
-    slotAButton.setToggleState (true, juce::dontSendNotification);
+    if (! slots[0].isValid())
+    {
+        slots[0] = processor.parameters.copyState();
+        slots[1] = slots[0].createCopy();
+        active = 0;
+    }
+    showSlotButtons();
+    showSessionPreset();
+}
+
+void PresetRow::showSessionPreset()
+{
+    if (currentPresetName.isEmpty())
+        return;
+    // A preset chosen in an earlier window: it is no fresh instance's any more.
+    freshInstanceChecked = true;
+    if (session.factoryIndex >= 0 && session.factoryIndex < numFactoryPresets)
+        presetMenu.setSelectedItemIndex (session.factoryIndex, juce::dontSendNotification);
+    else if (session.presetFile != juce::File())
+        refreshPresetMenu (session.presetFile);
+    if (presetMenu.getSelectedId() == 0)
+        presetMenu.setText (currentPresetName, juce::dontSendNotification);
+    updatePresetNameDisplay();
 }
 
 PresetRow::~PresetRow() = default;
@@ -155,6 +175,7 @@ void PresetRow::resized()
 
 void PresetRow::refresh()
 {
+    showSlotButtons();
     updatePresetNameDisplay();
     undoButton.setEnabled (processor.undoManager.canUndo());
     redoButton.setEnabled (processor.undoManager.canRedo());
@@ -192,6 +213,12 @@ void PresetRow::setCurrentPresetName (const juce::String& name)
     freshInstanceChecked = true;
     processor.freshInstance.store (false);
     currentPresetName = name;
+    // Where the menu has it, for a row made again later.
+    const int index = presetMenu.getSelectedItemIndex();
+    session.factoryIndex = index >= 0 && index < firstUserItemIndex ? index : -1;
+    session.presetFile = index >= firstUserItemIndex && index - firstUserItemIndex < (int) userFiles.size()
+        ? userFiles[(size_t) (index - firstUserItemIndex)]
+        : juce::File();
     for (size_t i = 0; i < presetBaseline.size(); ++i)
         presetBaseline[i] = processor.parameterValues[i]->load();
     updatePresetNameDisplay();
@@ -223,8 +250,8 @@ void PresetRow::updatePresetNameDisplay()
 // A slot change in the undo history: which slot is active and what one slot
 // holds, before and after. Undoing a slot change brings back the slot the
 // restored values belong to, so that leaving it again stores them in the
-// right place and no slot's edit is lost. The history outlives the window;
-// once the row that made the step has closed, the step changes no slot.
+// right place and no slot's edit is lost. The slots live with the processor,
+// as the history does, so a step works with the window closed too.
 class PresetRow::SlotStep : public juce::UndoableAction
 {
 public:
@@ -235,7 +262,7 @@ public:
     };
 
     SlotStep (PresetRow& r, int slotStored, Side before, Side after)
-        : row (&r), slot (slotStored), was (std::move (before)), becomes (std::move (after))
+        : session (r.session), row (&r), slot (slotStored), was (std::move (before)), becomes (std::move (after))
     {}
 
     bool perform() override { return show (becomes); }
@@ -245,22 +272,23 @@ public:
 private:
     bool show (const Side& side)
     {
+        session.slots[(size_t) slot] = side.stored;
+        session.activeSlot = side.active;
         if (row != nullptr)
-            row->showSlots (side.active, slot, side.stored);
+            row->showSlotButtons();
         return true;
     }
 
+    Processor::PresetSession& session;
     juce::Component::SafePointer<PresetRow> row;
     int slot;
     Side was, becomes;
 };
 
-void PresetRow::showSlots (int activeSlot, int slot, const juce::ValueTree& stored)
+void PresetRow::showSlotButtons()
 {
-    slots[(size_t) slot] = stored;
-    active = activeSlot;
-    slotAButton.setToggleState (activeSlot == 0, juce::dontSendNotification);
-    slotBButton.setToggleState (activeSlot == 1, juce::dontSendNotification);
+    slotAButton.setToggleState (active == 0, juce::dontSendNotification);
+    slotBButton.setToggleState (active == 1, juce::dontSendNotification);
 }
 
 void PresetRow::selectSlot (int slot)

@@ -75,6 +75,8 @@ public:
     void setConfirmHook (std::function<void (const juce::String&, std::function<void (bool)>)>);
 
     // The current preset's name, empty when the values are no preset's.
+    // It, the slots and the active slot live with the processor, so that a
+    // row made again (the window reopened) shows them as they were.
     const juce::String& presetName() const noexcept { return currentPresetName; }
     int activeSlot() const noexcept { return active; }
     // What a slot holds; the active slot's values are the live parameters.
@@ -98,7 +100,9 @@ private:
     void updatePresetNameDisplay();
     // Makes `activeSlot` the active slot and `stored` what `slot` holds; the
     // undo history's slot steps call it too.
-    void showSlots (int activeSlot, int slot, const juce::ValueTree& stored);
+    void showSlotButtons();
+    // The session's preset shown again in a new row's menu.
+    void showSessionPreset();
     void refreshPresetMenuKeepingSelection();
     void presetChosen();
     void collectUserPresetFiles();
@@ -114,10 +118,11 @@ private:
     juce::TextButton previousButton { "<" }, nextButton { ">" }, saveButton { "Save" }, loadButton { "Load" }, undoButton { "Undo" },
         redoButton { "Redo" }, slotAButton { "A" }, slotBButton { "B" }, copyAToBButton { "A > B" };
     std::vector<juce::File> userFiles;
-    juce::String currentPresetName;
-    std::array<float, numParameters> presetBaseline {};
-    std::array<juce::ValueTree, 2> slots;
-    int active = 0;
+    Processor::PresetSession& session;
+    juce::String& currentPresetName { session.presetName };
+    std::array<float, numParameters>& presetBaseline { session.presetBaseline };
+    std::array<juce::ValueTree, 2>& slots { session.slots };
+    int& active { session.activeSlot };
     bool freshInstanceChecked = false;
     std::unique_ptr<juce::FileChooser> presetChooser;
     std::function<void (const juce::String&)> alertHook;

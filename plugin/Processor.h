@@ -104,6 +104,22 @@ public:
     // none is stored, one child per parameter in a fresh instance's order.
     juce::ValueTree stateTreeOf (const StoredValues& stored) const;
 
+    // What the window keeps beside the parameters for the session, so that
+    // closing and reopening it forgets nothing: the A and B slots (unset until
+    // a window first opens), which is active, and the current preset with
+    // the values it was chosen with and where the menu found it. Never in the
+    // saved state. Message thread only.
+    struct PresetSession
+    {
+        std::array<juce::ValueTree, 2> slots;
+        int activeSlot = 0;
+        juce::String presetName;
+        std::array<float, numParameters> presetBaseline {};
+        int factoryIndex = -1;
+        juce::File presetFile;
+    };
+    PresetSession& presetSession() noexcept { return session; }
+
     // A parameter's plain value, always finite and inside its range, whatever a
     // host or a file managed to store.
     float value (Param p) const noexcept { return boundedValue (defOf (p), parameterValues[(size_t) p]->load (std::memory_order_relaxed)); }
@@ -147,6 +163,7 @@ private:
     void treeFollowsValues();
     static void followOnMessageThread (const std::shared_ptr<StateHandOver>&);
     HostRunLoopHold hostRunLoopHold;
+    PresetSession session;
 
     // Input left and right, output left and right, and the adjacent room.
     using Peaks = float[5];

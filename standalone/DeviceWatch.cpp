@@ -1,5 +1,7 @@
 #include "standalone/DeviceWatch.h"
 
+#include "standalone/JackAudio.h"
+
 namespace hearthvane
 {
 
@@ -21,6 +23,8 @@ juce::String DeviceWatch::message() const
             return "The audio device has stopped. Hearthvane reconnects when it is back.";
         case State::noDevice:
             return "No audio device was found.";
+        case State::joinedJack:
+            return "A JACK server started: Hearthvane plays through it now.";
         case State::running:
             break;
     }
@@ -29,21 +33,39 @@ juce::String DeviceWatch::message() const
 
 void DeviceWatch::check()
 {
-    auto* device = devices.getCurrentAudioDevice();
-    auto now = State::running;
-    if (device == nullptr)
-        now = State::noDevice;
-    // The device manager keeps a device that closed under it (JACK's
-    // shutdown callback closes it from JACK's own thread) until told.
-    else if (! device->isOpen() && ! reopen())
-        now = State::stopped;
-
+    const auto now = stateNow();
     if (now != current)
     {
         current = now;
         if (onChange)
             onChange();
     }
+}
+
+DeviceWatch::State DeviceWatch::stateNow()
+{
+    // The device manager keeps a device that closed under it (JACK's
+    // shutdown callback closes it from JACK's own thread) until told. It is
+    // let go at once: a JACK client the server shut down is closed only with
+    // its device, and libjack must not meet it still open at the next open.
+    if (auto* device = devices.getCurrentAudioDevice(); device != nullptr && ! device->isOpen())
+    {
+        devices.closeAudioDevice();
+        lost = true;
+    }
+    if (devices.getCurrentAudioDevice() != nullptr)
+        return current == State::joinedJack && --joinedChecksLeft > 0 ? State::joinedJack : State::running;
+    if (lost)
+    {
+        if (! reopen())
+            return State::stopped;
+        lost = false;
+        return State::running;
+    }
+    if (! openJackOnSystemPorts (devices))
+        return State::noDevice;
+    joinedChecksLeft = 8;
+    return State::joinedJack;
 }
 
 // The same device, channels, rate and block size as before, once the device
@@ -60,7 +82,6 @@ bool DeviceWatch::reopen()
         return false;
     if (setup.inputDeviceName.isNotEmpty() && ! type->getDeviceNames (true).contains (setup.inputDeviceName))
         return false;
-    devices.closeAudioDevice();
     devices.restartLastAudioDevice();
     auto* device = devices.getCurrentAudioDevice();
     return device != nullptr && device->isOpen();

@@ -9,9 +9,10 @@ namespace hearthvane
 
 // Keeps the standalone's audio device in view while the app runs. A device
 // that stops under the app (a JACK server that quits, a sound card unplugged)
-// is reopened with the same setup as soon as it can be, checked once a
-// second; the app says meanwhile that it is gone, and says when no device is
-// open at all.
+// is let go at once and reopened with the same setup as soon as it can be,
+// checked once a second; the app says meanwhile that it is gone. With no
+// device open at all, it says so, and joins a JACK server as soon as one
+// runs, on the system's ports as on a first launch, saying so for a while.
 class DeviceWatch : private juce::Timer, private juce::ChangeListener
 {
 public:
@@ -19,7 +20,9 @@ public:
     {
         running,
         stopped,
-        noDevice
+        noDevice,
+        // Running on a JACK server that started after the app had none.
+        joinedJack
     };
 
     explicit DeviceWatch (juce::AudioDeviceManager&, int checkIntervalMs = 1000);
@@ -39,9 +42,14 @@ private:
     void timerCallback() override { check(); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { check(); }
     bool reopen();
+    State stateNow();
 
     juce::AudioDeviceManager& devices;
     State current = State::running;
+    // A device stopped under the app and was let go; its setup is kept.
+    bool lost = false;
+    // Checks left to say that a late JACK server was joined.
+    int joinedChecksLeft = 0;
 };
 
 } // namespace hearthvane

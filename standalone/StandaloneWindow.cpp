@@ -2,6 +2,49 @@
 
 namespace hearthvane
 {
+namespace
+{
+// The audio settings: the device, its channels, rate and block size, and the
+// input's mute. No MIDI section: the plug-in takes no MIDI.
+class AudioSettings final : public juce::Component
+{
+public:
+    explicit AudioSettings (juce::StandalonePluginHolder& holder)
+        : selector (holder.deviceManager, 0, 2, 0, 2, false, false, true, false), muteButton ("Mute audio input")
+    {
+        muteButton.setClickingTogglesState (true);
+        muteButton.getToggleStateValue().referTo (holder.getMuteInputValue());
+        addAndMakeVisible (muteButton);
+        addAndMakeVisible (selector);
+        setSize (500, 450);
+    }
+
+    void resized() override
+    {
+        auto r = getLocalBounds();
+        // In line with the selector's controls, which start a third of the way in.
+        muteButton.setBounds (r.removeFromTop (selector.getItemHeight() + 8).withTrimmedLeft (r.proportionOfWidth (0.35f)).reduced (0, 4));
+        selector.setBounds (r);
+    }
+
+private:
+    juce::AudioDeviceSelectorComponent selector;
+    juce::ToggleButton muteButton;
+};
+
+void showAudioSettings (juce::StandalonePluginHolder& holder)
+{
+    juce::DialogWindow::LaunchOptions o;
+    o.content.setOwned (new AudioSettings (holder));
+    o.dialogTitle = "Audio Settings";
+    o.dialogBackgroundColour = o.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    o.escapeKeyTriggersCloseButton = true;
+    o.useNativeTitleBar = true;
+    o.resizable = false;
+    o.launchAsync();
+}
+} // namespace
+
 
 // The editor under the notice. It follows the editor's size and the window
 // follows it; where the room it is given (the work area) is too small, the
@@ -111,7 +154,7 @@ private:
     void noticeAction()
     {
         if (watch.state() == DeviceWatch::State::noDevice)
-            holder.showAudioSettingsDialog();
+            showAudioSettings (holder);
         else
             holder.getMuteInputValue().setValue (false);
     }
@@ -217,7 +260,7 @@ void StandaloneWindow::valueChanged (juce::Value&) { updateContent(); }
 void StandaloneWindow::showOptions()
 {
     juce::PopupMenu menu;
-    menu.addItem ("Audio/MIDI Settings...", [this] { pluginHolder->showAudioSettingsDialog(); });
+    menu.addItem ("Audio Settings...", [this] { showAudioSettings (*pluginHolder); });
     menu.addSeparator();
     menu.addItem ("Save current state...", [this] { pluginHolder->askUserToSaveState(); });
     menu.addItem ("Load a saved state...", [this] { pluginHolder->askUserToLoadState(); });

@@ -110,10 +110,11 @@ TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
     editor.reset();
     auto& secondWindow = open();
     secondWindow.timerCallback();
+    // The next window shows the name the session keeps, chosen once.
     auto& second = rowOf (secondWindow);
-    EXPECT_EQ (second.menu().getText(), "");
-    EXPECT_EQ (second.menu().getSelectedId(), 0);
-    EXPECT_TRUE (second.presetName().isEmpty());
+    EXPECT_EQ (second.menu().getText(), "Kitchen at Night");
+    EXPECT_EQ (second.presetName(), "Kitchen at Night");
+    EXPECT_FALSE (processor->freshInstance.load());
 }
 
 TEST_F (PresetFixture, ModifiedMarkFollowsTheValues)
@@ -182,6 +183,50 @@ TEST_F (PresetFixture, SlotsStoreBeforeSwitching)
     e.selectSlot (e.activeSlot());
     EXPECT_FALSE (processor->undoManager.canUndo());
     juce::ignoreUnused (couldUndo);
+}
+
+TEST_F (PresetFixture, TheSlotsAndThePresetOutliveTheWindow)
+{
+    // Hosts close and reopen the window all the time: a new window shows the
+    // slots, the active slot and the current preset as the last one left them.
+    open();
+    auto* e = &rowOf (*editor);
+    e->menu().setSelectedItemIndex (2, juce::sendNotificationSync);
+    set (*processor, Param::decay, 7.5f);
+    e->refresh();
+    const auto shown = e->menu().getText();
+    ASSERT_EQ (shown, juce::String (factoryPresets[2].name) + " *");
+
+    editor.reset();
+    open();
+    e = &rowOf (*editor);
+    e->refresh();
+    EXPECT_EQ (e->presetName(), factoryPresets[2].name);
+    EXPECT_EQ (e->menu().getText(), shown);
+    EXPECT_EQ (e->menu().getSelectedItemIndex(), 2);
+
+    // Slot B with its own edit, the window closed and opened again.
+    const float sizeA = processor->value (Param::size);
+    e->selectSlot (1);
+    set (*processor, Param::size, 180);
+    editor.reset();
+    open();
+    e = &rowOf (*editor);
+    EXPECT_EQ (e->activeSlot(), 1);
+    EXPECT_TRUE (e->button (PresetRow::Control::slotB).getToggleState());
+    EXPECT_FALSE (e->button (PresetRow::Control::slotA).getToggleState());
+    e->selectSlot (0);
+    EXPECT_FLOAT_EQ (processor->value (Param::decay), 7.5f);
+    EXPECT_FLOAT_EQ (processor->value (Param::size), sizeA);
+    e->selectSlot (1);
+    EXPECT_FLOAT_EQ (processor->value (Param::size), 180.0f);
+
+    // Undo with no window open moves the slots too.
+    editor.reset();
+    processor->undoManager.undo();
+    open();
+    EXPECT_EQ (rowOf (*editor).activeSlot(), 0);
+    EXPECT_TRUE (rowOf (*editor).button (PresetRow::Control::slotA).getToggleState());
 }
 
 TEST_F (PresetFixture, CopyAToBInBothStates)

@@ -115,6 +115,32 @@ TEST (DeviceWatch, AJackServerThatStopsIsSaidAndReconnectedWhenItReturns)
     devices.closeAudioDevice();
 }
 
+TEST (DeviceWatch, AServerStartedWhenThereWasNoDeviceIsJoinedAndSaid)
+{
+    if (! JackServer::available())
+        GTEST_SKIP() << "no jackd";
+    juce::AudioDeviceManager devices;
+    ASSERT_EQ (devices.initialise (2, 2, nullptr, false, "none of these"), juce::String());
+    devices.closeAudioDevice();
+    using State = hearthvane::DeviceWatch::State;
+    hearthvane::DeviceWatch watch (devices, 100);
+    juce::StringArray said;
+    watch.onChange = [&] { said.add (watch.message()); };
+    ASSERT_EQ (watch.state(), State::noDevice);
+
+    JackServer server;
+    ASSERT_TRUE (server.start());
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (waitFor ([&] { return watch.state() == State::joinedJack; }, 10.0));
+    std::printf ("joined %.0f ms after the server answered\n", juce::Time::getMillisecondCounterHiRes() - started);
+    EXPECT_EQ (said, juce::StringArray ("A JACK server started: Hearthvane plays through it now."));
+    expectRunningOnSystem (devices);
+    // The word stays a while, then the line goes.
+    ASSERT_TRUE (waitFor ([&] { return watch.state() == State::running; }, 5.0));
+    EXPECT_EQ (said.size(), 2);
+    devices.closeAudioDevice();
+}
+
 TEST (DeviceWatch, NoDeviceAtAllIsSaid)
 {
     juce::AudioDeviceManager devices; // nothing opened: no server, no card
