@@ -61,6 +61,22 @@ void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
     juce::Slider::mouseWheelMove (e, scaled);
 }
 
+void Knob::showRefusal (const juce::String& why)
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || top == this)
+        return;
+    refusal = std::make_unique<juce::BubbleMessageComponent> (300);
+    top->addChildComponent (*refusal);
+    juce::AttributedString text;
+    text.append (why, juce::FontOptions (13.0f), findColour (juce::Slider::textBoxTextColourId));
+    text.setJustification (juce::Justification::centred);
+    refusalText = why;
+    refusal->showAt (this, text, 3500, true, false);
+}
+
+juce::String Knob::refusalShown() const { return refusal != nullptr && refusal->isVisible() ? refusalText : juce::String(); }
+
 void makeRotary (Knob& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -83,7 +99,10 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob
     // Text with no value in it leaves the knob where it was. Set after the
     // attachment, which brings the parameter's own reading of text.
     knob.valueFromTextFunction = [&def = defOf (p), &knob] (const juce::String& text) {
-        return (double) typedValue (def, text).value_or ((float) knob.getValue());
+        if (const auto value = typedValue (def, text))
+            return (double) *value;
+        knob.showRefusal (typedRefusal (def, text));
+        return knob.getValue();
     };
     return attachment;
 }

@@ -24,9 +24,16 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     static constexpr double fineFactor = 0.1;
 
+    // Says for a few seconds, in a bubble beside the knob, why typed text
+    // was refused; and what it says while it is shown.
+    void showRefusal (const juce::String& why);
+    juce::String refusalShown() const;
+
 private:
     juce::Point<float> lastDrag;
     bool resetting = false;
+    std::unique_ptr<juce::BubbleMessageComponent> refusal;
+    juce::String refusalText;
 };
 
 // The look of every rotary knob: its value in a box below it.

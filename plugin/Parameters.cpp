@@ -13,23 +13,26 @@ namespace
 {
 // Lower case, without spaces: how names and units are compared.
 juce::String folded (const juce::String& text) { return text.toLowerCase().removeCharacters (" \t"); }
+
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t'; }
 } // namespace
 
 namespace
 {
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The number at the front of folded text, as from_chars reads it ("-1.5e3"):
-// an optional sign (the typographic minus too), digits with one decimal mark
-// ("." or ","), then an exponent only where digits follow the "e". One pass;
-// `end` is left after the number. Nothing when no digit is there.
+// The number at the front of lower-case text, as from_chars reads it
+// ("-1.5e3"): an optional sign (the typographic minus and the en dash too),
+// digits with one decimal mark ("." or ","), then an exponent only where
+// digits follow the "e". One pass; `end` is left after the number. Nothing
+// when no digit is there.
 std::optional<double> leadingNumber (const std::string& text, size_t& end)
 {
     std::string plain;
     size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         plain += text[i++] == '-' ? "-" : "";
-    else if (text.compare (0, 3, "\xe2\x88\x92") == 0)
+    else if (text.compare (0, 3, "\xe2\x88\x92") == 0 || text.compare (0, 3, "\xe2\x80\x93") == 0)
         plain += '-', i += 3;
     bool digits = false;
     for (; i < text.size() && isDigit (text[i]); ++i)
@@ -89,12 +92,19 @@ TypedNumber typedNumber (const ParameterDef& def, const juce::String& text)
             return { Outcome::number, 0.0 };
     }
 
-    const auto utf8 = t.toStdString();
+    // The number is read with the spaces kept: a space inside it ("1 5",
+    // "1 000") refuses the text rather than joining the digits. Spaces
+    // between the number and its unit, or inside the unit, are fine.
+    const auto utf8 = text.trim().toLowerCase().toStdString();
     size_t end = 0;
     const auto number = leadingNumber (utf8, end);
     if (! number.has_value())
         return {};
-    const auto unit = utf8.substr (end);
+    while (end < utf8.size() && isSpace (utf8[end]))
+        ++end;
+    if (end < utf8.size() && (isDigit (utf8[end]) || utf8[end] == '.' || utf8[end] == ','))
+        return { Outcome::brokenNumber, 0.0 };
+    const auto unit = folded (juce::String (juce::CharPointer_UTF8 (utf8.c_str() + end))).toStdString();
     const TypedUnit* own = nullptr;
     for (const auto& u : typedUnits)
         if (unit == u.typed && std::strcmp (u.label, def.label) == 0)
@@ -110,6 +120,23 @@ std::optional<float> typedValue (const ParameterDef& def, const juce::String& te
     if (const auto number = typedNumber (def, text); number.hasValue())
         return snappedValue (def, number.value);
     return std::nullopt;
+}
+
+juce::String typedRefusal (const ParameterDef& def, const juce::String& text)
+{
+    const juce::String quoted = " '" + text + "'";
+    switch (typedNumber (def, text).outcome)
+    {
+        case TypedNumber::Outcome::number:
+            return {};
+        case TypedNumber::Outcome::foreignUnit:
+            return juce::String (def.id) + " is in " + typedUnitsOf (def) + ", not" + quoted;
+        case TypedNumber::Outcome::brokenNumber:
+            return juce::String (def.id) + " needs a number without spaces inside it, not" + quoted;
+        case TypedNumber::Outcome::noNumber:
+            break;
+    }
+    return juce::String (def.id) + " needs a number, not" + quoted;
 }
 
 juce::String typedUnitsOf (const ParameterDef& def)

@@ -162,15 +162,16 @@ inline constexpr std::array<TypedUnit, 7> typedUnits { {
 inline constexpr int maxTypedLength = 64;
 
 // What typed text says for a parameter: a number in its own unit, no number
-// at all, or a number in a unit the parameter does not take ("5 dB" typed
-// into Decay, "2.5 apples").
+// at all, a number in a unit the parameter does not take ("5 dB" typed into
+// Decay, "2.5 apples"), or a number with a space inside it ("1 5", "1 000").
 struct TypedNumber
 {
     enum class Outcome
     {
         number,
         noNumber,
-        foreignUnit
+        foreignUnit,
+        brokenNumber
     };
     Outcome outcome = Outcome::noNumber;
     double value = 0.0;
@@ -180,7 +181,8 @@ struct TypedNumber
 // A value as people type it, in the parameter's own unit: "1k", "1.2 kHz",
 // "1,2 kHz", "1200hz", "-3 dB", "-3", "45 %", "2.5 s", "250 ms", a room's
 // name in any case, on or off for a switch. Both "." and "," mark decimals;
-// there are no thousands separators ("1,000" is one). A unit must be one of
+// there are no thousands separators ("1,000" is one, "1 000" is refused).
+// "-", the typographic minus and the en dash all mark a negative number. A unit must be one of
 // the parameter's own (typedUnits under its label). Linear in the text, and
 // text longer than maxTypedLength is refused at once.
 // typedNumber gives the number as typed, kilo and milli applied; typedValue
@@ -188,6 +190,10 @@ struct TypedNumber
 // snapped), nothing when the text holds no value in the parameter's unit.
 TypedNumber typedNumber (const ParameterDef&, const juce::String& text);
 std::optional<float> typedValue (const ParameterDef&, const juce::String& text);
+
+// Why typed text gives the parameter no value, in one line ("decay is in s
+// or ms, not '5 dB'"); empty when it gives one. The renderer says the same.
+juce::String typedRefusal (const ParameterDef&, const juce::String& text);
 
 // The units a parameter's values may be typed in, for messages: "s or ms".
 juce::String typedUnitsOf (const ParameterDef&);

@@ -869,7 +869,16 @@ TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
         const double expected = c.takes.value_or (before);
         EXPECT_NEAR (knob.getValueFromText (c.text), expected, 1.0e-4 * std::max (1.0, std::abs (expected)))
             << c.def->id << " '" << c.text << "'";
+        // A refused text says why beside the knob, in the renderer's words.
+        // (The box takes its own unit's suffix off before it reads the text.)
+        if (! c.takes.has_value())
+            EXPECT_TRUE (knob.refusalShown().startsWith (juce::String (c.def->id) + " ")) << c.def->id << " '" << c.text << "'";
     }
+    auto& decay = seam (e).knobFor (Param::decay);
+    decay.getValueFromText ("5 dB");
+    EXPECT_EQ (decay.refusalShown(), "decay is in s or ms, not '5 dB'");
+    decay.getValueFromText ("1 5");
+    EXPECT_EQ (decay.refusalShown(), "decay needs a number without spaces inside it, not '1 5'");
 }
 
 TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)

@@ -7,7 +7,9 @@
 set -uo pipefail
 app=$1 stops=${2:-50}
 work=$(mktemp -d)
-export JACK_DEFAULT_SERVER="hearthvane-restarts-$$" JACK_NO_AUDIO_RESERVATION=1
+# One name for every run: JACK's registry of servers holds only a few, and a
+# killed server keeps its place there until a server of the same name starts.
+export JACK_DEFAULT_SERVER="hearthvane-restarts" JACK_NO_AUDIO_RESERVATION=1
 failures=0 passed=0
 ok() { passed=$((passed + 1)); echo "ok: $1"; }
 bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
@@ -33,7 +35,7 @@ stop_server() { # SIGNAL
 }
 cleanup() {
   [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$server" ] && kill -KILL "$server" 2>/dev/null
+  [ -n "$server" ] && kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null
   kill -KILL $metro $patcher 2>/dev/null
   rm -rf "$work"
 }

@@ -80,10 +80,8 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const hearthvane::Pa
 
     // The plug-in's own reading of typed values: "1k", "250 ms", "-3 dB".
     const auto typed = hearthvane::typedNumber (def, text);
-    if (typed.outcome == hearthvane::TypedNumber::Outcome::foreignUnit)
-        throw RenderError { id + " is in " + hearthvane::typedUnitsOf (def) + ", not '" + text + "'" };
     if (! typed.hasValue())
-        throw RenderError { id + " needs a number, not '" + text + "'" };
+        throw RenderError { hearthvane::typedRefusal (def, text) };
     const double value = typed.value;
     const double lowest = p.getText (0.0f, 64).getDoubleValue();
     const double highest = p.getText (1.0f, 64).getDoubleValue();
