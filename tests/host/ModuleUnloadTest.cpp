@@ -76,7 +76,12 @@ bool isMapped (const std::string& path)
     return false;
 }
 
-// Loads the module, uses it as a scanner does, and unloads it.
+// Loads the module, uses it as a scanner does, and unloads it. The factory
+// is called through a type of our own, as a host without the SDK's headers
+// does: the undefined-behaviour sanitizer's checks of function and object types are off here.
+#if defined(__clang__)
+__attribute__ ((no_sanitize ("function", "vptr")))
+#endif
 void scanOnce (const Module& m)
 {
     void* handle = ::dlopen (m.path.c_str(), RTLD_NOW | RTLD_LOCAL);

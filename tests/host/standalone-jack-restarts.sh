@@ -19,13 +19,13 @@ server=
 start_server() {
   jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > /dev/null 2>&1 &
   server=$!
-  for _ in $(seq 300); do jack_lsp > /dev/null 2>&1 && break; sleep 0.05; done
-  jack_lsp > /dev/null 2>&1 || return 1
+  for _ in $(seq 300); do timeout 10 jack_lsp > /dev/null 2>&1 && break; sleep 0.05; done
+  timeout 10 jack_lsp > /dev/null 2>&1 || return 1
   jack_metro -n metro -b 600 -f 660 -D 40 > /dev/null 2>&1 &
   metro=$!
-  ( for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^Hearthvane:in_2$' && jack_lsp 2>/dev/null | grep -q '^metro:' && break; sleep 0.05; done
-    click=$(jack_lsp 2>/dev/null | grep '^metro:' | head -1)
-    jack_connect "$click" Hearthvane:in_1 2>/dev/null; jack_connect "$click" Hearthvane:in_2 2>/dev/null ) &
+  ( for _ in $(seq 100); do timeout 10 jack_lsp 2>/dev/null | grep -q '^Hearthvane:in_2$' && timeout 10 jack_lsp 2>/dev/null | grep -q '^metro:' && break; sleep 0.05; done
+    click=$(timeout 10 jack_lsp 2>/dev/null | grep '^metro:' | head -1)
+    timeout 10 jack_connect "$click" Hearthvane:in_1 2>/dev/null; timeout 10 jack_connect "$click" Hearthvane:in_2 2>/dev/null ) &
   patcher=$!
   return 0
 }
@@ -40,7 +40,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-connected() { jack_lsp -c 2>/dev/null | sed -n '/^Hearthvane:out_1$/,/^[^ ]/p' | grep -q '^ *system:playback_1$'; }
+connected() { timeout 10 jack_lsp -c 2>/dev/null | sed -n '/^Hearthvane:out_1$/,/^[^ ]/p' | grep -q '^ *system:playback_1$'; }
 
 start_server || { bad "no JACK server"; exit 1; }
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$app" > "$work/app.log" 2>&1 &
