@@ -18,6 +18,20 @@
 namespace hearthvane
 {
 
+// The four-point Hadamard mix, halved, summed left to right, for any value
+// type with + - and *: a line's four values, or four frames of each line.
+//   0.5 (y0 + y1 + y2 + y3), 0.5 (y0 - y1 + y2 - y3),
+//   0.5 (y0 + y1 - y2 - y3), 0.5 (y0 - y1 - y2 + y3).
+template <typename T>
+inline void hadamardHalf (T y0, T y1, T y2, T y3, T half, T& h0, T& h1, T& h2, T& h3) noexcept
+{
+    const T sum01 = y0 + y1, difference01 = y0 - y1;
+    h0 = ((sum01 + y2) + y3) * half;
+    h1 = ((difference01 + y2) - y3) * half;
+    h2 = ((sum01 - y2) - y3) * half;
+    h3 = ((difference01 - y2) + y3) * half;
+}
+
 #if HEARTHVANE_SSE2
 
 struct Float4
@@ -94,10 +108,9 @@ struct Float4
         return { _mm_or_ps (_mm_and_ps (finite, held), _mm_andnot_ps (finite, other.v)) };
     }
 
-    // The four-point Hadamard mix, halved, summed left to right in every lane:
-    //   0.5 (y0 + y1 + y2 + y3), 0.5 (y0 - y1 + y2 - y3),
-    //   0.5 (y0 + y1 - y2 - y3), 0.5 (y0 - y1 - y2 + y3).
-    // Adding a negated value rounds exactly as subtracting it.
+    // hadamardHalf across the four lanes, in one register: the same sums in
+    // the same order in every lane. Adding a negated value rounds exactly as
+    // subtracting it, and halving commutes.
     Float4 hadamardHalf() const noexcept
     {
         const __m128 sign1 = _mm_castsi128_ps (_mm_setr_epi32 (0, (int) 0x80000000, 0, (int) 0x80000000));
@@ -203,8 +216,9 @@ struct Float4
 
     Float4 hadamardHalf() const noexcept
     {
-        const float y0 = v[0], y1 = v[1], y2 = v[2], y3 = v[3];
-        return of (0.5f * (y0 + y1 + y2 + y3), 0.5f * (y0 - y1 + y2 - y3), 0.5f * (y0 + y1 - y2 - y3), 0.5f * (y0 - y1 - y2 + y3));
+        Float4 h;
+        hearthvane::hadamardHalf (v[0], v[1], v[2], v[3], 0.5f, h.v[0], h.v[1], h.v[2], h.v[3]);
+        return h;
     }
 
     friend void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept

@@ -1,5 +1,7 @@
 #include "engine/RoomModel.h"
 
+#include "engine/NetworkSteps.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,30 +33,36 @@ inline bool glided (float& value, float targetValue, float g) noexcept
     return value != before;
 }
 
-// What leaves the engine: the main room's mix h (its mid in lane 2, its side
-// in lane 1) and the early sound; with the door open, the adjacent room's
-// lines b as well. One definition for every path, so they sound the same.
+// What leaves the engine from one frame: the main room's mix h (its mid in
+// lane 2, its side in lane 1) and the early sound; with the door open, the
+// adjacent room's lines b as well.
+inline steps::MixLevels<float> mixLevelsOf (const RoomModel::Levels& lv, float width, float door) noexcept
+{
+    return { lv.lateLevel, lv.earlyLevel, width, lv.doorLevel, lv.skew, door };
+}
+
 inline void mixShut (const RoomModel::Levels& lv, float width, Float4 h, float eL, float eR, float& left, float& right) noexcept
 {
-    const float aM = h.lane<2>();
-    const float aS = h.lane<1>() * width;
-    left = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL;
-    right = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR;
+    steps::mixShut (mixLevelsOf (lv, width, 0.0f), h.lane<2>(), h.lane<1>(), eL, eR, left, right);
 }
 
 inline float mixOpen (const RoomModel::Levels& lv, float width, float door, Float4 h, Float4 b, float eL, float eR, float& left,
                       float& right) noexcept
 {
+    const auto m = mixLevelsOf (lv, width, door);
     const Float4 hb = b.hadamardHalf();
-    const float aM = h.lane<2>();
-    const float aS = h.lane<1>() * width;
-    const float bM = hb.lane<2>();
-    const float bX = hb.lane<1>();
-    const float spread = 0.4f * width * bM;
-    left = lv.lateLevel * (aM + aS) + lv.earlyLevel * eL + lv.doorLevel * ((1.0f - lv.skew) * bX + spread);
-    right = lv.lateLevel * (aM - aS) + lv.earlyLevel * eR + lv.doorLevel * ((1.0f + lv.skew) * bX - spread);
+    steps::mixOpen (m, h.lane<2>(), h.lane<1>(), hb.lane<2>(), hb.lane<1>(), eL, eR, left, right);
     const Float4 level = b.abs();
-    return 0.25f * door * (level.lane<0>() + level.lane<1>() + level.lane<2>() + level.lane<3>());
+    return steps::adjacentLevel (m, level.lane<0>(), level.lane<1>(), level.lane<2>(), level.lane<3>());
+}
+
+// The early sound of one frame from its taps' sums, (left, right) of the
+// older samples, then of the newer.
+inline void earlyFrame (Float4 first, Float4 second, Float4 clutterTap, float& eL, float& eR) noexcept
+{
+    const Float4 e = steps::earlyOf (first, second, clutterTap);
+    eL = e.lane<0>() + e.lane<2>();
+    eR = e.lane<1>() + e.lane<3>();
 }
 
 // Adds every tap of a full early line, weighted, to accA (each reflection's
@@ -222,9 +230,8 @@ Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
                             lines.read (3, t[3].whole + 1));
         newer = Float4::of (lines.read (0, t[0].whole), lines.read (1, t[1].whole), lines.read (2, t[2].whole), lines.read (3, t[3].whole));
     }
-    const Float4 x = room.tapRest * newer + room.tapFraction * older;
-    room.lowpass += (x - room.lowpass) * Float4::fill (room.dampCoef);
-    const Float4 y = Float4::fill (0.85f) * room.lowpass + Float4::fill (0.15f) * x;
+    const Float4 x = steps::interpolated (room.tapRest, newer, room.tapFraction, older);
+    const Float4 y = steps::damped (room.lowpass, x, Float4::fill (room.dampCoef));
     if (hold == 0.0f)
         return y;
 
@@ -250,22 +257,15 @@ Float4 RoomModel::writeLateRoom (LateRoom& room, Float4 y, float mid, float side
     {
         room.loopGainBloom = bloom;
         room.loopGainHold = hold;
-        room.inputScale = room.send * (0.19f + 0.07f * bloom);
+        room.inputScale = steps::inputScale (room.send, bloom);
         LineValues gains;
         for (size_t j = 0; j < 4; ++j)
-        {
-            const float bloomed = room.feedback[j] + (1.0f - room.feedback[j]) * 0.62f * bloom;
-            const float g = bloomed < 0.997f ? bloomed : 0.997f;
-            gains[j] = g + hold * (0.99999f - g);
-        }
+            gains[j] = steps::loopGain (room.feedback[j], bloom, hold);
         room.loopGain = Float4::of (gains[0], gains[1], gains[2], gains[3]);
     }
-    const float u = room.inputScale;
-    const float inLeft = (mid + side) * u;
-    const float inRight = (mid - side) * u;
-
-    // Only a finite value is kept, and that within +-3.
-    const Float4 v = (h * room.loopGain + Float4::of (inLeft, inRight, inLeft, inRight)).finiteWithin (3.0f);
+    float inLeft, inRight;
+    steps::roomInput (mid, side, room.inputScale, inLeft, inRight);
+    const Float4 v = steps::bounded (h, room.loopGain, Float4::of (inLeft, inRight, inLeft, inRight));
     room.lines.write (v);
     writtenPeak = max (writtenPeak, v.abs());
     if (room.gainsGliding && ! moved)
@@ -366,9 +366,7 @@ void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
             accB += frame (erTaps[2 * i + 1]) * erWeightB[i];
         }
     }
-    const Float4 e = accA + accB * Float4::fill (levels.clutterTap);
-    eL = e.lane<0>() + e.lane<2>();
-    eR = e.lane<1>() + e.lane<3>();
+    earlyFrame (accA, accB, Float4::fill (levels.clutterTap), eL, eR);
 }
 
 void RoomModel::fillEarlyWeights() noexcept
@@ -391,6 +389,13 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
 {
     if (! isPrepared())
         return {};
+    if (shortcutsDenied)
+    {
+        reflectionsGliding = levelsGliding = true;
+        adjacentSilent = false;
+        for (auto& room : rooms)
+            room.delaysGliding = room.gainsGliding = true;
+    }
 
     if (levelsGliding)
         glideLevels();
@@ -455,7 +460,7 @@ bool RoomModel::isSteady (bool open) const noexcept
     const auto& room = rooms[0];
     const auto& adjacentRoom = rooms[1];
     const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
-    return shut != open && ! levelsGliding && ! reflectionsGliding && ! room.delaysGliding && ! room.gainsGliding
+    return shut != open && ! shortcutsDenied && ! levelsGliding && ! reflectionsGliding && ! room.delaysGliding && ! room.gainsGliding
         && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding && levels.hold == 0.0f && smoothed.width == erWeightWidth
         && room.loopGainBloom == bloom && room.loopGainHold == 0.0f && early.isFull() && room.lines.isFull()
         && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
@@ -471,13 +476,12 @@ using Quad = std::array<Float4, 4>;
 
 inline void transpose (Quad& q) noexcept { transpose (q[0], q[1], q[2], q[3]); }
 
-// Float4::hadamardHalf for four frames at once, one line per value: the same
-// sums in the same order, so the same bits.
+// Float4::hadamardHalf for four frames at once, one line per value.
 inline Quad hadamardHalf (const Quad& y) noexcept
 {
-    const Float4 sum01 = y[0] + y[1], difference01 = y[0] - y[1], half = Float4::fill (0.5f);
-    return { ((sum01 + y[2]) + y[3]) * half, ((difference01 + y[2]) - y[3]) * half, ((sum01 - y[2]) - y[3]) * half,
-             ((difference01 - y[2]) + y[3]) * half };
+    Quad h;
+    hearthvane::hadamardHalf (y[0], y[1], y[2], y[3], Float4::fill (0.5f), h[0], h[1], h[2], h[3]);
+    return h;
 }
 
 // What a steady room reads and writes with, taken once for a run of samples.
@@ -511,18 +515,16 @@ struct SteadyRoom
         const auto pos = room.lines.writePos;
         Float4 older, newer;
         Float4::loadPairs (tapRead[0] + pos, tapRead[1] + pos, tapRead[2] + pos, tapRead[3] + pos, older, newer);
-        const Float4 x = tapRest * newer + tapFraction * older;
-        lowpass += (x - lowpass) * dampCoef;
-        return Float4::fill (0.85f) * lowpass + Float4::fill (0.15f) * x;
+        return steps::damped (lowpass, steps::interpolated (tapRest, newer, tapFraction, older), dampCoef);
     }
 
     // writeLateRoom with its loop gains as last computed; returns the mix.
     Float4 write (Float4 y, float mid, float side, Float4& peak) noexcept
     {
         const Float4 h = y.hadamardHalf();
-        const float inLeft = (mid + side) * inputScale;
-        const float inRight = (mid - side) * inputScale;
-        const Float4 v = (h * loopGain + Float4::of (inLeft, inRight, inLeft, inRight)).finiteWithin (3.0f);
+        float inLeft, inRight;
+        steps::roomInput (mid, side, inputScale, inLeft, inRight);
+        const Float4 v = steps::bounded (h, loopGain, Float4::of (inLeft, inRight, inLeft, inRight));
         room.lines.write (v);
         peak = max (peak, v.abs());
         return h;
@@ -542,17 +544,14 @@ struct SteadyRoom
         for (size_t j = 0; j < 4; ++j)
         {
             const float* p = tapRead[j] + pos;
-            x[j] = lineRest[j] * Float4::load (p + 1) + lineFraction[j] * Float4::load (p);
+            x[j] = steps::interpolated (lineRest[j], Float4::load (p + 1), lineFraction[j], Float4::load (p));
         }
         // The damping runs frame by frame, all four lines at once.
         transpose (x);
         Quad y;
         HEARTHVANE_UNROLL
         for (size_t k = 0; k < 4; ++k)
-        {
-            lowpass += (x[k] - lowpass) * dampCoef;
-            y[k] = Float4::fill (0.85f) * lowpass + Float4::fill (0.15f) * x[k];
-        }
+            y[k] = steps::damped (lowpass, x[k], dampCoef);
         transpose (y);
         return y;
     }
@@ -566,7 +565,7 @@ struct SteadyRoom
         HEARTHVANE_UNROLL
         for (size_t j = 0; j < 4; ++j)
         {
-            v[j] = (h[j] * lineGain[j] + (j % 2 == 0 ? inLeft : inRight)).finiteWithin (3.0f);
+            v[j] = steps::bounded (h[j], lineGain[j], j % 2 == 0 ? inLeft : inRight);
             peak = max (peak, v[j].abs());
         }
         room.lines.writeFour (v[0], v[1], v[2], v[3]);
@@ -615,9 +614,7 @@ struct SteadyEarly
     {
         Float4 accA = Float4::zero(), accB = Float4::zero();
         sumFullEarlyTaps (line, offsets, weightA, weightB, accA, accB);
-        const Float4 e = accA + accB * clutterTap;
-        eL = e.lane<0>() + e.lane<2>();
-        eR = e.lane<1>() + e.lane<3>();
+        earlyFrame (accA, accB, clutterTap, eL, eR);
         line.write (l * keep, r * keep);
     }
 
@@ -648,8 +645,8 @@ struct SteadyEarly
             roB += Float4::load (q + toRight) * w[5];
             rnB += Float4::load (q + toRight + 1) * w[7];
         }
-        eL = (lo + loB * clutterTap) + (ln + lnB * clutterTap);
-        eR = (ro + roB * clutterTap) + (rn + rnB * clutterTap);
+        eL = steps::earlyOf (lo, loB, clutterTap) + steps::earlyOf (ln, lnB, clutterTap);
+        eR = steps::earlyOf (ro, roB, clutterTap) + steps::earlyOf (rn, rnB, clutterTap);
     }
 
     StereoDelayLine& line;
@@ -668,30 +665,29 @@ struct SteadyEarly
 struct SteadyMix
 {
     SteadyMix (const RoomModel::Levels& lv, float imageWidth, float doorOpening)
-        : lateLevel (Float4::fill (lv.lateLevel)), earlyLevel (Float4::fill (lv.earlyLevel)), width (Float4::fill (imageWidth)),
-          spreadScale (Float4::fill (0.4f * imageWidth)), doorLevel (Float4::fill (lv.doorLevel)), leftSkew (Float4::fill (1.0f - lv.skew)),
-          rightSkew (Float4::fill (1.0f + lv.skew)), levelScale (Float4::fill (0.25f * doorOpening))
+        : levels (lv.lateLevel, lv.earlyLevel, imageWidth, lv.doorLevel, lv.skew, doorOpening)
     {}
 
     void shut (const Quad& h, Float4 eL, Float4 eR, float* left, float* right) const noexcept
     {
-        const Float4 aM = h[2], aS = h[1] * width;
-        (lateLevel * (aM + aS) + earlyLevel * eL).store (left);
-        (lateLevel * (aM - aS) + earlyLevel * eR).store (right);
+        Float4 l, r;
+        steps::mixShut (levels, h[2], h[1], eL, eR, l, r);
+        l.store (left);
+        r.store (right);
     }
 
     // Returns the adjacent room's level in each frame.
     Float4 open (const Quad& h, const Quad& b, Float4 eL, Float4 eR, float* left, float* right) const noexcept
     {
         const Quad hb = hadamardHalf (b);
-        const Float4 aM = h[2], aS = h[1] * width, bM = hb[2], bX = hb[1];
-        const Float4 spread = spreadScale * bM;
-        (lateLevel * (aM + aS) + earlyLevel * eL + doorLevel * (leftSkew * bX + spread)).store (left);
-        (lateLevel * (aM - aS) + earlyLevel * eR + doorLevel * (rightSkew * bX - spread)).store (right);
-        return levelScale * (((b[0].abs() + b[1].abs()) + b[2].abs()) + b[3].abs());
+        Float4 l, r;
+        steps::mixOpen (levels, h[2], h[1], hb[2], hb[1], eL, eR, l, r);
+        l.store (left);
+        r.store (right);
+        return steps::adjacentLevel (levels, b[0].abs(), b[1].abs(), b[2].abs(), b[3].abs());
     }
 
-    const Float4 lateLevel, earlyLevel, width, spreadScale, doorLevel, leftSkew, rightSkew, levelScale;
+    const steps::MixLevels<Float4> levels;
 };
 
 // A steady run: the early taps, the main room and, with the door open, the

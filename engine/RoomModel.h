@@ -111,6 +111,8 @@ struct RoomModel
     void fillEarlyWeights() noexcept;
     float erWeightWidth = -1.0f;
 
+    bool shortcutsDenied = false;
+
     // The largest magnitude written into any late line since the last
     // takeWrittenPeak: what the rooms still hold, when nothing enters them.
     Float4 writtenPeak = Float4::zero();
@@ -135,6 +137,11 @@ struct RoomModel
     void clear() noexcept;
 
     bool isPrepared() const noexcept { return early.length() != 0; }
+
+    // For the tests' twin: from now on every sample runs the one-frame path
+    // with every glide, weight and room recomputed, as if nothing had come to
+    // rest; what the shortcuts must match to the bit.
+    void denyShortcuts() noexcept { shortcutsDenied = true; }
 
     // True when nothing glides and Freeze is fully off: processing then changes
     // nothing but the contents of the lines.

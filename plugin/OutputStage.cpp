@@ -7,6 +7,33 @@
 
 namespace hearthvane
 {
+namespace
+{
+// How much of the dry signal the filtered room sound takes back out: more as
+// the blend leans dry and the direct sound is faint.
+constexpr float dryCorrection = 0.72f;
+
+inline float correctionOf (float mix, float directGain) noexcept { return (1.0f - mix) * dryCorrection * (1.0f - directGain); }
+
+// One sample of the room sound (T: one channel, or both side by side in
+// lanes) through the high- and the low-pass, less the dry correction k.
+template <typename T>
+inline T filtered (T wet, T dry, T& hpState, T& lpState, T hpCoef, T lpCoef, T k) noexcept
+{
+    hpState += (wet - hpState) * hpCoef;
+    const T hp = wet - hpState;
+    lpState += (hp - lpState) * lpCoef;
+    return lpState - k * dry;
+}
+
+// The blend of dry x and processed w at the level, then the bypass crossfade.
+template <typename T>
+inline T blended (T x, T w, T mix, T level, T bypass) noexcept
+{
+    const T y = (x + (w - x) * mix) * level;
+    return y + (x - y) * bypass;
+}
+} // namespace
 
 void OutputStage::prepare (double sampleRate, bool autoGainOn) noexcept
 {
@@ -28,17 +55,14 @@ void OutputStage::filter (const Signals& in, const Controls& c, int count) noexc
 {
     if (c.steady)
     {
-        const Float4 k = Float4::fill ((1.0f - c.mix[0]) * 0.72f * (1.0f - c.directGain[0]));
+        const Float4 k = Float4::fill (correctionOf (c.mix[0], c.directGain[0]));
         const Float4 hpCoef = Float4::fill (c.highPassCoef[0]), lpCoef = Float4::fill (c.lowPassCoef[0]);
         Float4 hpState = Float4::of (highPassState[0], highPassState[1], 0.0f, 0.0f);
         Float4 lpState = Float4::of (lowPassState[0], lowPassState[1], 0.0f, 0.0f);
         for (int i = 0; i < count; ++i)
         {
-            const Float4 w = Float4::of (in.wet[0][i], in.wet[1][i], 0.0f, 0.0f);
-            hpState += (w - hpState) * hpCoef;
-            const Float4 hp = w - hpState;
-            lpState += (hp - lpState) * lpCoef;
-            const Float4 out = lpState - k * Float4::of (in.dry[0][i], in.dry[1][i], 0.0f, 0.0f);
+            const Float4 out = filtered (Float4::of (in.wet[0][i], in.wet[1][i], 0.0f, 0.0f),
+                                         Float4::of (in.dry[0][i], in.dry[1][i], 0.0f, 0.0f), hpState, lpState, hpCoef, lpCoef, k);
             processed[0][i] = out.lane<0>();
             processed[1][i] = out.lane<1>();
         }
@@ -51,11 +75,8 @@ void OutputStage::filter (const Signals& in, const Controls& c, int count) noexc
         float hpState = highPassState[s], lpState = lowPassState[s];
         for (int i = 0; i < count; ++i)
         {
-            const float k = (1.0f - c.mix[i]) * 0.72f * (1.0f - c.directGain[i]);
-            hpState += (in.wet[s][i] - hpState) * c.highPassCoef[i];
-            const float hp = in.wet[s][i] - hpState;
-            lpState += (hp - lpState) * c.lowPassCoef[i];
-            processed[s][i] = lpState - k * in.dry[s][i];
+            processed[s][i] = filtered (in.wet[s][i], in.dry[s][i], hpState, lpState, c.highPassCoef[i], c.lowPassCoef[i],
+                                        correctionOf (c.mix[i], c.directGain[i]));
         }
         highPassState[s] = hpState;
         lowPassState[s] = lpState;
@@ -72,18 +93,15 @@ float OutputStage::blend (const float* dry, const float* wet, const Controls& c,
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        const Float4 x = Float4::load (dry + i);
-        const Float4 y = (x + (Float4::load (wet + i) - x) * Float4::load (c.mix + i)) * Float4::load (level + i);
-        const Float4 o = y + (x - y) * Float4::load (c.bypass + i);
+        const Float4 o = blended (Float4::load (dry + i), Float4::load (wet + i), Float4::load (c.mix + i), Float4::load (level + i),
+                                  Float4::load (c.bypass + i));
         o.store (out + i);
         guard4 += o * Float4::zero();
         peak4 = max (o.abs(), peak4);
     }
     for (; i < count; ++i)
     {
-        const float x = dry[i];
-        const float y = (x + (wet[i] - x) * c.mix[i]) * level[i];
-        out[i] = y + (x - y) * c.bypass[i];
+        out[i] = blended (dry[i], wet[i], c.mix[i], level[i], c.bypass[i]);
         guard += out[i] * 0.0f;
         peak = std::max (peak, std::abs (out[i]));
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -360,76 +362,87 @@ TEST (RoomModel, UnpreparedModelIsSilent)
     EXPECT_EQ (e.wetRight, 0.0f);
 }
 
-TEST (RoomModel, ShortcutsAtRestChangeNoSample)
+TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
 {
     // The model skips glides that stand still, runs a shut, silent adjacent
-    // room as zeros and runs steady blocks on their own paths. A twin that is
-    // denied every shortcut, one sample at a time, must match it exactly.
-    // Each phase is long enough for every glide to come to rest.
-    auto fast = preparedModel (44100.0);
-    auto full = preparedModel (44100.0);
-    const auto input = noise (44100, 17);
-
+    // room as zeros and runs steady stretches four frames at a time. A twin
+    // denied every shortcut must match it to the bit, at every rate and block
+    // size, while things stand still and while they move.
     struct Phase
     {
-        int room;
-        float size, door, width;
-        bool freeze, bloom, clearFirst;
+        const char* what;
+        double seconds;
+        // The snapshot at time t (0 to 1) through the phase.
+        void (*set) (RoomSnapshot&, float t);
+        bool clearFirst = false;
     };
     const Phase phases[] = {
-        { 0, 1.0f, 0.0f, 1.0f, false, false, false }, // the defaults: adjacent room idle
-        { 3, 1.5f, 0.0f, 1.0f, false, false, false }, // glides to a new room, then rests
-        { 3, 1.5f, 0.7f, 0.35f, false, false, false }, // door opens, image narrows
-        { 3, 1.5f, 0.0f, 0.35f, false, false, false }, // door shut, adjacent room still ringing
-        { 5, 0.6f, 0.0f, 0.8f, false, true, true }, // cleared: idle again, bloomed
-        { 5, 0.6f, 0.0f, 0.8f, false, false, false }, // bloom let go
-        { 2, 2.0f, 0.3f, 0.8f, true, true, false }, // frozen and bloomed with the door ajar
-        { 2, 2.0f, 0.3f, 0.8f, false, true, false }, // thawed
+        { "defaults, at rest", 0.8, [] (RoomSnapshot&, float) {} },
+        { "listener walking", 0.5, [] (RoomSnapshot& s, float t) { s.listenerX = 0.2f + 0.6f * t; } },
+        { "another room, door open", 0.8,
+          [] (RoomSnapshot& s, float) { s.room = 3, s.size = 1.5f, s.door = 0.7f, s.width = 0.35f, s.listenerX = 0.8f; } },
+        { "door closing, source walking", 0.4,
+          [] (RoomSnapshot& s, float t) {
+              s.room = 3, s.size = 1.5f, s.door = 0.7f * (1.0f - t), s.width = 0.35f, s.sourceY = 0.3f + 0.4f * t;
+          } },
+        { "shut on a ringing room", 0.6, [] (RoomSnapshot& s, float) { s.room = 3, s.size = 1.5f, s.width = 0.35f; } },
+        { "frozen, door ajar", 0.4, [] (RoomSnapshot& s, float) { s.room = 2, s.size = 2.0f, s.door = 0.3f, s.freeze = true; } },
+        { "thawed and bloomed", 0.6, [] (RoomSnapshot& s, float) { s.room = 2, s.size = 2.0f, s.door = 0.3f, s.bloom = true; } },
+        { "cleared, bloom let go", 0.8, [] (RoomSnapshot& s, float) { s.room = 5, s.size = 0.6f; }, true },
     };
-    size_t sample = 0;
-    for (const auto& phase : phases)
+    struct Run
     {
-        RoomSnapshot s;
-        s.room = phase.room;
-        s.size = phase.size;
-        s.door = phase.door;
-        s.width = phase.width;
-        s.freeze = phase.freeze;
-        s.bloom = phase.bloom;
-        if (phase.clearFirst)
+        double rate;
+        int block;
+    };
+    // Every rate and every block size, without running every pair.
+    for (const auto run :
+         { Run { 44100.0, 128 }, Run { 44100.0, 1 }, Run { 48000.0, 3 }, Run { 48000.0, 511 }, Run { 96000.0, 64 }, Run { 96000.0, 128 } })
+    {
+        auto fast = preparedModel (run.rate);
+        auto twin = preparedModel (run.rate);
+        twin->denyShortcuts();
+        const auto input = noise (44100, 17);
+        std::vector<float> left ((size_t) run.block), right ((size_t) run.block), fastL (left), fastR (left), twinL (left), twinR (left);
+        size_t sample = 0;
+        int steadyBlocks = 0;
+        for (const auto& phase : phases)
         {
-            fast->clear();
-            full->clear();
-        }
-        for (int blockIndex = 0; blockIndex < 480; ++blockIndex)
-        {
-            fast->update (s);
-            full->update (s);
-            // The fast twin runs whole blocks, which take the steady paths.
-            constexpr int block = 128;
-            float left[block], right[block], wetLeft[block], wetRight[block];
-            for (int i = 0; i < block; ++i)
+            if (phase.clearFirst)
             {
-                left[i] = input[(sample + (size_t) i) % input.size()];
-                right[i] = 0.3f * left[i];
+                fast->clear();
+                twin->clear();
             }
-            const float adjacentPeak = fast->processBlock (left, right, wetLeft, wetRight, block);
-            float fullPeak = 0.0f;
-            for (int i = 0; i < block; ++i, ++sample)
+            const auto blocks = (int) (phase.seconds * run.rate) / run.block;
+            for (int k = 0; k < blocks; ++k)
             {
-                full->reflectionsGliding = true;
-                full->adjacentSilent = false;
-                for (auto& room : full->rooms)
-                    room.delaysGliding = room.gainsGliding = true;
-                const auto b = full->processSample (left[i], right[i]);
-                ASSERT_EQ (wetLeft[i], b.wetLeft) << "sample " << sample;
-                ASSERT_EQ (wetRight[i], b.wetRight) << "sample " << sample;
-                fullPeak = std::max (fullPeak, b.adjacentLevel);
+                RoomSnapshot s;
+                phase.set (s, (float) k / (float) blocks);
+                fast->update (s);
+                twin->update (s);
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    left[i] = input[(sample + i) % input.size()];
+                    right[i] = 0.3f * left[i];
+                }
+                const float fastPeak = fast->processBlock (left.data(), right.data(), fastL.data(), fastR.data(), run.block);
+                // A block that ends steady ran its end on a steady path.
+                steadyBlocks += fast->isSteady (false) || fast->isSteady (true) ? 1 : 0;
+                const float twinPeak = twin->processBlock (left.data(), right.data(), twinL.data(), twinR.data(), run.block);
+                const auto where = [&] {
+                    return std::string (phase.what) + " at " + std::to_string ((int) run.rate) + " Hz in blocks of "
+                        + std::to_string (run.block) + ", sample " + std::to_string (sample);
+                };
+                ASSERT_EQ (fastL, twinL) << where();
+                ASSERT_EQ (fastR, twinR) << where();
+                ASSERT_EQ (fastPeak, twinPeak) << where();
+                sample += left.size();
             }
-            ASSERT_EQ (adjacentPeak, fullPeak) << "block ending at sample " << sample;
         }
+        // The shortcuts were taken, in the still phases.
+        EXPECT_GT (steadyBlocks, 0) << run.rate << " Hz, blocks of " << run.block;
+        std::printf ("%6.0f Hz, blocks of %3d: %d blocks ended steady\n", run.rate, run.block, steadyBlocks);
     }
-    EXPECT_FALSE (fast->reflectionsGliding); // the shortcuts were taken
 }
 
 TEST (RoomModel, NonFiniteSnapshotFieldsAreTreatedAsValid)
