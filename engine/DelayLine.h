@@ -43,17 +43,9 @@ inline std::uint64_t nearestWholeDelay (float d, float limit) noexcept
 // constant time because a read never reaches past what was written since the
 // last clear. Every sample is stored twice, at writePos and writePos + N, so
 // that a read of any delay below N is one contiguous index with no wrap to test.
-struct DelayLines
+class DelayLines
 {
-    std::vector<float> buffer;
-    std::uint64_t size = 0; // N
-    std::uint64_t writePos = 0;
-    std::uint64_t filled = 0;
-
-    // The largest delays an interpolated and a whole-sample read may use.
-    float interpolatedLimit = 0.0f;
-    float wholeLimit = 0.0f;
-
+public:
     DelayLines() = default;
     DelayLines (const DelayLines&) = delete;
     DelayLines& operator= (const DelayLines&) = delete;
@@ -77,11 +69,21 @@ struct DelayLines
     std::uint64_t length() const noexcept { return size; }
     // Once the lines are full every delay below their length has been written.
     bool isFull() const noexcept { return filled == size; }
+    // Where the next step is written, 0 to N - 1.
+    std::uint64_t position() const noexcept { return writePos; }
+    // Whether four steps fit before the end, with no wrap inside them.
+    bool hasRoomForFour() const noexcept { return writePos + 4 <= size; }
+    // From one line or channel to the next.
+    std::ptrdiff_t stride() const noexcept { return static_cast<std::ptrdiff_t> (2 * size); }
 
     DelayTap tapAt (float d) const noexcept { return delayTapAt (d, interpolatedLimit); }
     std::uint64_t nearestWhole (float d) const noexcept { return nearestWholeDelay (d, wholeLimit); }
 
 protected:
+    // Where delay 0 of line (or channel) j is while the write position is 0:
+    // newest (j) is this plus the write position.
+    const float* newestAtStart (std::size_t j) const noexcept { return buffer.data() + j * 2 * size + size; }
+
     void advance() noexcept
     {
         if (++writePos == size)
@@ -96,12 +98,23 @@ protected:
         if (writePos == size)
             writePos = 0;
     }
+
+    std::vector<float> buffer;
+    std::uint64_t size = 0; // N
+    std::uint64_t writePos = 0;
+    std::uint64_t filled = 0;
+
+    // The largest delays an interpolated and a whole-sample read may use.
+    float interpolatedLimit = 0.0f;
+    float wholeLimit = 0.0f;
 };
 
 // Two channels, each a line of its own, so that neighbouring samples of one
 // channel are one contiguous read.
-struct StereoDelayLine : DelayLines
+class StereoDelayLine : public DelayLines
 {
+public:
+    using DelayLines::newestAtStart;
     void prepare (std::size_t length) { DelayLines::prepare (length, 2); }
 
     void write (float left, float right) noexcept
@@ -138,8 +151,10 @@ struct StereoDelayLine : DelayLines
 };
 
 // Four lines one after another, written with one Float4 per step.
-struct QuadDelayLine : DelayLines
+class QuadDelayLine : public DelayLines
 {
+public:
+    using DelayLines::newestAtStart;
     void prepare (std::size_t length) { DelayLines::prepare (length, 4); }
 
     void write (Float4 v) noexcept

@@ -19,49 +19,130 @@ struct EngineOutput
 
 using LineValues = std::array<float, 4>;
 
-// One four-line feedback delay network with damping. The four lines are
-// prepared, cleared and written together, so they always share a write
-// position and a fill level; their per-sample work is one Float4 wide.
-struct LateRoom
+// What one late room's glides stand at and aim for: a plain copy, for
+// whoever wants to know (the tests, a view).
+struct LateRoomValues
 {
-    QuadDelayLine lines;
-    LineValues delay {};
-    LineValues delayTarget {};
-    LineValues feedback {};
-    LineValues feedbackTarget {};
-    Float4 lowpass = Float4::zero();
-    float dampCoef = 1.0f;
-    float dampCoefTarget = 1.0f;
-    float send = 0.0f;
-    float sendTarget = 0.0f;
-
-    // Read positions derived from delay, recomputed only while it glides;
-    // feedback, send and damping likewise glide only until they stand still.
-    bool delaysGliding = true;
-    bool gainsGliding = true;
-    bool dampMoved = true;
-    std::array<DelayTap, 4> taps {};
-    std::array<std::uint64_t, 4> nearest {};
-    // Where each line's older tap sample and its nearest whole sample sit,
-    // relative to the shared write position once the lines are full.
-    std::array<const float*, 4> tapRead {};
-    std::array<const float*, 4> nearestRead {};
-    Float4 tapRest = Float4::fill (1.0f);
-    Float4 tapFraction = Float4::zero();
-
-    // Loop gains and input scale as last computed, with the bloom and hold
-    // they were computed for; recomputed only when one of their inputs moves.
-    Float4 loopGain = Float4::zero();
-    float inputScale = 0.0f;
-    float loopGainBloom = -1.0f;
-    float loopGainHold = -1.0f;
+    LineValues delay {}, delayTarget {}, feedback {}, feedbackTarget {};
+    float dampCoefTarget = 0.0f, sendTarget = 0.0f;
 };
 
 // The whole room engine: targets from the last update, values gliding towards
-// them per sample, the early-reflection input lines and two late rooms.
-// prepare allocates; update, processSample and clear never do.
-struct RoomModel
+// them per sample, the early-reflection input lines and two late rooms (each
+// a four-line feedback delay network with damping).
+// prepare allocates; update, processSample, processBlock and clear never do.
+class RoomModel
 {
+public:
+    RoomModel() = default;
+    RoomModel (const RoomModel&) = delete;
+    RoomModel& operator= (const RoomModel&) = delete;
+
+    void prepare (double newSampleRate, const RoomSnapshot& snapshot);
+    void update (const RoomSnapshot& snapshot) noexcept;
+    EngineOutput processSample (float left, float right) noexcept;
+    // processSample over count samples; returns the largest adjacent level.
+    float processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
+    void clear() noexcept;
+
+    bool isPrepared() const noexcept { return early.length() != 0; }
+
+    // For the tests' twin: from now on every sample runs the one-frame path
+    // with every glide, weight and room recomputed, as if nothing had come to
+    // rest; what the shortcuts must match to the bit.
+    void denyShortcuts() noexcept { shortcutsDenied = true; }
+
+    // True when nothing glides and Freeze is fully off: processing then changes
+    // nothing but the contents of the lines.
+    bool isAtRest() const noexcept;
+    float takeWrittenPeak() noexcept;
+
+    // Nothing glides, the lines are full, Freeze is off, and the door is shut
+    // on an empty adjacent room (open false) or open (true): the states most
+    // blocks are in, which run on steady paths.
+    bool isSteady (bool open) const noexcept;
+
+    static std::size_t lateLineLength (float sampleRate) noexcept;
+    static std::size_t earlyLineLength (float sampleRate) noexcept;
+
+    // What the engine holds, read only.
+    LateRoomValues lateRoom (std::size_t r) const noexcept;
+    const QuadDelayLine& lateLines (std::size_t r) const noexcept { return rooms[r].lines; }
+    const StereoDelayLine& earlyLine() const noexcept { return early; }
+    // The one-pole glide's coefficient per sample, and where Freeze and the
+    // direct gain stand and aim.
+    float glideCoefficient() const noexcept { return glide; }
+    float freezeAmount() const noexcept { return freeze; }
+    float directGainNow() const noexcept { return directGain; }
+    float directGainAim() const noexcept { return directGainTarget; }
+
+    // Derived from the gliding engine-wide values, kept while they stand still.
+    struct Levels
+    {
+        float hold = 0.0f, keep = 1.0f;
+        float turn = 0.0f, keepShare = 1.0f;
+        float lateLevel = 0.0f, earlyLevel = 0.0f, doorLevel = 0.0f, skew = 0.0f, clutterTap = 0.0f;
+    };
+
+private:
+    // One four-line feedback delay network with damping. The four lines are
+    // prepared, cleared and written together, so they always share a write
+    // position and a fill level; their per-sample work is one Float4 wide.
+    struct LateRoom
+    {
+        QuadDelayLine lines;
+        LineValues delay {};
+        LineValues delayTarget {};
+        LineValues feedback {};
+        LineValues feedbackTarget {};
+        Float4 lowpass = Float4::zero();
+        float dampCoef = 1.0f;
+        float dampCoefTarget = 1.0f;
+        float send = 0.0f;
+        float sendTarget = 0.0f;
+
+        // Read positions derived from delay, recomputed only while it glides;
+        // feedback, send and damping likewise glide only until they stand still.
+        bool delaysGliding = true;
+        bool gainsGliding = true;
+        bool dampMoved = true;
+        std::array<DelayTap, 4> taps {};
+        std::array<std::uint64_t, 4> nearest {};
+        // Where each line's older tap sample and its nearest whole sample sit,
+        // relative to the shared write position once the lines are full.
+        std::array<const float*, 4> tapRead {};
+        std::array<const float*, 4> nearestRead {};
+        Float4 tapRest = Float4::fill (1.0f);
+        Float4 tapFraction = Float4::zero();
+
+        // Loop gains and input scale as last computed, with the bloom and hold
+        // they were computed for; recomputed only when one of their inputs moves.
+        Float4 loopGain = Float4::zero();
+        float inputScale = 0.0f;
+        float loopGainBloom = -1.0f;
+        float loopGainHold = -1.0f;
+    };
+
+    // The pieces of a steady run (SteadyRun.h).
+    struct SteadyRoom;
+    struct SteadyEarly;
+    struct SteadyMix;
+    template <bool open>
+    struct SteadyRun;
+
+    // The damped outputs of a room's four lines, as they enter the mix.
+    Float4 readLateRoom (LateRoom& room, float hold) noexcept;
+    // Feeds y through the room's mix and loop gains back into its lines, with
+    // the input (mid, side); returns the mix, 0.5 H y.
+    Float4 writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept;
+    template <bool open>
+    float processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
+    void glideLevels() noexcept;
+    // The early sound of one frame, before the frame goes into the early line.
+    void earlySound (float width, float& eL, float& eR) noexcept;
+    void glideReflections() noexcept;
+    void fillEarlyWeights() noexcept;
+
     float sampleRate = 48000.0f;
     float glide = 0.0f;
     float freeze = 0.0f;
@@ -94,6 +175,7 @@ struct RoomModel
     // clear. With the door shut and its glides at rest, that room then reads and
     // writes only zeros, which is done without running it.
     bool adjacentSilent = true;
+    bool shortcutsDenied = false;
     std::array<DelayTap, 2 * numReflections> erTaps {};
     // Offsets from StereoDelayLine::newest (channel) to the older sample of each tap.
     std::array<std::ptrdiff_t, 2 * numReflections> erRead {};
@@ -108,66 +190,12 @@ struct RoomModel
     // a steady run starts after the weights moved, not while they glide.
     std::array<Float4, 8 * numReflections> erWeightFilled {};
     bool erWeightsFilled = false;
-    void fillEarlyWeights() noexcept;
     float erWeightWidth = -1.0f;
-
-    bool shortcutsDenied = false;
 
     // The largest magnitude written into any late line since the last
     // takeWrittenPeak: what the rooms still hold, when nothing enters them.
     Float4 writtenPeak = Float4::zero();
-
-    // Derived from the gliding engine-wide values, kept while they stand still.
-    struct Levels
-    {
-        float hold = 0.0f, keep = 1.0f;
-        float turn = 0.0f, keepShare = 1.0f;
-        float lateLevel = 0.0f, earlyLevel = 0.0f, doorLevel = 0.0f, skew = 0.0f, clutterTap = 0.0f;
-    } levels;
-
-    RoomModel() = default;
-    RoomModel (const RoomModel&) = delete;
-    RoomModel& operator= (const RoomModel&) = delete;
-
-    void prepare (double newSampleRate, const RoomSnapshot& snapshot);
-    void update (const RoomSnapshot& snapshot) noexcept;
-    EngineOutput processSample (float left, float right) noexcept;
-    // processSample over count samples; returns the largest adjacent level.
-    float processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
-    void clear() noexcept;
-
-    bool isPrepared() const noexcept { return early.length() != 0; }
-
-    // For the tests' twin: from now on every sample runs the one-frame path
-    // with every glide, weight and room recomputed, as if nothing had come to
-    // rest; what the shortcuts must match to the bit.
-    void denyShortcuts() noexcept { shortcutsDenied = true; }
-
-    // True when nothing glides and Freeze is fully off: processing then changes
-    // nothing but the contents of the lines.
-    bool isAtRest() const noexcept;
-    float takeWrittenPeak() noexcept;
-
-    // The damped outputs of a room's four lines, as they enter the mix.
-    Float4 readLateRoom (LateRoom& room, float hold) noexcept;
-    // Feeds y through the room's mix and loop gains back into its lines, with
-    // the input (mid, side); returns the mix, 0.5 H y.
-    Float4 writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept;
-
-    // Nothing glides, the lines are full, Freeze is off, and the door is shut
-    // on an empty adjacent room (open false) or open (true): the states most
-    // blocks are in. processSteady returns the largest adjacent level.
-    bool isSteady (bool open) const noexcept;
-    template <bool open>
-    float processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
-
-    void glideLevels() noexcept;
-    // The early sound of one frame, before the frame goes into the early line.
-    void earlySound (float width, float& eL, float& eR) noexcept;
-    void glideReflections() noexcept;
-
-    static std::size_t lateLineLength (float sampleRate) noexcept;
-    static std::size_t earlyLineLength (float sampleRate) noexcept;
+    Levels levels;
 };
 
 } // namespace hearthvane

@@ -1,10 +1,10 @@
 #include "engine/RoomModel.h"
+#include "engine/NetworkSteps.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>
@@ -94,7 +94,7 @@ TEST (DelayLines, ReadOnlyWhatWasWrittenSinceTheLastClear)
     for (int i = 0; i < 20; ++i)
         write (float (i));
     EXPECT_TRUE (quad.isFull());
-    EXPECT_EQ (quad.filled, 8u);
+    EXPECT_EQ (quad.length(), 8u);
     // Wrapped around the buffer, and contiguous through the mirror.
     for (std::uint64_t m = 1; m < 8; ++m)
     {
@@ -116,16 +116,16 @@ TEST (RoomModel, LineLengthsForCommonRates)
         EXPECT_EQ (RoomModel::lateLineLength (c.rate), c.late) << c.rate;
         EXPECT_EQ (RoomModel::earlyLineLength (c.rate), c.early) << c.rate;
         auto m = preparedModel (c.rate);
-        EXPECT_EQ (m->rooms[1].lines.length(), c.late);
-        EXPECT_EQ (m->early.length(), c.early);
+        EXPECT_EQ (m->lateLines (1).length(), c.late);
+        EXPECT_EQ (m->earlyLine().length(), c.early);
     }
 }
 
 TEST (RoomModel, KitchenDefaultTargetsAt48k)
 {
     auto m = preparedModel (48000.0);
-    const auto& room = m->rooms[0];
-    EXPECT_NEAR (m->glide, 1.0f - std::exp (-1.0f / 1680.0f), 1e-9f);
+    const auto room = m->lateRoom (0);
+    EXPECT_NEAR (m->glideCoefficient(), 1.0f - std::exp (-1.0f / 1680.0f), 1e-9f);
     const float H = 0.45f * 0.35f + 0.20f + 0.17f * 0.35f;
     EXPECT_NEAR (H, 0.417f, 0.001f);
     EXPECT_NEAR (13500.0f * std::exp (-2.55f * H), 4660.0f, 10.0f);
@@ -139,7 +139,7 @@ TEST (RoomModel, KitchenDefaultTargetsAt48k)
     // Prepare starts settled.
     EXPECT_EQ (room.delay, room.delayTarget);
     EXPECT_EQ (room.feedback, room.feedbackTarget);
-    EXPECT_EQ (m->directGain, m->directGainTarget);
+    EXPECT_EQ (m->directGainNow(), m->directGainAim());
 }
 
 TEST (RoomModel, DecayAndDarknessLimits)
@@ -148,8 +148,8 @@ TEST (RoomModel, DecayAndDarknessLimits)
     porch.room = 5;
     porch.decay = 0.15f;
     auto m = preparedModel (48000.0, porch);
-    const float t0 = m->rooms[0].delayTarget[0] / 48000.0f;
-    EXPECT_NEAR (m->rooms[0].feedbackTarget[0], std::exp (-6.9077554f * t0 / 0.07f), 1e-6f);
+    const float t0 = m->lateRoom (0).delayTarget[0] / 48000.0f;
+    EXPECT_NEAR (m->lateRoom (0).feedbackTarget[0], std::exp (-6.9077554f * t0 / 0.07f), 1e-6f);
 
     RoomSnapshot parlor;
     parlor.room = parlor.adjacent = 1;
@@ -157,37 +157,38 @@ TEST (RoomModel, DecayAndDarknessLimits)
     m->update (parlor);
     const float fc = 13500.0f * std::exp (-2.55f * 0.95f);
     EXPECT_NEAR (fc, 1197.0f, 1.0f);
-    EXPECT_NEAR (m->rooms[0].dampCoefTarget, 1.0f - std::exp (-6.2831853f * fc / 48000.0f), 1e-6f);
-    EXPECT_EQ (m->rooms[0].dampCoefTarget, m->rooms[1].dampCoefTarget);
+    EXPECT_NEAR (m->lateRoom (0).dampCoefTarget, 1.0f - std::exp (-6.2831853f * fc / 48000.0f), 1e-6f);
+    EXPECT_EQ (m->lateRoom (0).dampCoefTarget, m->lateRoom (1).dampCoefTarget);
 }
 
 TEST (RoomModel, UpdateMovesTargetsButNotCurrentValues)
 {
     auto m = preparedModel (48000.0);
-    const auto delayBefore = m->rooms[0].delay;
+    const auto delayBefore = m->lateRoom (0).delay;
     RoomSnapshot s;
     s.size = 2.0f;
     s.listenerX = 0.1f;
     m->update (s);
-    EXPECT_EQ (m->rooms[0].delay, delayBefore);
-    EXPECT_NE (m->rooms[0].delayTarget, delayBefore);
+    EXPECT_EQ (m->lateRoom (0).delay, delayBefore);
+    EXPECT_NE (m->lateRoom (0).delayTarget, delayBefore);
     m->processSample (0.0f, 0.0f);
-    const float g = m->glide;
-    EXPECT_FLOAT_EQ (m->rooms[0].delay[0], delayBefore[0] + (m->rooms[0].delayTarget[0] - delayBefore[0]) * g);
+    const float g = m->glideCoefficient();
+    EXPECT_FLOAT_EQ (m->lateRoom (0).delay[0], delayBefore[0] + (m->lateRoom (0).delayTarget[0] - delayBefore[0]) * g);
 }
 
 TEST (RoomModel, HadamardMixKeepsEnergyWhenHeld)
 {
-    auto m = preparedModel (48000.0);
-    auto& room = m->rooms[0];
+    // A held room's loop: the halved Hadamard mix through a gain of 0.99999.
     const LineValues y { 0.3f, -0.7f, 0.2f, 0.5f };
-    m->writeLateRoom (room, Float4::of (y[0], y[1], y[2], y[3]), 0.0f, 0.0f, 1.0f); // held: gain 0.99999, no input
+    const float held = steps::loopGain (0.8f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ (held, 0.99999f);
+    float v[4];
+    (Float4::of (y[0], y[1], y[2], y[3]).hadamardHalf() * Float4::fill (held)).store (v);
     double in = 0.0, out = 0.0;
     for (size_t j = 0; j < 4; ++j)
     {
         in += double (y[j]) * y[j];
-        const float v = room.lines.read (j, 1);
-        out += double (v) * v;
+        out += double (v[j]) * v[j];
     }
     EXPECT_NEAR (out / in, 0.99999 * 0.99999, 1e-6);
 }
@@ -230,7 +231,7 @@ TEST (RoomModel, ClosedDoorKeepsTheAdjacentRoomSilent)
         ASSERT_EQ (v, 0.0f);
     for (size_t j = 0; j < 4; ++j)
         for (std::uint64_t d = 1; d < 2000; ++d)
-            ASSERT_EQ (m->rooms[1].lines.read (j, d), 0.0f);
+            ASSERT_EQ (m->lateLines (1).read (j, d), 0.0f);
 
     RoomSnapshot open;
     open.door = 1.0f;
@@ -256,7 +257,7 @@ TEST (RoomModel, ReflectionZeroSilencesEarlyPartOnly)
     s.reflection = 0.0f;
     auto m = preparedModel (48000.0, s);
     // Before the shortest late line has come round, everything heard is early sound.
-    const size_t firstLate = size_t (m->rooms[0].delay[0]);
+    const size_t firstLate = size_t (m->lateRoom (0).delay[0]);
     const auto out = render (*m, std::vector<float> (1, 1.0f), std::vector<float> (1, 1.0f), 2 * firstLate);
     for (size_t i = 0; i < firstLate; ++i)
         ASSERT_EQ (out.left[i], 0.0f);
@@ -306,7 +307,7 @@ TEST (RoomModel, FreezeHoldsTheTailAndReleasesIt)
     frozen.freeze = true;
     m->update (frozen);
     const auto held = render (*m, n, n, size_t (3 * rate)); // input keeps playing, but is faded out
-    EXPECT_EQ (m->freeze, 1.0f);
+    EXPECT_EQ (m->freezeAmount(), 1.0f);
     const double early = rms (held.left, size_t (1.0 * rate), size_t (1.5 * rate));
     const double late = rms (held.left, size_t (3.0 * rate), size_t (3.5 * rate));
     std::printf ("frozen level %.4f then %.4f\n", early, late);
@@ -338,9 +339,9 @@ TEST (RoomModel, ExtremesStayFiniteAndBoundedAtEveryRate)
         for (const auto* v : { &out.left, &out.right, &frozen.left, &frozen.right })
             for (float x : *v)
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 60.0f) << "rate " << rate;
-        for (const auto& room : m->rooms)
+        for (size_t r = 0; r < 2; ++r)
             for (size_t j = 0; j < 4; ++j)
-                ASSERT_LE (std::abs (room.lines.read (j, 1)), 3.0f);
+                ASSERT_LE (std::abs (m->lateLines (r).read (j, 1)), 3.0f);
 
         // Bloom stretches the tail but never holds it: once the input stops
         // and Freeze is off, the longest room at its longest decay still falls.
