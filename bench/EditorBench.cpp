@@ -20,11 +20,11 @@ namespace
 {
 void makeLively (Processor& processor)
 {
-    processor.meters.inputLeft.store (0.4f);
-    processor.meters.inputRight.store (0.4f);
-    processor.meters.outputLeft.store (0.7f);
-    processor.meters.outputRight.store (0.7f);
-    processor.meters.adjacentLevel.store (0.05f);
+    processor.meterLevels().inputLeft.store (0.4f);
+    processor.meterLevels().inputRight.store (0.4f);
+    processor.meterLevels().outputLeft.store (0.7f);
+    processor.meterLevels().outputRight.store (0.7f);
+    processor.meterLevels().adjacentLevel.store (0.05f);
     auto& door = processor.parameter (Param::door);
     door.setValueNotifyingHost (0.5f);
 }
@@ -34,10 +34,10 @@ void nextLevels (Processor& processor, float& phase)
 {
     phase += 0.37f;
     const float level = 0.25f + 0.15f * std::sin (phase);
-    processor.meters.inputLeft.store (level);
-    processor.meters.inputRight.store (level * 0.9f);
-    processor.meters.outputLeft.store (level * 1.4f);
-    processor.meters.outputRight.store (level * 1.3f);
+    processor.meterLevels().inputLeft.store (level);
+    processor.meterLevels().inputRight.store (level * 0.9f);
+    processor.meterLevels().outputLeft.store (level * 1.4f);
+    processor.meterLevels().outputRight.store (level * 1.3f);
 }
 
 // One timer tick; what the window's areas then asked to repaint.
@@ -159,7 +159,7 @@ void editorCpu (double seconds)
         void timerCallback() override
         {
             nextLevels (processor, phase);
-            processor.meters.adjacentLevel.store (0.0f);
+            processor.meterLevels().adjacentLevel.store (0.0f);
         }
         Processor& processor;
         float phase = 0.0f;

@@ -37,8 +37,8 @@ DoorPanel::DoorPanel (Processor& p, const Face& f) : processor (p), face (f)
         addAndMakeVisible (*box);
     }
     roomAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters, idOf (Param::room), roomBox);
-    adjacentAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameters,
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameterTree(), idOf (Param::room), roomBox);
+    adjacentAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameterTree(),
                                                                                                    idOf (Param::adjacent), adjacentBox);
 }
 
@@ -94,7 +94,7 @@ juce::Colour doorPassageColour (const Palette& c, float glow) { return c.accent.
 DoorBand DoorPanel::bandNow() const
 {
     const float opening = processor.value (Param::door) * 0.01f;
-    const float glow = adjacentGlow (processor.meters.adjacentLevel.load (std::memory_order_relaxed));
+    const float glow = adjacentGlow (processor.meterLevels().adjacentLevel.load (std::memory_order_relaxed));
     const auto [main, next] = squares();
     const bool open = doorPassageVisible (opening);
     return { face.colours,

@@ -80,7 +80,7 @@ void Editor::addSwitchesAndSettings()
         toggles[i].first->setClickingTogglesState (true);
         addAndMakeVisible (*toggles[i].first);
         buttonAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            processorRef.parameters, idOf (toggles[i].second), *toggles[i].first);
+            processorRef.parameterTree(), idOf (toggles[i].second), *toggles[i].first);
     }
 
     bloomButton.onStateChange = [this] { bloomStateChanged(); };

@@ -95,7 +95,7 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob
     knob.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()), juce::ModifierKeys::altModifier);
     knob.setName (parameter.getName (64));
     knob.setTextValueSuffix (" " + parameter.getLabel());
-    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, idOf (p), knob);
+    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameterTree(), idOf (p), knob);
     // Text with no value in it leaves the knob where it was. Set after the
     // attachment, which brings the parameter's own reading of text.
     knob.valueFromTextFunction = [&def = defOf (p), &knob] (const juce::String& text) {

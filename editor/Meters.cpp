@@ -32,7 +32,7 @@ MeterBars Meters::now() const
     MeterBars state { face.colours, getBounds(), {}, {} };
     for (size_t i = 0; i < 4; ++i)
     {
-        const float v = processor.meters[i].load (std::memory_order_relaxed);
+        const float v = processor.meterLevels()[i].load (std::memory_order_relaxed);
         state.fills[i] = meterFill (v);
         state.clipped[i] = v >= 1.0f;
     }

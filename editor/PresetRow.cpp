@@ -86,8 +86,8 @@ PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (
     nextButton.onClick = [this] { selectNextPreset(); };
     saveButton.onClick = [this] { openPresetChooser (true); };
     loadButton.onClick = [this] { openPresetChooser (false); };
-    undoButton.onClick = [this] { processor.undoManager.undo(); };
-    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    undoButton.onClick = [this] { processor.undoHistory().undo(); };
+    redoButton.onClick = [this] { processor.undoHistory().redo(); };
     slotAButton.onClick = [this] { selectSlot (0); };
     slotBButton.onClick = [this] { selectSlot (1); };
     copyAToBButton.onClick = [this] { copyAToB(); };
@@ -98,7 +98,7 @@ PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (
 
     if (! slots[0].isValid())
     {
-        slots[0] = processor.parameters.copyState();
+        slots[0] = processor.parameterTree().copyState();
         slots[1] = slots[0].createCopy();
         active = 0;
     }
@@ -177,8 +177,8 @@ void PresetRow::refresh()
 {
     showSlotButtons();
     updatePresetNameDisplay();
-    undoButton.setEnabled (processor.undoManager.canUndo());
-    redoButton.setEnabled (processor.undoManager.canRedo());
+    undoButton.setEnabled (processor.undoHistory().canUndo());
+    redoButton.setEnabled (processor.undoHistory().canRedo());
 }
 
 void PresetRow::takeFreshInstanceFlag()
@@ -186,7 +186,7 @@ void PresetRow::takeFreshInstanceFlag()
     if (freshInstanceChecked)
         return;
     freshInstanceChecked = true;
-    if (processor.freshInstance.load())
+    if (processor.isFreshInstance())
     {
         presetMenu.setSelectedItemIndex (0, juce::dontSendNotification);
         setCurrentPresetName (factoryPresets[0].name);
@@ -202,7 +202,7 @@ void PresetRow::setConfirmHook (std::function<void (const juce::String&, std::fu
 
 void PresetRow::applyFactoryPreset (int index)
 {
-    const auto tree = makeFactoryPresetTree (processor.parameters, index);
+    const auto tree = makeFactoryPresetTree (processor.parameterTree(), index);
     if (tree.isValid())
         processor.applyPreset (tree, true);
 }
@@ -211,7 +211,7 @@ void PresetRow::setCurrentPresetName (const juce::String& name)
 {
     // A name chosen before the first tick also ends the fresh instance's claim.
     freshInstanceChecked = true;
-    processor.freshInstance.store (false);
+    processor.endFreshInstance();
     currentPresetName = name;
     // Where the menu has it, for a row made again later.
     const int index = presetMenu.getSelectedItemIndex();
@@ -220,7 +220,7 @@ void PresetRow::setCurrentPresetName (const juce::String& name)
         ? userFiles[(size_t) (index - firstUserItemIndex)]
         : juce::File();
     for (size_t i = 0; i < presetBaseline.size(); ++i)
-        presetBaseline[i] = processor.parameterValues[i]->load();
+        presetBaseline[i] = processor.rawValues()[i]->load();
     updatePresetNameDisplay();
 }
 
@@ -230,7 +230,7 @@ void PresetRow::updatePresetNameDisplay()
         return;
     bool modified = false;
     for (size_t i = 0; i < presetBaseline.size(); ++i)
-        if (isComparedParameter (i) && differsFromBaseline (processor.parameterValues[i]->load(), presetBaseline[i]))
+        if (isComparedParameter (i) && differsFromBaseline (processor.rawValues()[i]->load(), presetBaseline[i]))
             modified = true;
     const auto display = currentPresetName + (modified ? " *" : "");
     if (presetMenu.getText() == display)
@@ -297,10 +297,10 @@ void PresetRow::selectSlot (int slot)
         return;
     const int left = active;
     const SlotStep::Side before { left, slots[(size_t) left] };
-    const SlotStep::Side after { slot, processor.parameters.copyState() };
+    const SlotStep::Side after { slot, processor.parameterTree().copyState() };
     // The values and the slot in one "Change preset" step.
     processor.applyPreset (slots[(size_t) slot], false);
-    processor.undoManager.perform (new SlotStep (*this, left, before, after));
+    processor.undoHistory().perform (new SlotStep (*this, left, before, after));
     currentPresetName.clear();
     refreshPresetMenu ({});
 }
@@ -308,12 +308,12 @@ void PresetRow::selectSlot (int slot)
 void PresetRow::copyAToB()
 {
     const SlotStep::Side before { active, slots[1] };
-    const SlotStep::Side after { active, active == 0 ? processor.parameters.copyState() : slots[0].createCopy() };
+    const SlotStep::Side after { active, active == 0 ? processor.parameterTree().copyState() : slots[0].createCopy() };
     if (active == 1)
         processor.applyPreset (after.stored, false);
     else
-        processor.undoManager.beginNewTransaction ("Copy A to B");
-    processor.undoManager.perform (new SlotStep (*this, 1, before, after));
+        processor.undoHistory().beginNewTransaction ("Copy A to B");
+    processor.undoHistory().perform (new SlotStep (*this, 1, before, after));
 }
 
 void PresetRow::collectUserPresetFiles()
@@ -464,7 +464,7 @@ void PresetRow::presetChooserFinished (const juce::File& result, bool forSaving)
 
 void PresetRow::savePresetTo (const juce::File& target)
 {
-    if (const auto result = writePresetFile (processor.parameters.copyState(), target); result != WriteResult::written)
+    if (const auto result = writePresetFile (processor.parameterTree().copyState(), target); result != WriteResult::written)
     {
         showPresetAlert (saveFailureMessage (result));
         return;

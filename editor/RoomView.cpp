@@ -249,7 +249,10 @@ juce::Colour ringColour (juce::Colour handle, float motionPhase, float level)
 
 bool reflectionDotsMove (float level) { return level > 0.025f; }
 
-float RoomView::level() const { return juce::jlimit (0.0f, 1.0f, 3.0f * processor.meters.inputLeft.load (std::memory_order_relaxed)); }
+float RoomView::level() const
+{
+    return juce::jlimit (0.0f, 1.0f, 3.0f * processor.meterLevels().inputLeft.load (std::memory_order_relaxed));
+}
 
 StageStill RoomView::stillNow (const RoomSnapshot& s) const
 {

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     __builtin_trap();
             }
         for (size_t k = 0; k < 5; ++k)
-            if (! std::isfinite (p.meters[k].load()))
+            if (! std::isfinite (p.meterLevels()[k].load()))
                 __builtin_trap();
     }
     return 0;

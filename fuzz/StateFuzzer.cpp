@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     hearthvane::Processor p;
     p.setStateInformation (block.getData(), (int) block.getSize());
-    for (auto* raw : p.parameterValues)
+    for (auto* raw : p.rawValues())
         if (! std::isfinite (raw->load()))
             __builtin_trap();
 
@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.getStateInformation (saved);
     hearthvane::Processor q;
     q.setStateInformation (saved.getData(), (int) saved.getSize());
-    for (size_t i = 0; i < p.parameterValues.size(); ++i)
+    for (size_t i = 0; i < p.rawValues().size(); ++i)
     {
-        const float a = p.parameterValues[i]->load(), b = q.parameterValues[i]->load();
+        const float a = p.rawValues()[i]->load(), b = q.rawValues()[i]->load();
         if (hearthvane::differsFromBaseline (b, a))
         {
             std::fprintf (stderr, "%s: restored %.9g, restored again %.9g\n", hearthvane::parameterIds[i], (double) a, (double) b);

@@ -7,8 +7,30 @@ namespace hearthvane
 
 // Measures how much the dry/wet blend changes the loudness of the dry input and
 // returns the gain (within +-12 dB) that undoes it while Auto Gain is on.
-struct AutoGainStage
+class AutoGainStage
 {
+public:
+    void prepare (double sampleRate, bool on) noexcept;
+
+    float process (const float (&dry)[2], const float (&processed)[2], int channels, float blend, bool on) noexcept;
+    // process for count samples, the gains into gain.
+    void processBlock (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight,
+                       const float* blend, int count, int channels, bool on, float* gain) noexcept;
+
+    // True once the input has been silent long enough that nothing but the
+    // counts moves while it stays silent: inactive, the held energy spent and
+    // the switch fully faded to `on`.
+    bool isResting (bool on) const noexcept;
+    // count calls of silent input at the same blend, for a resting stage.
+    void skipSilence (int count) noexcept;
+
+    // What it measures and aims for, read only: the target in decibels, the
+    // samples of activity left, and the dry input's energy.
+    double targetDecibels() const noexcept { return targetDb; }
+    std::int32_t activeSamples() const noexcept { return activeCount; }
+    double dryEnergyNow() const noexcept { return dryEnergy; }
+
+private:
     double rate = 48000.0;
     double energyCoef = 0.0;
     double gainCoef = 0.0;
@@ -26,21 +48,7 @@ struct AutoGainStage
     std::int32_t silentCount = 0;
     std::int32_t callCount = 0;
 
-    void prepare (double sampleRate, bool on) noexcept;
 
-    float process (const float (&dry)[2], const float (&processed)[2], int channels, float blend, bool on) noexcept;
-    // process for count samples, the gains into gain.
-    void processBlock (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight,
-                       const float* blend, int count, int channels, bool on, float* gain) noexcept;
-
-    // True once the input has been silent long enough that nothing but the
-    // counts moves while it stays silent: inactive, the held energy spent and
-    // the switch fully faded to `on`.
-    bool isResting (bool on) const noexcept;
-    // count calls of silent input at the same blend, for a resting stage.
-    void skipSilence (int count) noexcept;
-
-private:
     // processBlock for one run of samples whose energies are measured.
     void processRun (const double* dryEnergies, const double* wetEnergies, const double* crossEnergies, const float* blend, int count,
                      bool on, float* gain) noexcept;

@@ -9,8 +9,9 @@ namespace hearthvane
 // time: the high- and low-pass filters on the room sound, the dry correction,
 // Auto Gain, the dry/wet blend with the output gain, and the bypass
 // crossfade. Plain C++: the smoothers' values come in per sample.
-struct OutputStage
+class OutputStage
 {
+public:
     static constexpr int stretch = 128;
 
     // The per-sample values of a stretch. steady: the filters', the direct
@@ -38,9 +39,14 @@ struct OutputStage
     float process (const Signals& in, const Controls& controls, int count, int channels, bool autoGainOn, float* outLeft, float* outRight,
                    float (&peaks)[2]) noexcept;
 
-    AutoGainStage autoGain;
+    // Auto Gain started afresh (after a non-finite sample), told of a run of
+    // silence it sleeps through, and whether it rests.
+    void restartAutoGain (double sampleRate, bool on) noexcept { autoGain.prepare (sampleRate, on); }
+    void skipSilence (int count) noexcept { autoGain.skipSilence (count); }
+    bool isResting (bool autoGainOn) const noexcept { return autoGain.isResting (autoGainOn); }
 
 private:
+    AutoGainStage autoGain;
     void filter (const Signals& in, const Controls& controls, int count) noexcept;
     float blend (const float* dry, const float* processed, const Controls& controls, int count, float* out, float& peak) const noexcept;
 

@@ -328,7 +328,7 @@ void Processor::recoverFromNonFinite (float* left, float* right, int numSamples)
             right[i] = 0.0f;
     }
     clearRooms();
-    outputStage.autoGain.prepare (sampleRate, isOn (Param::autoGain));
+    outputStage.restartAutoGain (sampleRate, isOn (Param::autoGain));
 }
 
 bool Processor::staysAsleep (const juce::AudioBuffer<float>& buffer, bool forcedBypass) noexcept
@@ -364,7 +364,7 @@ void Processor::sleepThrough (juce::AudioBuffer<float>& buffer) noexcept
     // Exact zeros where full processing would give values below the threshold,
     // scaled at most by the output and auto gain.
     buffer.clear();
-    outputStage.autoGain.skipSilence (buffer.getNumSamples());
+    outputStage.skipSilence (buffer.getNumSamples());
     for (size_t k = 0; k < 5; ++k)
         meters[k].store (0.0f, std::memory_order_relaxed);
 }
@@ -500,7 +500,7 @@ void Processor::sleepIfQuiet (const Peaks& peaks, int numSamples, bool autoGainO
     const float heldPeak = roomModel.takeWrittenPeak();
     const auto all = smoothers();
     const bool quiet = sleepAllowed && peaks[0] < silenceThreshold && peaks[1] < silenceThreshold && heldPeak < silenceThreshold
-        && roomModel.isAtRest() && outputStage.autoGain.isResting (autoGainOn)
+        && roomModel.isAtRest() && outputStage.isResting (autoGainOn)
         && std::none_of (all.begin(), all.end(), [] (const Smoother* s) { return s->isSmoothing(); });
     // An empty block says nothing either way.
     if (numSamples > 0)

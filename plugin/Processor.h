@@ -131,6 +131,21 @@ public:
     void allowSleep (bool allowed) noexcept { sleepAllowed = allowed; }
     bool isAsleep() const noexcept { return asleep; }
 
+    // The levels the audio thread leaves for the window, once per block.
+    MeterLevels& meterLevels() noexcept { return meters; }
+    bool clearIsRequested() const noexcept { return clearRequested.load(); }
+    // True until a state is restored or a window names a preset: a window
+    // then shows the first factory preset's name.
+    bool isFreshInstance() const noexcept { return freshInstance.load(); }
+    void endFreshInstance() noexcept { freshInstance.store (false); }
+    // The undo history of every edit, kept for the processor's life.
+    juce::UndoManager& undoHistory() noexcept { return undoManager; }
+    // The parameters and their tree, for the window's attachments and presets.
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
+    // Each parameter's raw value, as the audio thread reads it.
+    const std::array<std::atomic<float>*, numParameters>& rawValues() const noexcept { return parameterValues; }
+
+private:
     MeterLevels meters;
     std::atomic<bool> clearRequested { false };
     std::atomic<bool> freshInstance { true };
@@ -141,7 +156,6 @@ public:
     std::array<std::atomic<float>*, numParameters> parameterValues {};
     std::array<juce::RangedAudioParameter*, numParameters> parameterObjects {};
 
-private:
     // The parameters in the order a fresh instance's tree holds them (the framework's, by id).
     std::array<size_t, numParameters> treeOrder {};
     // The newest restore and who is still busy with one, shared with the

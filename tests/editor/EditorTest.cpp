@@ -38,7 +38,7 @@ struct EditorFixture : ::testing::Test
     // Levels as the audio thread leaves them for the window.
     void setLevels (float in, float out, float adjacent)
     {
-        auto& m = processor.meters;
+        auto& m = processor.meterLevels();
         m.inputLeft.store (in);
         m.inputRight.store (in * 0.8f);
         m.outputLeft.store (out);
@@ -332,7 +332,7 @@ TEST_F (EditorFixture, ReducedMotionFreezesThePhase)
 TEST_F (EditorFixture, ReducedMotionDrawsNoDotsOrRings)
 {
     auto& e = *editor;
-    processor.meters.inputLeft.store (0.5f);
+    processor.meterLevels().inputLeft.store (0.5f);
     auto stageOf = [&e] (float phase) {
         viewOf (e).setMotionPhase (phase);
         seam (e).refreshParts();
@@ -356,9 +356,9 @@ TEST_F (EditorFixture, BypassTextUndoRedoFollowTheProcessor)
     EXPECT_EQ (seam (e).bypassButton.getButtonText(), "Bypassed");
     EXPECT_TRUE (seam (e).bypassButton.getToggleState());
 
-    processor.undoManager.beginNewTransaction();
+    processor.undoHistory().beginNewTransaction();
     set (processor, Param::mix, 70);
-    processor.parameters.copyState();
+    processor.parameterTree().copyState();
     e.timerCallback();
     EXPECT_TRUE (rowOf (e).button (PresetRow::Control::undo).isEnabled());
     EXPECT_FALSE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
@@ -396,7 +396,7 @@ TEST_F (EditorFixture, ClearReleasesFreezeAndFlashes)
     set (processor, Param::freeze, 1);
     seam (e).clearButton.onClick();
     EXPECT_FALSE (processor.isOn (Param::freeze));
-    EXPECT_TRUE (processor.clearRequested.load());
+    EXPECT_TRUE (processor.clearIsRequested());
     EXPECT_TRUE ((bool) seam (e).clearButton.getProperties()["flash"]);
     EXPECT_FALSE (processor.isOn (Param::clear));
     juce::Thread::sleep (200);
@@ -467,9 +467,9 @@ TEST_F (EditorFixture, MetersShowTheClipDot)
         seam (e).refreshParts();
         return showsColour (paintOf (e).getClippedImage (metersOf (e).getBounds().expanded (2)), clip);
     };
-    processor.meters.outputLeft.store (0.99f);
+    processor.meterLevels().outputLeft.store (0.99f);
     EXPECT_FALSE (clipDotShown());
-    processor.meters.outputLeft.store (1.0f);
+    processor.meterLevels().outputLeft.store (1.0f);
     EXPECT_TRUE (clipDotShown());
 }
 
@@ -741,7 +741,7 @@ TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
     // display's scale; copied, it gives the same pixels as drawing the area
     // directly, whatever changed in between and at display scales 1 and 2.
     auto& e = *editor;
-    processor.meters.inputLeft.store (0.3f);
+    processor.meterLevels().inputLeft.store (0.3f);
     set (processor, Param::clutter, 60);
     set (processor, Param::crooked, 80);
 

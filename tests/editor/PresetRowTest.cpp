@@ -84,11 +84,11 @@ TEST_F (PresetFixture, OutOfRangeIndexesDoNothing)
     set (*processor, Param::size, 150);
     set (*processor, Param::freeze, 1);
     const auto before = allValues (*processor);
-    const bool couldUndo = processor->undoManager.canUndo();
+    const bool couldUndo = processor->undoHistory().canUndo();
     for (int index : { -1, 10, 99 })
         e.applyFactoryPreset (index);
     EXPECT_EQ (allValues (*processor), before);
-    EXPECT_EQ (processor->undoManager.canUndo(), couldUndo);
+    EXPECT_EQ (processor->undoHistory().canUndo(), couldUndo);
 }
 
 TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
@@ -100,7 +100,7 @@ TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
         ASSERT_NE (probe, nullptr);
         processor->editorBeingDeleted (probe.get());
     }
-    EXPECT_TRUE (processor->freshInstance.load());
+    EXPECT_TRUE (processor->isFreshInstance());
 
     auto& window = open();
     window.timerCallback(); // the real window's first tick
@@ -114,7 +114,7 @@ TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
     auto& second = rowOf (secondWindow);
     EXPECT_EQ (second.menu().getText(), "Kitchen at Night");
     EXPECT_EQ (second.presetName(), "Kitchen at Night");
-    EXPECT_FALSE (processor->freshInstance.load());
+    EXPECT_FALSE (processor->isFreshInstance());
 }
 
 TEST_F (PresetFixture, ModifiedMarkFollowsTheValues)
@@ -150,9 +150,9 @@ TEST_F (PresetFixture, OnePresetIsOneUndoStep)
         for (size_t i = 0; i < a.size(); ++i)
             EXPECT_NEAR (a[i], b[i], 1e-4f + 1e-6f * std::abs (b[i])) << parameterIds[i]; // the tree round trip rounds
     };
-    processor->undoManager.undo();
+    processor->undoHistory().undo();
     expectNear (allValues (*processor), before);
-    processor->undoManager.redo();
+    processor->undoHistory().redo();
     expectNear (allValues (*processor), after);
 }
 
@@ -174,14 +174,14 @@ TEST_F (PresetFixture, SlotsStoreBeforeSwitching)
     EXPECT_FLOAT_EQ (processor->value (Param::size), 180.0f);
 
     // A slot change is one undo step.
-    processor->undoManager.undo();
+    processor->undoHistory().undo();
     EXPECT_FLOAT_EQ (processor->value (Param::size), 100.0f);
 
     // Pressing the active slot does nothing.
-    const bool couldUndo = processor->undoManager.canUndo();
-    processor->undoManager.clearUndoHistory();
+    const bool couldUndo = processor->undoHistory().canUndo();
+    processor->undoHistory().clearUndoHistory();
     e.selectSlot (e.activeSlot());
-    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (processor->undoHistory().canUndo());
     juce::ignoreUnused (couldUndo);
 }
 
@@ -223,7 +223,7 @@ TEST_F (PresetFixture, TheSlotsAndThePresetOutliveTheWindow)
 
     // Undo with no window open moves the slots too.
     editor.reset();
-    processor->undoManager.undo();
+    processor->undoHistory().undo();
     open();
     EXPECT_EQ (rowOf (*editor).activeSlot(), 0);
     EXPECT_TRUE (rowOf (*editor).button (PresetRow::Control::slotA).getToggleState());
@@ -295,9 +295,9 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
                     break;
                 default:
                     // A gesture opens a transaction of its own, as the knobs' do.
-                    processor->undoManager.beginNewTransaction();
+                    processor->undoHistory().beginNewTransaction();
                     set (*processor, Param::decay, (float) (*step - '0'));
-                    processor->parameters.copyState();
+                    processor->parameterTree().copyState();
                     break;
             }
         }
@@ -627,7 +627,7 @@ TEST_F (PresetFixture, ChoicesAndSwitchesRoundAsTheParametersDo)
 TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
 {
     auto& e = openRow();
-    auto& undo = processor->undoManager;
+    auto& undo = processor->undoHistory();
     for (int k = 0; k < numFactoryPresets; ++k)
     {
         e.menu().setSelectedItemIndex (k, juce::sendNotificationSync);
@@ -643,7 +643,7 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
             undo.beginNewTransaction();
             const bool isSwitch = parameterDefs[i].kind == ParamKind::toggle;
             param.setValueNotifyingHost (isSwitch ? (now < 0.5f ? 1.0f : 0.0f) : (now < 0.5f ? now + 0.3f : now - 0.3f));
-            processor->parameters.copyState(); // the edit reaches the tree, with undo
+            processor->parameterTree().copyState(); // the edit reaches the tree, with undo
             undo.beginNewTransaction();
             e.refresh();
             EXPECT_EQ (e.menu().getText(), name + " *") << parameterIds[i];

@@ -87,7 +87,7 @@ TEST (Threads, HostUserAndAudioAtOnce)
     EXPECT_GT (hostCalls.load(), 10);
 
     // What is left is a whole state: every value finite, and saved and read back alike.
-    for (auto* raw : processor.parameterValues)
+    for (auto* raw : processor.rawValues())
         EXPECT_TRUE (std::isfinite (raw->load()));
     Processor copy;
     const auto saved = stateOf (processor);

@@ -77,7 +77,7 @@ TEST (AutoGainStage, UnityWhereNoCorrectionApplies)
     AutoGainStage silent;
     silent.prepare (48000.0, true);
     run (silent, 20000, 0.0f, 0.3f, 0.5f, true);
-    EXPECT_EQ (silent.activeCount, 0);
+    EXPECT_EQ (silent.activeSamples(), 0);
 }
 
 TEST (AutoGainStage, FirstTargetAfterEightyMillisecondsOfSignal)
@@ -85,10 +85,10 @@ TEST (AutoGainStage, FirstTargetAfterEightyMillisecondsOfSignal)
     AutoGainStage stage;
     stage.prepare (48000.0, true);
     run (stage, 3840, 0.5f, 0.0f, 0.5f, true);
-    EXPECT_EQ (stage.targetDb, 0.0);
-    EXPECT_EQ (stage.activeCount, 3840);
+    EXPECT_EQ (stage.targetDecibels(), 0.0);
+    EXPECT_EQ (stage.activeSamples(), 3840);
     run (stage, 1, 0.5f, 0.0f, 0.5f, true); // call 3840 is a multiple of 64
-    EXPECT_NEAR (stage.targetDb, -10.0 * std::log10 (0.25), 1e-9);
+    EXPECT_NEAR (stage.targetDecibels(), -10.0 * std::log10 (0.25), 1e-9);
 }
 
 TEST (AutoGainStage, ActivityEndsTenMillisecondsAfterTheInput)
@@ -97,7 +97,7 @@ TEST (AutoGainStage, ActivityEndsTenMillisecondsAfterTheInput)
     stage.prepare (48000.0, true);
     run (stage, 1000, 0.5f, 0.0f, 0.5f, true);
     run (stage, 2000, 0.0f, 0.0f, 0.5f, true);
-    EXPECT_EQ (stage.activeCount, 1000 + 479);
+    EXPECT_EQ (stage.activeSamples(), 1000 + 479);
 }
 
 TEST (AutoGainStage, GainLimitsAndBlendCap)
@@ -150,6 +150,6 @@ TEST (AutoGainStage, ExtremeSamplesAreClampedOrSilenced)
         ASSERT_LE (g, std::pow (10.0f, 0.6f) * 1.0001f);
         ASSERT_GE (g, std::pow (10.0f, -0.6f) * 0.9999f);
     }
-    EXPECT_TRUE (std::isfinite (stage.dryEnergy));
-    EXPECT_LE (stage.dryEnergy, 256.0);
+    EXPECT_TRUE (std::isfinite (stage.dryEnergyNow()));
+    EXPECT_LE (stage.dryEnergyNow(), 256.0);
 }

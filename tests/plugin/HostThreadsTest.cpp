@@ -66,7 +66,8 @@ bool near (float a, float b) { return std::abs (a - b) < 1e-3f; }
 
 float treeValue (Processor& p, Param param)
 {
-    return (float) (double) p.parameters.state.getChildWithProperty ("id", juce::String (parameterIds[(size_t) param]))
+    return (float) (double) p.parameterTree()
+        .state.getChildWithProperty ("id", juce::String (parameterIds[(size_t) param]))
         .getProperty ("value");
 }
 

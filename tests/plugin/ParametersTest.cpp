@@ -90,7 +90,7 @@ TEST (Parameters, TableAsTheHostSeesIt)
         EXPECT_FLOAT_EQ (range.start, c.min);
         EXPECT_FLOAT_EQ (range.end, c.max);
         EXPECT_FLOAT_EQ (range.interval, c.interval);
-        EXPECT_FLOAT_EQ (processor.parameterValues[(size_t) i]->load(), c.defaultValue);
+        EXPECT_FLOAT_EQ (processor.rawValues()[(size_t) i]->load(), c.defaultValue);
 
         switch (c.kind)
         {

@@ -22,9 +22,9 @@ TEST (Processor, Identity)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
-    EXPECT_TRUE (p.freshInstance.load());
-    EXPECT_FALSE (p.clearRequested.load());
-    EXPECT_EQ (p.parameters.state.getType().toString(), "HearthvaneState");
+    EXPECT_TRUE (p.isFreshInstance());
+    EXPECT_FALSE (p.clearIsRequested());
+    EXPECT_EQ (p.parameterTree().state.getType().toString(), "HearthvaneState");
 }
 
 TEST (Processor, BusLayouts)
@@ -114,5 +114,5 @@ TEST (Processor, ReleaseFreezeIsOneGesture)
     p.removeListener (&listener);
 
     p.requestClear();
-    EXPECT_TRUE (p.clearRequested.load());
+    EXPECT_TRUE (p.clearIsRequested());
 }

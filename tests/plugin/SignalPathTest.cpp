@@ -191,7 +191,7 @@ TEST (SignalPath, ClearParameterClearsOncePerOffToOnChange)
     set (*p, Param::clear, 1);
     p->requestClear(); // both in the same block: one clear
     EXPECT_EQ (tailLevelAfter (false), 0.0);
-    EXPECT_FALSE (p->clearRequested.load());
+    EXPECT_FALSE (p->clearIsRequested());
 }
 
 TEST (SignalPath, ClearSavedOnDoesNotFireAtPrepare)
@@ -228,10 +228,10 @@ TEST (SignalPath, MonoLayoutMeters)
     auto p = prepared (rate, 1);
     auto b = noiseBuffer (1, 4 * block, 12);
     processInBlocks (*p, b, block);
-    EXPECT_GT (p->meters.inputLeft.load(), 0.4f);
-    EXPECT_EQ (p->meters.inputRight.load(), p->meters.inputLeft.load());
-    EXPECT_EQ (p->meters.outputRight.load(), p->meters.outputLeft.load());
-    EXPECT_EQ (p->meters.adjacentLevel.load(), 0.0f);
+    EXPECT_GT (p->meterLevels().inputLeft.load(), 0.4f);
+    EXPECT_EQ (p->meterLevels().inputRight.load(), p->meterLevels().inputLeft.load());
+    EXPECT_EQ (p->meterLevels().outputRight.load(), p->meterLevels().outputLeft.load());
+    EXPECT_EQ (p->meterLevels().adjacentLevel.load(), 0.0f);
 }
 
 TEST (SignalPath, MeterHoldFallsPerBlock)
@@ -243,18 +243,18 @@ TEST (SignalPath, MeterHoldFallsPerBlock)
     b.setSample (1, 20, -0.4f);
     juce::MidiBuffer midi;
     p->processBlock (b, midi);
-    EXPECT_EQ (p->meters.inputLeft.load(), 0.8f);
-    EXPECT_EQ (p->meters.inputRight.load(), 0.4f);
+    EXPECT_EQ (p->meterLevels().inputLeft.load(), 0.8f);
+    EXPECT_EQ (p->meterLevels().inputRight.load(), 0.4f);
     b.clear();
     p->processBlock (b, midi);
     const float decay = std::exp (-512.0f / (0.19f * 48000.0f));
-    EXPECT_EQ (p->meters.inputLeft.load(), 0.8f * decay);
+    EXPECT_EQ (p->meterLevels().inputLeft.load(), 0.8f * decay);
 
     // An empty block leaves the meters alone.
     juce::AudioBuffer<float> empty (2, 0);
-    const float held = p->meters.inputLeft.load();
+    const float held = p->meterLevels().inputLeft.load();
     p->processBlock (empty, midi);
-    EXPECT_EQ (p->meters.inputLeft.load(), held);
+    EXPECT_EQ (p->meterLevels().inputLeft.load(), held);
 }
 
 TEST (SignalPath, OpenDoorFeedsTheAdjacentMeter)
@@ -264,7 +264,7 @@ TEST (SignalPath, OpenDoorFeedsTheAdjacentMeter)
     p.prepareToPlay (rate, block);
     auto b = noiseBuffer (2, 40 * block, 21);
     processInBlocks (p, b, block);
-    EXPECT_GT (p.meters.adjacentLevel.load(), 0.001f);
+    EXPECT_GT (p.meterLevels().adjacentLevel.load(), 0.001f);
 }
 
 TEST (SignalPath, ResetEmptiesTheRooms)
@@ -479,7 +479,7 @@ TEST (SignalPath, SilentInstanceSleepsAndWakesAsIfItHadNot)
                 for (int ch = 0; ch < c.channels; ++ch)
                     ASSERT_EQ (a.getMagnitude (ch, 0, c.block), 0.0f);
                 for (size_t k = 0; k < 5; ++k)
-                    ASSERT_EQ (sleeping->meters[k].load(), 0.0f);
+                    ASSERT_EQ (sleeping->meterLevels()[k].load(), 0.0f);
             }
             for (int ch = 0; ch < c.channels; ++ch)
                 for (int i = 0; i < c.block; ++i)

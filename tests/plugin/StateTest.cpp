@@ -63,8 +63,8 @@ TEST (State, RoundTripBetweenFreshInstances)
     Processor b;
     restore (b, stateOf (a));
     EXPECT_EQ (allValues (b), allValues (a));
-    EXPECT_FALSE (b.freshInstance.load());
-    EXPECT_TRUE (a.freshInstance.load());
+    EXPECT_FALSE (b.isFreshInstance());
+    EXPECT_TRUE (a.isFreshInstance());
 }
 
 TEST (State, FreezeAndBloomComeBackOffAndClearComesBackOn)
@@ -88,20 +88,20 @@ TEST (State, MissingChildKeepsItsValue)
     restore (p, wrapXml (stateXml ("<PARAM id=\"mix\" value=\"55.5\"/><PARAM id=\"unknownThing\" value=\"3\"/>")));
     EXPECT_FLOAT_EQ (p.value (Param::mix), 55.5f);
     EXPECT_TRUE (p.isOn (Param::lockMix));
-    EXPECT_FALSE (p.freshInstance.load());
+    EXPECT_FALSE (p.isFreshInstance());
 }
 
 TEST (State, UndoIsEmptyAfterARestore)
 {
     Processor p;
-    p.undoManager.beginNewTransaction();
+    p.undoHistory().beginNewTransaction();
     set (p, Param::mix, 70);
-    p.parameters.copyState(); // writes the change into the tree, with undo
-    p.undoManager.beginNewTransaction();
-    ASSERT_TRUE (p.undoManager.canUndo());
+    p.parameterTree().copyState(); // writes the change into the tree, with undo
+    p.undoHistory().beginNewTransaction();
+    ASSERT_TRUE (p.undoHistory().canUndo());
     Processor other;
     restore (p, stateOf (other));
-    EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_FALSE (p.undoHistory().canUndo());
     EXPECT_FLOAT_EQ (p.value (Param::mix), 32.0f);
 }
 
@@ -125,7 +125,7 @@ TEST (State, NonFiniteValuesNeverReachAParameter)
     EXPECT_FLOAT_EQ (p.value (Param::door), 30.0f);
     EXPECT_FLOAT_EQ (p.value (Param::mix), 80.0f); // the good children still apply
     EXPECT_FLOAT_EQ (p.value (Param::width), 100.0f); // huge but finite: clamped by the range
-    for (auto* raw : p.parameterValues)
+    for (auto* raw : p.rawValues())
         EXPECT_TRUE (std::isfinite (raw->load()));
     // The repaired state saves cleanly.
     Processor q;
@@ -160,16 +160,16 @@ TEST (State, DamagedBlobsChangeNothing)
     {
         Processor p;
         set (p, Param::mix, 12);
-        p.undoManager.beginNewTransaction();
+        p.undoHistory().beginNewTransaction();
         set (p, Param::mix, 13);
-        p.parameters.copyState();
-        p.undoManager.beginNewTransaction();
+        p.parameterTree().copyState();
+        p.undoHistory().beginNewTransaction();
         const auto before = allValues (p);
         restore (p, block);
         p.setStateInformation (nullptr, 0);
         EXPECT_EQ (allValues (p), before) << what;
-        EXPECT_TRUE (p.freshInstance.load()) << what;
-        EXPECT_TRUE (p.undoManager.canUndo()) << what;
+        EXPECT_TRUE (p.isFreshInstance()) << what;
+        EXPECT_TRUE (p.undoHistory().canUndo()) << what;
     }
 }
 
@@ -181,21 +181,22 @@ TEST (State, HostileDocumentsNeverReachAParameter)
         Processor p;
         set (p, Param::size, 150);
         set (p, Param::mix, 12);
-        p.undoManager.beginNewTransaction();
+        p.undoHistory().beginNewTransaction();
         const auto before = allValues (p);
         restore (p, wrapBytes (doc.text));
-        for (auto* raw : p.parameterValues)
+        for (auto* raw : p.rawValues())
             EXPECT_TRUE (std::isfinite (raw->load())) << doc.what;
         EXPECT_FLOAT_EQ (p.value (Param::size), 150.0f) << doc.what;
         if (doc.refusedWhole)
         {
             EXPECT_EQ (allValues (p), before) << doc.what;
-            EXPECT_TRUE (p.freshInstance.load()) << doc.what;
+            EXPECT_TRUE (p.isFreshInstance()) << doc.what;
         }
         else
         {
             // Applied, with Size's stored value kept in the tree as well.
-            EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0) << doc.what;
+            EXPECT_DOUBLE_EQ ((double) p.parameterTree().state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0)
+                << doc.what;
         }
     }
 }
@@ -211,12 +212,12 @@ TEST (State, LiveTreeKeepsItsOwnShape)
     // Whatever was loaded, the tree (and so every later state and preset) has
     // the state's own root and one "PARAM" per parameter, in a fresh instance's order.
     Processor fresh;
-    for (const auto* tree : { &p.parameters.state, &fresh.parameters.state })
+    for (const auto* tree : { &p.parameterTree().state, &fresh.parameterTree().state })
     {
         ASSERT_EQ (tree->getNumChildren(), numParameters);
         for (int i = 0; i < numParameters; ++i)
-            EXPECT_EQ (p.parameters.state.getChild (i).getProperty ("id").toString(),
-                       fresh.parameters.state.getChild (i).getProperty ("id").toString());
+            EXPECT_EQ (p.parameterTree().state.getChild (i).getProperty ("id").toString(),
+                       fresh.parameterTree().state.getChild (i).getProperty ("id").toString());
     }
     const auto xml = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
     ASSERT_NE (xml, nullptr);
@@ -225,7 +226,8 @@ TEST (State, LiveTreeKeepsItsOwnShape)
     for (int i = 0; i < numParameters; ++i)
     {
         EXPECT_EQ (xml->getChildElement (i)->getTagName(), "PARAM");
-        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("id"), fresh.parameters.state.getChild (i).getProperty ("id").toString());
+        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("id"),
+                   fresh.parameterTree().state.getChild (i).getProperty ("id").toString());
     }
 }
 
@@ -291,12 +293,12 @@ TEST (State, NonFiniteRawValuesStayInsideTheRange)
 {
     // A host that sends NaN or infinity as a normalised value.
     Processor p;
-    for (size_t i = 0; i < p.parameterObjects.size(); ++i)
+    for (size_t i = 0; i < numParameters; ++i)
     {
         for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(), 1.0e30f })
         {
-            p.parameterObjects[i]->setValueNotifyingHost (bad);
+            p.parameter (static_cast<Param> (i)).setValueNotifyingHost (bad);
             const float v = p.value (static_cast<Param> (i));
             EXPECT_TRUE (std::isfinite (v)) << parameterIds[i];
             EXPECT_GE (v, parameterDefs[i].min) << parameterIds[i];
@@ -327,10 +329,10 @@ TEST (State, OffTheMessageThreadValuesPlayAtOnceAndTheTreeFollows)
 {
     Processor p;
     set (p, Param::mix, 12);
-    p.undoManager.beginNewTransaction();
+    p.undoHistory().beginNewTransaction();
     set (p, Param::mix, 13);
-    p.parameters.copyState();
-    ASSERT_TRUE (p.undoManager.canUndo());
+    p.parameterTree().copyState();
+    ASSERT_TRUE (p.undoHistory().canUndo());
 
     restoreFromAnotherThread (p, stateWith (Param::mix, 71));
     // The next audio block and the next save already have it...
@@ -338,11 +340,11 @@ TEST (State, OffTheMessageThreadValuesPlayAtOnceAndTheTreeFollows)
     Processor copy;
     restore (copy, stateOf (p));
     EXPECT_FLOAT_EQ (copy.value (Param::mix), 71.0f);
-    EXPECT_FALSE (p.freshInstance.load());
+    EXPECT_FALSE (p.isFreshInstance());
     // ...and the tree and the undo history follow on the message thread.
     runMessagesFor (100);
-    EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "mix").getProperty ("value"), 71.0);
-    EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_DOUBLE_EQ ((double) p.parameterTree().state.getChildWithProperty ("id", "mix").getProperty ("value"), 71.0);
+    EXPECT_FALSE (p.undoHistory().canUndo());
 }
 
 TEST (State, AnInstanceDestroyedOnAHostThreadIsNeverTouchedByItsWaitingState)
@@ -390,6 +392,6 @@ TEST (State, TheLastStateSetWinsWhateverTheThread)
                 restore (p, *block);
         runMessagesFor (100);
         EXPECT_FLOAT_EQ (p.value (Param::decay), 7.0f) << order.what;
-        EXPECT_DOUBLE_EQ ((double) p.parameters.state.getChildWithProperty ("id", "decay").getProperty ("value"), 7.0) << order.what;
+        EXPECT_DOUBLE_EQ ((double) p.parameterTree().state.getChildWithProperty ("id", "decay").getProperty ("value"), 7.0) << order.what;
     }
 }

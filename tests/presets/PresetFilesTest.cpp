@@ -48,7 +48,7 @@ TEST (PresetFiles, EveryFactoryPresetSavesAndReadsBackItsRow)
     for (int i = 0; i < numFactoryPresets; ++i)
     {
         const auto& row = factoryPresets[(size_t) i];
-        const auto tree = makeFactoryPresetTree (p.parameters, i);
+        const auto tree = makeFactoryPresetTree (p.parameterTree(), i);
         ASSERT_TRUE (tree.isValid()) << row.name;
         const auto file = scratchFile (juce::String (row.name) + presetFileExtension);
         ASSERT_EQ (writePresetFile (tree, file), WriteResult::written) << row.name;
@@ -67,8 +67,8 @@ TEST (PresetFiles, EveryFactoryPresetSavesAndReadsBackItsRow)
         auto& bypass = p.parameter (Param::bypass);
         EXPECT_FLOAT_EQ (*(*values)[(size_t) Param::bypass], bypass.convertFrom0to1 (bypass.getDefaultValue())) << row.name;
     }
-    EXPECT_FALSE (makeFactoryPresetTree (p.parameters, -1).isValid());
-    EXPECT_FALSE (makeFactoryPresetTree (p.parameters, numFactoryPresets).isValid());
+    EXPECT_FALSE (makeFactoryPresetTree (p.parameterTree(), -1).isValid());
+    EXPECT_FALSE (makeFactoryPresetTree (p.parameterTree(), numFactoryPresets).isValid());
 }
 
 TEST (PresetFiles, AFailedWriteLeavesTheOldFileByteForByte)
@@ -77,7 +77,7 @@ TEST (PresetFiles, AFailedWriteLeavesTheOldFileByteForByte)
     // folder: the old preset stays exactly as it was, and no temporary file
     // is left beside it. The last two need a small file system of their own.
     Processor p;
-    const auto tree = makeFactoryPresetTree (p.parameters, 3);
+    const auto tree = makeFactoryPresetTree (p.parameterTree(), 3);
     const auto oldText = hearthvaneState ("<PARAM id=\"size\" value=\"60\"/>");
     enum class Failure
     {
@@ -127,7 +127,7 @@ TEST (PresetFiles, AFailedWriteLeavesTheOldFileByteForByte)
 TEST (PresetFiles, EveryLegalNameSavesAndATooLongOneSaysSo)
 {
     Processor p;
-    const auto tree = makeFactoryPresetTree (p.parameters, 0);
+    const auto tree = makeFactoryPresetTree (p.parameterTree(), 0);
     const auto folder = scratchFile ("names");
     folder.createDirectory();
     const auto nameMax = (int) ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);

@@ -28,7 +28,7 @@ inline juce::MemoryBlock stateOf (Processor& p)
 inline std::vector<float> allValues (const Processor& p)
 {
     std::vector<float> v;
-    for (auto* raw : p.parameterValues)
+    for (auto* raw : p.rawValues())
         v.push_back (raw->load());
     return v;
 }

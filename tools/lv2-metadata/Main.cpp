@@ -30,7 +30,7 @@ juce::String presetUri (int index)
 juce::String presetState (int index)
 {
     Processor processor;
-    auto tree = makeFactoryPresetTree (processor.parameters, index);
+    auto tree = makeFactoryPresetTree (processor.parameterTree(), index);
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         const auto* def = parameterNamed (tree.getChild (i).getProperty ("id").toString());
