@@ -40,6 +40,23 @@ inline T damped (T& lowpass, T x, T dampCoef) noexcept
     return splat<T> (dampedShare) * lowpass + splat<T> (plainShare) * x;
 }
 
+// The input's mid and side.
+template <typename T>
+inline void midSide (T left, T right, T& mid, T& side) noexcept
+{
+    mid = splat<T> (0.5f) * (left + right);
+    side = splat<T> (0.5f) * (left - right);
+}
+
+// The door between the rooms: each room keeps keepShare of its own lines and
+// takes turn of the other's, a rotation that keeps the energy of the two.
+template <typename T>
+inline void throughDoor (T keepShare, T turn, T main, T adjacent, T& mainOut, T& adjacentOut) noexcept
+{
+    mainOut = keepShare * main - turn * adjacent;
+    adjacentOut = turn * main + keepShare * adjacent;
+}
+
 // What enters a room's left and right lines from the input's mid and side.
 template <typename T>
 inline void roomInput (T mid, T side, T scale, T& left, T& right) noexcept

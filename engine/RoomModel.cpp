@@ -143,8 +143,8 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
     const auto& lv = levels;
     const float width = smoothed.width;
 
-    const float mid = 0.5f * (left + right);
-    const float side = 0.5f * (left - right);
+    float mid, side;
+    steps::midSide (left, right, mid, side);
 
     float eL, eR;
     earlySound (width, eL, eR);
@@ -169,8 +169,8 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
 
     const Float4 b = readLateRoom (adjacentRoom, lv.hold);
     const Float4 keepShare = Float4::fill (lv.keepShare), turn = Float4::fill (lv.turn);
-    const Float4 a2 = keepShare * a - turn * b;
-    const Float4 b2 = turn * a + keepShare * b;
+    Float4 a2, b2;
+    steps::throughDoor (keepShare, turn, a, b, a2, b2);
     const Float4 h = writeLateRoom (rooms[0], a2, mid * lv.keep, side * lv.keep, lv.hold);
     writeLateRoom (adjacentRoom, b2, 0.0f, 0.0f, lv.hold);
     adjacentSilent = adjacentSilent && b2.isZero();

@@ -269,9 +269,9 @@ struct RoomModel::SteadyRun
         const Float4 l = Float4::load (left), r = Float4::load (right);
         Float4 eL, eR;
         early.four (l, r, eL, eR);
-        const Float4 half = Float4::fill (0.5f), keep = early.keepFour, scale = Float4::fill (main.inputScale);
-        const Float4 mid = half * (l + r) * keep, side = half * (l - r) * keep;
-        const Float4 inLeft = (mid + side) * scale, inRight = (mid - side) * scale;
+        Float4 mid, side, inLeft, inRight;
+        steps::midSide (l, r, mid, side);
+        steps::roomInput (mid * early.keepFour, side * early.keepFour, Float4::fill (main.inputScale), inLeft, inRight);
 
         const Quad a = main.readFour();
         if constexpr (! open)
@@ -285,8 +285,7 @@ struct RoomModel::SteadyRun
             HEARTHVANE_UNROLL
             for (size_t j = 0; j < 4; ++j)
             {
-                a2[j] = keepShare * a[j] - turn * b[j];
-                b2[j] = turn * a[j] + keepShare * b[j];
+                steps::throughDoor (keepShare, turn, a[j], b[j], a2[j], b2[j]);
             }
             const Quad h = main.writeFour (a2, inLeft, inRight, peak);
             adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
@@ -297,8 +296,8 @@ struct RoomModel::SteadyRun
 
     void one (float l, float r, float& wetLeft, float& wetRight) noexcept
     {
-        const float mid = 0.5f * (l + r);
-        const float side = 0.5f * (l - r);
+        float mid, side;
+        steps::midSide (l, r, mid, side);
         float eL, eR;
         early.frame (l, r, eL, eR);
 
@@ -311,8 +310,8 @@ struct RoomModel::SteadyRun
         else
         {
             const Float4 b = adjacent.read();
-            const Float4 a2 = keepShare * a - turn * b;
-            const Float4 b2 = turn * a + keepShare * b;
+            Float4 a2, b2;
+            steps::throughDoor (keepShare, turn, a, b, a2, b2);
             const Float4 h = main.write (a2, mid * lv.keep, side * lv.keep, peak);
             adjacent.write (b2, 0.0f, 0.0f, peak);
             silent = silent && b2.isZero();
