@@ -138,9 +138,14 @@ void profileBlocks (int blocks, const std::string& setting)
     if (setting == "heavy")
         makeHeavy (p);
     // The door open into a Stairwell from a Basement, with the listener
-    // walking to and fro across the room all the time.
+    // walking to and fro across the room all the time (door-moving); the
+    // listener's X swept from 20 to 80 % in 4 s and back, set every block,
+    // at the defaults (moving) or with that door (door-sweep); that door with
+    // the source and the listener jumping once halfway (door-jump).
     const bool moving = setting == "door-moving";
-    if (moving)
+    const bool sweeping = setting == "moving" || setting == "door-sweep";
+    const bool jumping = setting == "door-jump";
+    if (moving || setting == "door-sweep" || jumping)
     {
         set (p, Param::room, 3);
         set (p, Param::adjacent, 2);
@@ -161,6 +166,16 @@ void profileBlocks (int blocks, const std::string& setting)
     {
         if (moving)
             set (p, Param::listenerX, 62.0f + 25.0f * std::sin (0.05f * (float) b));
+        if (sweeping)
+        {
+            const double phase = std::fmod (b * block / rate, 8.0) / 4.0;
+            set (p, Param::listenerX, (float) (20.0 + 60.0 * (phase <= 1.0 ? phase : 2.0 - phase)));
+        }
+        if (jumping && b == blocks / 2)
+        {
+            set (p, Param::sourceX, 20);
+            set (p, Param::listenerX, 85);
+        }
         if (asleep)
             buffer.clear();
         else

@@ -67,6 +67,18 @@ expect_refusal "not a number" "decay needs a number" --set decay=long "$example"
 expect_refusal "out of range" "out of range" --set decay=9 "$example" "$work/o.wav"
 expect_refusal "not a switch value" "use on or off" --set freeze=maybe "$example" "$work/o.wav"
 expect_refusal "output is the input" "overwrite the input" "$work/input.wav" "$work/input.wav"
+expect_refusal "a sweep without its time" "takes NAME=FROM:TO:SECONDS" --sweep listenerX=20:80 "$example" "$work/o.wav"
+expect_refusal "a sweep out of range" "out of range" --sweep listenerX=20:180:4 "$example" "$work/o.wav"
+expect_refusal "a change without a time" "--at needs a number" --at soon listenerX=20 "$example" "$work/o.wav"
+
+# Automation moves the sound: a swept listener and a jump each render
+# otherwise than the still room, and the same automation twice the same.
+"$render" --tail 0.5 "$example" "$work/still.wav" > /dev/null 2>&1
+"$render" --tail 0.5 --sweep listenerX=20:80:0.5 "$example" "$work/swept.wav" > /dev/null 2>&1
+"$render" --tail 0.5 --sweep listenerX=20:80:0.5 "$example" "$work/swept2.wav" > /dev/null 2>&1
+"$render" --tail 0.5 --at 0.3 listenerX=90 "$example" "$work/jumped.wav" > /dev/null 2>&1
+! cmp -s "$work/still.wav" "$work/swept.wav" && ! cmp -s "$work/still.wav" "$work/jumped.wav" && cmp -s "$work/swept.wav" "$work/swept2.wav" \
+  && ok "automation (--sweep, --at) moves the sound, the same way each time" || bad "automation did not change the render, or not alike twice"
 ln -s "$work/input.wav" "$work/link.wav"
 expect_refusal "output links to the input" "overwrite the input" "$work/input.wav" "$work/link.wav"
 expect_refusal "unknown output type" ".wav or .flac" "$example" "$work/o.mp3"

@@ -10,6 +10,9 @@ const char* usage = "usage: hearthvane-render [options] INPUT OUTPUT\n"
                     "Runs a WAV, FLAC or AIFF file (mono or stereo) through Hearthvane.\n"
                     "  --set NAME=VALUE a parameter, by id or display name, in its own unit:\n"
                     "                   --set room=Basement --set decay=2.5 --set \"High Pass=1k\"\n"
+                    "  --sweep NAME=FROM:TO:SECONDS  automation: the parameter moves from FROM to TO\n"
+                    "                   in SECONDS and back, again and again, set before every block\n"
+                    "  --at SECONDS NAME=VALUE  automation: the parameter jumps to VALUE at that time\n"
                     "  --preset NAME    start from a factory preset (Lock Mix and Lock Output are honoured)\n"
                     "  --preset-file F  start from a .hearthvane preset file\n"
                     "  --impulse        write the room's impulse response (wet only unless mix is set)\n"
@@ -58,6 +61,28 @@ RenderOptions parse (int argc, char** argv)
                 throw RenderError { "--set takes ID=VALUE, not '" + pair + "'" };
             o.settings.emplace_back (pair.upToFirstOccurrenceOf ("=", false, false).trim(),
                                      pair.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (arg == "--sweep")
+        {
+            const auto text = next();
+            const auto name = text.upToFirstOccurrenceOf ("=", false, false).trim();
+            juce::StringArray parts;
+            parts.addTokens (text.fromFirstOccurrenceOf ("=", false, false), ":", "");
+            if (name.isEmpty() || parts.size() != 3)
+                throw RenderError { "--sweep takes NAME=FROM:TO:SECONDS, not '" + text + "'" };
+            const double seconds = parseNumber ("--sweep", parts[2]);
+            if (! (seconds > 0.0 && seconds <= 600.0))
+                throw RenderError { "--sweep takes between 0 and 600 seconds, not '" + parts[2] + "'" };
+            o.sweeps.push_back ({ name, parts[0].trim(), parts[1].trim(), seconds });
+        }
+        else if (arg == "--at")
+        {
+            const auto when = parseNumber ("--at", next());
+            const auto pair = next();
+            if (! pair.containsChar ('=') || ! (when >= 0.0 && when <= 600.0))
+                throw RenderError { "--at takes SECONDS NAME=VALUE, not '" + pair + "'" };
+            o.changes.push_back (
+                { when, pair.upToFirstOccurrenceOf ("=", false, false).trim(), pair.fromFirstOccurrenceOf ("=", false, false).trim() });
         }
         else if (arg == "--preset")
             o.presetName = next();

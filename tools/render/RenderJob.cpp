@@ -285,6 +285,77 @@ private:
 
 juce::String secondsText (double s) { return juce::String (s, 2) + " s"; }
 
+// A parameter by an id or a display name, in any case, with or without
+// spaces, and a value for it in its own unit, normalised.
+struct Setting
+{
+    juce::AudioProcessorParameter* parameter;
+    float value;
+    juce::String id;
+};
+
+Setting settingFor (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
+{
+    const auto* def = hearthvane::parameterNamed (name);
+    auto* p = def != nullptr ? findParameter (plugin, def->id) : nullptr;
+    if (p == nullptr)
+    {
+        juce::StringArray known;
+        for (const auto& d : hearthvane::parameterDefs)
+            known.add (juce::String (d.id) + " (" + d.name + ")");
+        throw RenderError { "unknown parameter '" + name + "'; choose one of " + known.joinIntoString (", ") };
+    }
+    return { p, normalisedValueFor (*p, *def, text), def->id };
+}
+
+// The automation of a render: every sweep's value before each block, and
+// each change once its time has come.
+class Automation
+{
+public:
+    Automation (juce::AudioPluginInstance& plugin, const RenderOptions& options, double sampleRate) : rate (sampleRate)
+    {
+        for (const auto& s : options.sweeps)
+            sweeps.push_back ({ settingFor (plugin, s.name, s.from), settingFor (plugin, s.name, s.to).value, s.seconds });
+        for (const auto& c : options.changes)
+            changes.push_back ({ settingFor (plugin, c.name, c.value), c.at, false });
+    }
+
+    void beforeBlock (int start) noexcept
+    {
+        const double t = start / rate;
+        for (const auto& s : sweeps)
+        {
+            const double phase = std::fmod (t, 2.0 * s.seconds) / s.seconds;
+            const double along = phase <= 1.0 ? phase : 2.0 - phase;
+            s.from.parameter->setValueNotifyingHost ((float) (s.from.value + (s.to - s.from.value) * along));
+        }
+        for (auto& c : changes)
+            if (! c.done && t >= c.at)
+            {
+                c.setting.parameter->setValueNotifyingHost (c.setting.value);
+                c.done = true;
+            }
+    }
+
+private:
+    struct Sweep
+    {
+        Setting from;
+        float to;
+        double seconds;
+    };
+    struct Change
+    {
+        Setting setting;
+        double at;
+        bool done;
+    };
+    double rate;
+    std::vector<Sweep> sweeps;
+    std::vector<Change> changes;
+};
+
 // Checks every value, then hands preset and settings to the plug-in and
 // prepares it so that it starts from them.
 void applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& options, int channels, double rate, int block)
@@ -293,19 +364,9 @@ void applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& opti
     bool mixSet = false;
     for (const auto& [name, text] : options.settings)
     {
-        // An id or a display name, in any case, with or without spaces.
-        const auto* def = hearthvane::parameterNamed (name);
-        auto* p = def != nullptr ? findParameter (plugin, def->id) : nullptr;
-        if (p == nullptr)
-        {
-            juce::StringArray known;
-            for (const auto& d : hearthvane::parameterDefs)
-                known.add (juce::String (d.id) + " (" + d.name + ")");
-            throw RenderError { "unknown parameter '" + name + "'; choose one of " + known.joinIntoString (", ") };
-        }
-        const juce::String id (def->id);
-        values.emplace_back (p, normalisedValueFor (*p, *def, text));
-        mixSet = mixSet || id == "mix";
+        const auto s = settingFor (plugin, name, text);
+        values.emplace_back (s.parameter, s.value);
+        mixSet = mixSet || s.id == "mix";
     }
     if (options.impulse && ! mixSet)
         if (auto* mix = findParameter (plugin, "mix"))
@@ -390,6 +451,7 @@ void runRender (const RenderOptions& options)
         throw RenderError { "the module refused a " + set.getDescription() + " layout" };
 
     applySettings (plugin, options, channels, rate, block);
+    Automation automation (plugin, options, rate);
 
     const int inputLength = input.buffer.getNumSamples();
     const auto fixedTail = options.tailSeconds.has_value();
@@ -407,6 +469,7 @@ void runRender (const RenderOptions& options)
     {
         const int n = std::min (block, out.getNumSamples() - start);
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), channels, start, n);
+        automation.beforeBlock (start);
         plugin.processBlock (view, midi);
         progress.update (start + n);
         if (fixedTail)

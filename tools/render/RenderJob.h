@@ -20,6 +20,20 @@ struct RenderOptions
     std::optional<double> rate;
     int blockSize = 512;
     std::vector<std::pair<juce::String, juce::String>> settings; // id, value in the parameter's own unit
+    // Automation, as a host plays it: a parameter sweeping between two values
+    // and back, set before every block; and values set once, at a time.
+    struct Sweep
+    {
+        juce::String name, from, to;
+        double seconds = 1.0;
+    };
+    struct Change
+    {
+        double at = 0.0;
+        juce::String name, value;
+    };
+    std::vector<Sweep> sweeps;
+    std::vector<Change> changes;
     juce::String presetName; // a factory preset, applied before the settings
     juce::File presetFile; // a .hearthvane file, applied before the settings
 };
