@@ -77,6 +77,8 @@ public:
     std::ptrdiff_t stride() const noexcept { return static_cast<std::ptrdiff_t> (2 * size); }
 
     DelayTap tapAt (float d) const noexcept { return delayTapAt (d, interpolatedLimit); }
+    // The largest delay tapAt reads at.
+    float tapLimit() const noexcept { return interpolatedLimit; }
     std::uint64_t nearestWhole (float d) const noexcept { return nearestWholeDelay (d, wholeLimit); }
 
 protected:

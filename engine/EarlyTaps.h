@@ -36,23 +36,30 @@ inline void sumFullEarlyTaps (const StereoDelayLine& line, const std::array<std:
 
 inline void RoomModel::glideReflections() noexcept
 {
-    const float g = glide;
+    // Four reflections at a time, each lane as one reflection's glide.
+    const Float4 g = Float4::fill (glide), rate = Float4::fill (sampleRate);
+    const float limit = early.tapLimit();
     bool moved = false;
-    for (size_t i = 0; i < reflections.size(); ++i)
+    for (size_t q = 0; q < 2; ++q)
     {
-        auto& r = reflections[i];
-        const auto& t = reflectionTargets[i];
-        moved |= glided (r.delay, t.delay, g);
-        moved |= glided (r.gain, t.gain, g);
-        moved |= glided (r.pan, t.pan, g);
+        moved |= glided (reflections.delay[q], reflectionLaneTargets.delay[q], g);
+        moved |= glided (reflections.gain[q], reflectionLaneTargets.gain[q], g);
+        moved |= glided (reflections.pan[q], reflectionLaneTargets.pan[q], g);
 
-        const float tapA = r.delay * sampleRate;
-        const float tapB = tapA + 0.0017f * sampleRate * static_cast<float> (i + 1);
-        erTaps[2 * i] = early.tapAt (tapA);
-        erTaps[2 * i + 1] = early.tapAt (tapB);
+        const Float4 tapA = reflections.delay[q] * rate;
+        const Float4 tapB = tapA + secondTapOffset[q];
+        std::int32_t wholeA[4], wholeB[4];
+        Float4::delayTaps (tapA, limit, wholeA, erFractionA[q], erRestA[q]);
+        Float4::delayTaps (tapB, limit, wholeB, erFractionB[q], erRestB[q]);
+        for (size_t j = 0; j < 4 && 4 * q + j < numReflections; ++j)
+        {
+            const size_t i = 4 * q + j;
+            erWhole[2 * i] = static_cast<std::uint64_t> (wholeA[j]);
+            erWhole[2 * i + 1] = static_cast<std::uint64_t> (wholeB[j]);
+        }
     }
-    for (size_t k = 0; k < erTaps.size(); ++k)
-        erRead[k] = -static_cast<std::ptrdiff_t> (erTaps[k].whole + 1);
+    for (size_t k = 0; k < erWhole.size(); ++k)
+        erRead[k] = -static_cast<std::ptrdiff_t> (erWhole[k] + 1);
     reflectionsGliding = moved;
 }
 
@@ -64,16 +71,25 @@ inline void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
 
     if (weightsStale)
     {
+        // Four reflections at a time: each lane's weights as one
+        // reflection's, then turned into one Float4 per reflection.
         erWeightWidth = width;
-        for (size_t i = 0; i < reflections.size(); ++i)
+        const Float4 w = Float4::fill (width), half = Float4::fill (0.5f), panScale = Float4::fill (0.4f);
+        for (size_t q = 0; q < 2; ++q)
         {
-            const float p = reflections[i].pan * width;
-            const float wl = reflections[i].gain * (0.5f - 0.4f * p);
-            const float wr = reflections[i].gain * (0.5f + 0.4f * p);
-            const auto& a = erTaps[2 * i];
-            const auto& b = erTaps[2 * i + 1];
-            erWeightA[i] = Float4::of (wl * a.fraction, wr * a.fraction, wl * a.rest, wr * a.rest);
-            erWeightB[i] = Float4::of (wl * b.fraction, wr * b.fraction, wl * b.rest, wr * b.rest);
+            const Float4 p = reflections.pan[q] * w;
+            const Float4 wl = reflections.gain[q] * (half - panScale * p);
+            const Float4 wr = reflections.gain[q] * (half + panScale * p);
+            Float4 a0 = wl * erFractionA[q], a1 = wr * erFractionA[q], a2 = wl * erRestA[q], a3 = wr * erRestA[q];
+            Float4 b0 = wl * erFractionB[q], b1 = wr * erFractionB[q], b2 = wl * erRestB[q], b3 = wr * erRestB[q];
+            transpose (a0, a1, a2, a3);
+            transpose (b0, b1, b2, b3);
+            const Float4 as[4] { a0, a1, a2, a3 }, bs[4] { b0, b1, b2, b3 };
+            for (size_t j = 0; j < 4 && 4 * q + j < numReflections; ++j)
+            {
+                erWeightA[4 * q + j] = as[j];
+                erWeightB[4 * q + j] = bs[j];
+            }
         }
         erWeightsFilled = false;
     }
@@ -87,13 +103,13 @@ inline void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
     }
     else
     {
-        const auto frame = [this] (const DelayTap& t) {
-            return Float4::of (early.read (t.whole + 1, 0), early.read (t.whole + 1, 1), early.read (t.whole, 0), early.read (t.whole, 1));
+        const auto frame = [this] (std::uint64_t whole) {
+            return Float4::of (early.read (whole + 1, 0), early.read (whole + 1, 1), early.read (whole, 0), early.read (whole, 1));
         };
         for (size_t i = 0; i < numReflections; ++i)
         {
-            accA += frame (erTaps[2 * i]) * erWeightA[i];
-            accB += frame (erTaps[2 * i + 1]) * erWeightB[i];
+            accA += frame (erWhole[2 * i]) * erWeightA[i];
+            accB += frame (erWhole[2 * i + 1]) * erWeightB[i];
         }
     }
     earlyFrame (accA, accB, Float4::fill (levels.clutterTap), eL, eR);

@@ -13,6 +13,7 @@
 #endif
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace hearthvane
@@ -61,6 +62,20 @@ struct Float4
 
     Float4 abs() const noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), v) }; }
     friend Float4 max (Float4 a, Float4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+    // Whether any lane of a differs from b's (a lane that is not a number always does).
+    friend bool differs (Float4 a, Float4 b) noexcept { return _mm_movemask_ps (_mm_cmpneq_ps (a.v, b.v)) != 0; }
+    // An interpolated read's position for each lane's delay d: held within
+    // 1 and limit (a delay that is not a number reads at 1), its whole
+    // samples, and the weights of the older and the newer sample. As
+    // delayTapAt lane by lane, for any limit of 1 or more.
+    static void delayTaps (Float4 d, float limit, std::int32_t (&whole)[4], Float4& fraction, Float4& rest) noexcept
+    {
+        const __m128 held = _mm_min_ps (_mm_max_ps (d.v, _mm_set1_ps (1.0f)), _mm_set1_ps (limit));
+        const __m128i w = _mm_cvttps_epi32 (held);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (whole), w);
+        fraction.v = _mm_sub_ps (held, _mm_cvtepi32_ps (w));
+        rest.v = _mm_sub_ps (_mm_set1_ps (1.0f), fraction.v);
+    }
     float largest() const noexcept
     {
         const __m128 m = _mm_max_ps (v, _mm_movehl_ps (v, v));
@@ -171,6 +186,21 @@ struct Float4
     friend Float4 max (Float4 a, Float4 b) noexcept
     {
         return of (larger (a.v[0], b.v[0]), larger (a.v[1], b.v[1]), larger (a.v[2], b.v[2]), larger (a.v[3], b.v[3]));
+    }
+    friend bool differs (Float4 a, Float4 b) noexcept
+    {
+        return a.v[0] != b.v[0] || a.v[1] != b.v[1] || a.v[2] != b.v[2] || a.v[3] != b.v[3];
+    }
+    static void delayTaps (Float4 d, float limit, std::int32_t (&whole)[4], Float4& fraction, Float4& rest) noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const float x = d.v[j];
+            const float held = x >= 1.0f ? (x <= limit ? x : limit) : 1.0f;
+            whole[j] = static_cast<std::int32_t> (held);
+            fraction.v[j] = held - static_cast<float> (whole[j]);
+            rest.v[j] = 1.0f - fraction.v[j];
+        }
     }
     float largest() const noexcept { return larger (larger (v[0], v[1]), larger (v[2], v[3])); }
 

@@ -3,6 +3,8 @@
 // Part of the room engine (RoomModel.cpp alone includes it).
 // The one-pole glide every value of the engine takes towards its target.
 
+#include "engine/Float4.h"
+
 namespace hearthvane
 {
 
@@ -15,6 +17,14 @@ inline bool glided (float& value, float targetValue, float g) noexcept
     const float before = value;
     glideTo (value, targetValue, g);
     return value != before;
+}
+
+// The same glide for four values at once, lane by lane.
+inline bool glided (Float4& value, Float4 targetValue, Float4 g) noexcept
+{
+    const Float4 before = value;
+    value = value + (targetValue - value) * g;
+    return differs (value, before);
 }
 
 } // namespace hearthvane

@@ -48,7 +48,14 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
     directGain = directGainTarget;
     doorSide = doorSideTarget;
     doorPathGain = doorPathGainTarget;
-    reflections = reflectionTargets;
+    reflections = reflectionLaneTargets;
+    for (size_t q = 0; q < 2; ++q)
+    {
+        float offset[4] {};
+        for (size_t j = 0; j < 4 && 4 * q + j < numReflections; ++j)
+            offset[j] = 0.0017f * sampleRate * static_cast<float> (4 * q + j + 1);
+        secondTapOffset[q] = Float4::load (offset);
+    }
     for (auto& room : rooms)
     {
         room.delay = room.delayTarget;
@@ -75,6 +82,15 @@ void RoomModel::update (const RoomSnapshot& snapshot) noexcept
             || newReflections[i].pan != reflectionTargets[i].pan)
             reflectionsGliding = true;
     reflectionTargets = newReflections;
+    float delay[8] {}, gain[8] {}, pan[8] {};
+    for (size_t i = 0; i < newReflections.size(); ++i)
+        delay[i] = newReflections[i].delay, gain[i] = newReflections[i].gain, pan[i] = newReflections[i].pan;
+    for (size_t q = 0; q < 2; ++q)
+    {
+        reflectionLaneTargets.delay[q] = Float4::load (delay + 4 * q);
+        reflectionLaneTargets.gain[q] = Float4::load (gain + 4 * q);
+        reflectionLaneTargets.pan[q] = Float4::load (pan + 4 * q);
+    }
 
     directGainTarget = directGainFor (s);
     doorSideTarget = doorSideFor (s);

@@ -158,8 +158,17 @@ private:
     float doorPathGainTarget = 1.0f;
     RoomSnapshot target {};
     RoomSnapshot smoothed {};
-    ReflectionList reflections {};
     ReflectionList reflectionTargets {};
+    // The reflections as they glide, and their targets, four to a Float4:
+    // reflections 0 to 3, then 4 and 5 (the last two lanes stay zero).
+    struct ReflectionLanes
+    {
+        std::array<Float4, 2> delay { Float4::zero(), Float4::zero() }, gain { Float4::zero(), Float4::zero() },
+            pan { Float4::zero(), Float4::zero() };
+    };
+    ReflectionLanes reflections, reflectionLaneTargets;
+    // How much later than its first tap each reflection's second tap reads, in samples.
+    std::array<Float4, 2> secondTapOffset { Float4::zero(), Float4::zero() };
     StereoDelayLine early;
     std::array<LateRoom, 2> rooms;
 
@@ -176,7 +185,12 @@ private:
     // writes only zeros, which is done without running it.
     bool adjacentSilent = true;
     bool shortcutsDenied = false;
-    std::array<DelayTap, 2 * numReflections> erTaps {};
+    // Each reflection's two taps: their whole samples (first tap, second tap
+    // of each reflection in turn), and their weights of the older and the
+    // newer sample, four reflections to a Float4.
+    std::array<std::uint64_t, 2 * numReflections> erWhole {};
+    std::array<Float4, 2> erFractionA { Float4::zero(), Float4::zero() }, erRestA { Float4::zero(), Float4::zero() },
+        erFractionB { Float4::zero(), Float4::zero() }, erRestB { Float4::zero(), Float4::zero() };
     // Offsets from StereoDelayLine::newest (channel) to the older sample of each tap.
     std::array<std::ptrdiff_t, 2 * numReflections> erRead {};
     // Per-reflection weights of both channels and both taps, laid out as the

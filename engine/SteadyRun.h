@@ -141,7 +141,7 @@ std::uint64_t longestTap (const Taps& taps) noexcept
 {
     std::uint64_t longest = 0;
     for (const auto& t : taps)
-        longest = std::max (longest, t.whole);
+        longest = std::max (longest, t);
     return longest;
 }
 
@@ -154,7 +154,7 @@ struct RoomModel::SteadyEarly
           toRight (m.early.stride()), keep (m.levels.keep), keepFour (Float4::fill (m.levels.keep)),
           clutterTap (Float4::fill (m.levels.clutterTap)),
           // Writing four frames first must not overwrite what the longest tap still reads.
-          longestAllowsFour (longestTap (m.erTaps) + 5 <= m.early.length())
+          longestAllowsFour (longestTap (m.erWhole) + 5 <= m.early.length())
     {
         if (! m.erWeightsFilled)
             m.fillEarlyWeights();
