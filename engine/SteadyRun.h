@@ -335,4 +335,115 @@ struct RoomModel::SteadyRun
     Float4 adjacentPeakFour = Float4::zero();
 };
 
+// A run while the early taps and the levels glide but the rooms stand still
+// (a listener or a source that moves, with the door, Freeze and Bloom at
+// rest): the levels and the early sound frame by frame, as processSample
+// has them; the rooms four frames at a time where the lines allow, lane by
+// lane as one frame would; the mix of four frames with each frame's levels
+// in its lane.
+template <bool open>
+struct RoomModel::GlidingRun
+{
+    explicit GlidingRun (RoomModel& m)
+        : model (m), main (m.rooms[0]), adjacent (m.rooms[1]), keep (m.levels.keep), keepFour (Float4::fill (m.levels.keep)),
+          keepShare (Float4::fill (m.levels.keepShare)), turn (Float4::fill (m.levels.turn)), peak (m.writtenPeak),
+          silent (m.adjacentSilent)
+    {}
+    ~GlidingRun()
+    {
+        model.writtenPeak = peak;
+        model.adjacentSilent = silent;
+    }
+
+    bool canRunFour() const noexcept { return main.canRunFour() && (! open || adjacent.canRunFour()); }
+    // With the door shut on a room that fell silent, processSample runs the
+    // main room alone from here.
+    bool staysAsStarted() const noexcept { return ! open || ! (model.door == 0.0f && model.target.door == 0.0f && silent); }
+
+    void four (const float* left, const float* right, float* wetLeft, float* wetRight) noexcept
+    {
+        float eL[4], eR[4];
+        steps::MixLevels<float> frames[4];
+        for (size_t k = 0; k < 4; ++k)
+            frames[k] = earlyFrame (left[k], right[k], eL[k], eR[k]);
+        const auto levels = steps::MixLevels<Float4>::ofFrames (frames);
+        const Float4 l = Float4::load (left), r = Float4::load (right), eL4 = Float4::load (eL), eR4 = Float4::load (eR);
+        Float4 mid, side, inLeft, inRight, outLeft, outRight;
+        steps::midSide (l, r, mid, side);
+        steps::roomInput (mid * keepFour, side * keepFour, Float4::fill (main.inputScale), inLeft, inRight);
+
+        const Quad a = main.readFour();
+        if constexpr (! open)
+        {
+            const Quad h = main.writeFour (a, inLeft, inRight, peak);
+            steps::mixShut (levels, h[2], h[1], eL4, eR4, outLeft, outRight);
+        }
+        else
+        {
+            const Quad b = adjacent.readFour();
+            Quad a2, b2;
+            HEARTHVANE_UNROLL
+            for (size_t j = 0; j < 4; ++j)
+                steps::throughDoor (keepShare, turn, a[j], b[j], a2[j], b2[j]);
+            const Quad h = main.writeFour (a2, inLeft, inRight, peak);
+            adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
+            silent = silent && b2[0].isZero() && b2[1].isZero() && b2[2].isZero() && b2[3].isZero();
+            const Quad hb = hadamardHalf (b);
+            steps::mixOpen (levels, h[2], h[1], hb[2], hb[1], eL4, eR4, outLeft, outRight);
+            adjacentPeakFour = max (adjacentPeakFour, steps::adjacentLevel (levels, b[0].abs(), b[1].abs(), b[2].abs(), b[3].abs()));
+        }
+        outLeft.store (wetLeft);
+        outRight.store (wetRight);
+    }
+
+    void one (float l, float r, float& wetLeft, float& wetRight) noexcept
+    {
+        float eL, eR, mid, side;
+        const auto levels = earlyFrame (l, r, eL, eR);
+        steps::midSide (l, r, mid, side);
+        const Float4 a = main.read();
+        if constexpr (! open)
+        {
+            const Float4 h = main.write (a, mid * keep, side * keep, peak);
+            steps::mixShut (levels, h.lane<2>(), h.lane<1>(), eL, eR, wetLeft, wetRight);
+        }
+        else
+        {
+            const Float4 b = adjacent.read();
+            Float4 a2, b2;
+            steps::throughDoor (keepShare, turn, a, b, a2, b2);
+            const Float4 h = main.write (a2, mid * keep, side * keep, peak);
+            adjacent.write (b2, 0.0f, 0.0f, peak);
+            silent = silent && b2.isZero();
+            const Float4 hb = b.hadamardHalf(), level = b.abs();
+            steps::mixOpen (levels, h.lane<2>(), h.lane<1>(), hb.lane<2>(), hb.lane<1>(), eL, eR, wetLeft, wetRight);
+            adjacentPeak =
+                std::max (adjacentPeak, steps::adjacentLevel (levels, level.lane<0>(), level.lane<1>(), level.lane<2>(), level.lane<3>()));
+        }
+    }
+
+    float largestAdjacentLevel() const noexcept { return std::max (adjacentPeak, adjacentPeakFour.largest()); }
+
+private:
+    // One frame's levels and early sound, and the frame into the early line.
+    steps::MixLevels<float> earlyFrame (float l, float r, float& eL, float& eR) noexcept
+    {
+        if (model.levelsGliding)
+            model.glideLevels();
+        const float width = model.smoothed.width;
+        model.earlySound (width, eL, eR);
+        model.early.write (l * keep, r * keep);
+        return mixLevelsOf (model.levels, width, model.door);
+    }
+
+    RoomModel& model;
+    SteadyRoom main, adjacent;
+    const float keep;
+    const Float4 keepFour, keepShare, turn;
+    Float4 peak;
+    bool silent;
+    float adjacentPeak = 0.0f;
+    Float4 adjacentPeakFour = Float4::zero();
+};
+
 } // namespace hearthvane

@@ -382,6 +382,10 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
         { "listener walking", 0.5, [] (RoomSnapshot& s, float t) { s.listenerX = 0.2f + 0.6f * t; } },
         { "another room, door open", 0.8,
           [] (RoomSnapshot& s, float) { s.room = 3, s.size = 1.5f, s.door = 0.7f, s.width = 0.35f, s.listenerX = 0.8f; } },
+        { "source walking through the open door", 0.5,
+          [] (RoomSnapshot& s, float t) {
+              s.room = 3, s.size = 1.5f, s.door = 0.7f, s.width = 0.35f, s.listenerX = 0.8f, s.sourceX = 0.2f + 0.5f * t;
+          } },
         { "door closing, source walking", 0.4,
           [] (RoomSnapshot& s, float t) {
               s.room = 3, s.size = 1.5f, s.door = 0.7f * (1.0f - t), s.width = 0.35f, s.sourceY = 0.3f + 0.4f * t;
