@@ -53,7 +53,6 @@ inline void RoomModel::glideLevels() noexcept
     moved |= glided (doorSide, doorSideTarget, g);
     moved |= glided (doorPathGain, doorPathGainTarget, g);
     levelsGliding = moved;
-    levelsKnown = true;
 
     auto& v = levels;
     v.hold = std::clamp ((freeze - 0.96f) * 25.0f, 0.0f, 1.0f);

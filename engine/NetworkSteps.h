@@ -113,22 +113,6 @@ struct MixLevels
           spreadScale (splat<T> (doorSpread * imageWidth)), door (splat<T> (doorLevel)), leftSkew (splat<T> (1.0f - skew)),
           rightSkew (splat<T> (1.0f + skew)), levelScale (splat<T> (0.25f * doorOpening))
     {}
-
-    // Four frames' levels, one frame in each lane, each worked out as one frame's.
-    static MixLevels ofFrames (const MixLevels<float> (&f)[4]) noexcept
-    {
-        const auto lanes = [&f] (float MixLevels<float>::*field) { return T::of (f[0].*field, f[1].*field, f[2].*field, f[3].*field); };
-        return MixLevels (lanes (&MixLevels<float>::late), lanes (&MixLevels<float>::early), lanes (&MixLevels<float>::width),
-                          lanes (&MixLevels<float>::spreadScale), lanes (&MixLevels<float>::door), lanes (&MixLevels<float>::leftSkew),
-                          lanes (&MixLevels<float>::rightSkew), lanes (&MixLevels<float>::levelScale));
-    }
-
-    MixLevels() = default;
-
-private:
-    MixLevels (T l, T e, T w, T s, T d, T ls, T rs, T level) noexcept
-        : late (l), early (e), width (w), spreadScale (s), door (d), leftSkew (ls), rightSkew (rs), levelScale (level)
-    {}
 };
 
 // The door shut: the main room's mix (its mid and side lines) and the early sound.

@@ -66,7 +66,6 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
     smoothed = target;
     reflectionsGliding = true;
     levelsGliding = true;
-    levelsKnown = false;
     for (auto& room : rooms)
         room.delaysGliding = room.gainsGliding = true;
 }
@@ -258,46 +257,6 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
     return run.largestAdjacentLevel();
 }
 
-bool RoomModel::roomsStandStill (bool open) const noexcept
-{
-    const auto& room = rooms[0];
-    const auto& adjacentRoom = rooms[1];
-    const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
-    // A glide whose next step changes nothing stays where it is: a fixed
-    // point, which need not be its target to the last bit.
-    const auto resting = [g = glide] (float value, float targetValue) { return value + (targetValue - value) * g == value; };
-    return shut != open && ! shortcutsDenied && levelsKnown && freeze == freezeTarget && resting (bloom, bloomTarget)
-        && resting (door, target.door) && levels.hold == 0.0f && ! room.delaysGliding && ! room.gainsGliding && ! adjacentRoom.delaysGliding
-        && ! adjacentRoom.gainsGliding && room.loopGainBloom == bloom && room.loopGainHold == 0.0f && room.lines.isFull()
-        && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
-        && isPrepared();
-}
-
-// processSample's arithmetic for runs where the rooms stand still: the
-// levels and the early taps glide frame by frame, the rooms run four frames
-// at a time where the lines allow.
-template <bool open>
-float RoomModel::processGliding (const float* left, const float* right, float* wetLeft, float* wetRight, int count, int& done) noexcept
-{
-    if (! open)
-        rooms[1].lines.clear();
-    GlidingRun<open> run (*this);
-    int i = 0;
-    while (i < count && run.staysAsStarted())
-        if (count - i >= 4 && run.canRunFour())
-        {
-            run.four (left + i, right + i, wetLeft + i, wetRight + i);
-            i += 4;
-        }
-        else
-        {
-            run.one (left[i], right[i], wetLeft[i], wetRight[i]);
-            ++i;
-        }
-    done = i;
-    return run.largestAdjacentLevel();
-}
-
 // One call per block lets the compiler run the whole per-sample path inline,
 // with its state in registers.
 #if defined(__GNUC__)
@@ -313,21 +272,6 @@ float RoomModel::processBlock (const float* left, const float* right, float* wet
             return std::max (adjacentPeak, processSteady<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
         if (isSteady (true))
             return std::max (adjacentPeak, processSteady<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
-        if (count - i >= 4)
-        {
-            int done = 0;
-            if (roomsStandStill (false))
-                adjacentPeak =
-                    std::max (adjacentPeak, processGliding<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i, done));
-            else if (roomsStandStill (true))
-                adjacentPeak =
-                    std::max (adjacentPeak, processGliding<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i, done));
-            if (done > 0)
-            {
-                i += done - 1;
-                continue;
-            }
-        }
         const auto e = processSample (left[i], right[i]);
         wetLeft[i] = e.wetLeft;
         wetRight[i] = e.wetRight;

@@ -129,8 +129,6 @@ private:
     struct SteadyMix;
     template <bool open>
     struct SteadyRun;
-    template <bool open>
-    struct GlidingRun;
 
     // The damped outputs of a room's four lines, as they enter the mix.
     Float4 readLateRoom (LateRoom& room, float hold) noexcept;
@@ -139,13 +137,6 @@ private:
     Float4 writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept;
     template <bool open>
     float processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
-    // The rooms stand still while other things may glide: the door shut on
-    // an empty adjacent room (open false) or open (true), Freeze, Bloom and
-    // the door at rest, the lines full. processGliding runs the block's rest,
-    // or until the door's state changes; done says how far it went.
-    bool roomsStandStill (bool open) const noexcept;
-    template <bool open>
-    float processGliding (const float* left, const float* right, float* wetLeft, float* wetRight, int count, int& done) noexcept;
     void glideLevels() noexcept;
     // The early sound of one frame, before the frame goes into the early line.
     void earlySound (float width, float& eL, float& eR) noexcept;
@@ -219,8 +210,6 @@ private:
     // takeWrittenPeak: what the rooms still hold, when nothing enters them.
     Float4 writtenPeak = Float4::zero();
     Levels levels;
-    // False after prepare until the first glide step works the levels out.
-    bool levelsKnown = false;
 };
 
 } // namespace hearthvane
