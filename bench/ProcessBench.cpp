@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,8 +193,9 @@ void profileBlocks (int blocks, const std::string& setting)
 void blockTimes()
 {
     constexpr int small = 64;
-    for (const bool heavy : { false, true })
+    for (const char* setting : { "defaults", "heavy", "moving" })
     {
+        const bool heavy = std::strcmp (setting, "heavy") == 0, moving = std::strcmp (setting, "moving") == 0;
         Processor p;
         if (heavy)
             makeHeavy (p);
@@ -208,6 +210,12 @@ void blockTimes()
         {
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, source, c, (b % 1024) * small, small);
+            // The listener's X swept from 20 to 80 % in 4 s and back, set every block.
+            if (moving)
+            {
+                const double phase = std::fmod (b * small / rate, 8.0) / 4.0;
+                set (p, Param::listenerX, (float) (20.0 + 60.0 * (phase <= 1.0 ? phase : 2.0 - phase)));
+            }
             const auto t0 = std::chrono::steady_clock::now();
             p.processBlock (buffer, midi);
             const auto t1 = std::chrono::steady_clock::now();
@@ -218,6 +226,6 @@ void blockTimes()
         const auto at = [&] (double q) { return micros[std::min (micros.size() - 1, (size_t) (q * (double) micros.size()))]; };
         std::printf (
             "%-8s 64-sample blocks at 48 kHz: realtime factor %.0f, block time p50 %.2f us, p99 %.2f us, max %.1f us (deadline %.0f us)\n",
-            heavy ? "heavy" : "defaults", 60.0e6 / total, at (0.5), at (0.99), micros.back(), small / rate * 1.0e6);
+            setting, 60.0e6 / total, at (0.5), at (0.99), micros.back(), small / rate * 1.0e6);
     }
 }
