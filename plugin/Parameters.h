@@ -41,7 +41,8 @@ enum class Param : int
     lockOutput
 };
 
-constexpr int numParameters = 25;
+// One parameter per entry above.
+constexpr int numParameters = static_cast<int> (Param::lockOutput) + 1;
 
 enum class ParamKind
 {
@@ -68,8 +69,8 @@ struct ParameterDef
 };
 
 inline constexpr std::array<ParameterDef, numParameters> parameterDefs { {
-    { "room", "Room", ParamKind::room, 0.0f, 5.0f, 1.0f, 1.0f, 0.0f, "", true },
-    { "adjacent", "Adjacent Room", ParamKind::room, 0.0f, 5.0f, 1.0f, 1.0f, 2.0f, "", true },
+    { "room", "Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 0.0f, "", true },
+    { "adjacent", "Adjacent Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 2.0f, "", true },
     { "size", "Size", ParamKind::percent, 50.0f, 200.0f, 0.1f, 1.0f, 100.0f, "%", true },
     { "clutter", "Clutter", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", true },
     { "crooked", "Crooked", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 20.0f, "%", true },
@@ -105,6 +106,19 @@ constexpr std::array<const char*, numParameters> idsOf (const std::array<Paramet
     return ids;
 }
 } // namespace detail
+
+namespace detail
+{
+constexpr bool everyRowFilled (const std::array<ParameterDef, numParameters>& defs)
+{
+    for (const auto& d : defs)
+        if (d.id == nullptr || d.name == nullptr || d.label == nullptr)
+            return false;
+    return true;
+}
+} // namespace detail
+// A row left out would be zero-filled without a word.
+static_assert (detail::everyRowFilled (parameterDefs), "parameterDefs needs one row for every Param");
 
 inline constexpr std::array<const char*, numParameters> parameterIds = detail::idsOf (parameterDefs);
 

@@ -1,5 +1,6 @@
 #include "plugin/Processor.h"
 
+#include "support/ProcessorHelpers.h"
 #include "support/TypedValueCases.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +238,45 @@ TEST (Parameters, NamesFromIdsOrDisplayNamesInAnyCase)
     }
     EXPECT_EQ (parameterNamed ("loudness"), nullptr);
     EXPECT_EQ (parameterNamed (""), nullptr);
+}
+
+TEST (Parameters, TheEngineHoldsASnapshotInsideTheParametersRanges)
+{
+    // Each parameter the snapshot carries, and the scale it carries it at:
+    // whatever reaches the engine, it holds the value inside exactly the
+    // range the parameter has, so the two tables cannot drift apart.
+    struct Tie
+    {
+        Param param;
+        float RoomSnapshot::*field;
+        float scale;
+    };
+    const Tie ties[] {
+        { Param::size, &RoomSnapshot::size, 0.01f },           { Param::clutter, &RoomSnapshot::clutter, 0.01f },
+        { Param::crooked, &RoomSnapshot::crooked, 0.01f },     { Param::reflection, &RoomSnapshot::reflection, 0.01f },
+        { Param::damp, &RoomSnapshot::damp, 0.01f },           { Param::decay, &RoomSnapshot::decay, 1.0f },
+        { Param::sourceX, &RoomSnapshot::sourceX, 0.01f },     { Param::sourceY, &RoomSnapshot::sourceY, 0.01f },
+        { Param::listenerX, &RoomSnapshot::listenerX, 0.01f }, { Param::listenerY, &RoomSnapshot::listenerY, 0.01f },
+        { Param::width, &RoomSnapshot::width, 0.01f },         { Param::door, &RoomSnapshot::door, 0.01f },
+    };
+    for (const auto& t : ties)
+    {
+        const auto& def = defOf (t.param);
+        for (const float beyond : { -1.0e9f, 1.0e9f })
+        {
+            RoomSnapshot s;
+            s.*t.field = beyond;
+            EXPECT_FLOAT_EQ (boundedSnapshot (s).*t.field, (beyond < 0.0f ? def.min : def.max) * t.scale) << def.id;
+        }
+        // And the snapshot the processor makes carries the parameter at that scale.
+        Processor p;
+        testing_support::set (p, t.param, def.max);
+        EXPECT_FLOAT_EQ (p.makeRoomSnapshot().*t.field, def.max * t.scale) << def.id;
+    }
+    // Every index a room parameter can hold names a room, and no other.
+    for (const auto p : { Param::room, Param::adjacent })
+    {
+        EXPECT_EQ (defOf (p).min, 0.0f);
+        EXPECT_EQ (static_cast<int> (defOf (p).max) + 1, numRooms);
+    }
 }
