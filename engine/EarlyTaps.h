@@ -42,9 +42,9 @@ inline void RoomModel::glideReflections() noexcept
     bool moved = false;
     for (size_t q = 0; q < 2; ++q)
     {
-        moved |= glided (reflections.delay[q], reflectionLaneTargets.delay[q], g);
-        moved |= glided (reflections.gain[q], reflectionLaneTargets.gain[q], g);
-        moved |= glided (reflections.pan[q], reflectionLaneTargets.pan[q], g);
+        moved |= glided (reflections.delay[q], reflectionTargets.delay[q], g);
+        moved |= glided (reflections.gain[q], reflectionTargets.gain[q], g);
+        moved |= glided (reflections.pan[q], reflectionTargets.pan[q], g);
 
         const Float4 tapA = reflections.delay[q] * rate;
         const Float4 tapB = tapA + secondTapOffset[q];

@@ -40,7 +40,8 @@ inline void RoomModel::glideLevels() noexcept
 {
     const float g = glide;
     const float freezeBefore = freeze;
-    glideTo (freeze, freezeTarget, g);
+    glided (freeze, freezeTarget, g);
+    // Freeze snaps the last bit of the way, so that it is fully off.
     if (std::abs (freeze - freezeTarget) < 0.0001f)
         freeze = freezeTarget;
     bool moved = freeze != freezeBefore;

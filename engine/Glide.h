@@ -8,21 +8,15 @@
 namespace hearthvane
 {
 
-inline void glideTo (float& value, float targetValue, float g) noexcept { value += (targetValue - value) * g; }
+inline bool differs (float a, float b) noexcept { return a != b; }
 
-// One glide step; true when it changed the value. A step that changes nothing
-// is a fixed point, so the glide can rest until its target moves.
-inline bool glided (float& value, float targetValue, float g) noexcept
+// One glide step, for a value or four values lane by lane; true when it
+// changed any. A step that changes nothing is a fixed point, so the glide
+// can rest until its target moves.
+template <typename T>
+inline bool glided (T& value, T targetValue, T g) noexcept
 {
-    const float before = value;
-    glideTo (value, targetValue, g);
-    return value != before;
-}
-
-// The same glide for four values at once, lane by lane.
-inline bool glided (Float4& value, Float4 targetValue, Float4 g) noexcept
-{
-    const Float4 before = value;
+    const T before = value;
     value = value + (targetValue - value) * g;
     return differs (value, before);
 }

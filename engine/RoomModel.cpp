@@ -48,7 +48,7 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
     directGain = directGainTarget;
     doorSide = doorSideTarget;
     doorPathGain = doorPathGainTarget;
-    reflections = reflectionLaneTargets;
+    reflections = reflectionTargets;
     for (size_t q = 0; q < 2; ++q)
     {
         float offset[4] {};
@@ -77,19 +77,16 @@ void RoomModel::update (const RoomSnapshot& snapshot) noexcept
     const auto s = boundedSnapshot (snapshot);
     target = s;
     const auto newReflections = computeEarlyReflections (s);
-    for (size_t i = 0; i < newReflections.size(); ++i)
-        if (newReflections[i].delay != reflectionTargets[i].delay || newReflections[i].gain != reflectionTargets[i].gain
-            || newReflections[i].pan != reflectionTargets[i].pan)
-            reflectionsGliding = true;
-    reflectionTargets = newReflections;
     float delay[8] {}, gain[8] {}, pan[8] {};
     for (size_t i = 0; i < newReflections.size(); ++i)
         delay[i] = newReflections[i].delay, gain[i] = newReflections[i].gain, pan[i] = newReflections[i].pan;
     for (size_t q = 0; q < 2; ++q)
     {
-        reflectionLaneTargets.delay[q] = Float4::load (delay + 4 * q);
-        reflectionLaneTargets.gain[q] = Float4::load (gain + 4 * q);
-        reflectionLaneTargets.pan[q] = Float4::load (pan + 4 * q);
+        const Float4 d = Float4::load (delay + 4 * q), g = Float4::load (gain + 4 * q), p = Float4::load (pan + 4 * q);
+        auto& t = reflectionTargets;
+        if (differs (d, t.delay[q]) || differs (g, t.gain[q]) || differs (p, t.pan[q]))
+            reflectionsGliding = true;
+        t.delay[q] = d, t.gain[q] = g, t.pan[q] = p;
     }
 
     directGainTarget = directGainFor (s);

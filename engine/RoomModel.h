@@ -158,7 +158,6 @@ private:
     float doorPathGainTarget = 1.0f;
     RoomSnapshot target {};
     RoomSnapshot smoothed {};
-    ReflectionList reflectionTargets {};
     // The reflections as they glide, and their targets, four to a Float4:
     // reflections 0 to 3, then 4 and 5 (the last two lanes stay zero).
     struct ReflectionLanes
@@ -166,7 +165,7 @@ private:
         std::array<Float4, 2> delay { Float4::zero(), Float4::zero() }, gain { Float4::zero(), Float4::zero() },
             pan { Float4::zero(), Float4::zero() };
     };
-    ReflectionLanes reflections, reflectionLaneTargets;
+    ReflectionLanes reflections, reflectionTargets;
     // How much later than its first tap each reflection's second tap reads, in samples.
     std::array<Float4, 2> secondTapOffset { Float4::zero(), Float4::zero() };
     StereoDelayLine early;
