@@ -96,11 +96,11 @@ PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (
         addAndMakeVisible (*b);
     addAndMakeVisible (presetMenu);
 
-    if (! slots[0].isValid())
+    if (! session.slots[0].isValid())
     {
-        slots[0] = processor.parameterTree().copyState();
-        slots[1] = slots[0].createCopy();
-        active = 0;
+        session.slots[0] = processor.parameterTree().copyState();
+        session.slots[1] = session.slots[0].createCopy();
+        session.activeSlot = 0;
     }
     showSlotButtons();
     showSessionPreset();
@@ -108,7 +108,7 @@ PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (
 
 void PresetRow::showSessionPreset()
 {
-    if (currentPresetName.isEmpty())
+    if (session.presetName.isEmpty())
         return;
     // A preset chosen in an earlier window: it is no fresh instance's any more.
     freshInstanceChecked = true;
@@ -117,7 +117,7 @@ void PresetRow::showSessionPreset()
     else if (session.presetFile != juce::File())
         refreshPresetMenu (session.presetFile);
     if (presetMenu.getSelectedId() == 0)
-        presetMenu.setText (currentPresetName, juce::dontSendNotification);
+        presetMenu.setText (session.presetName, juce::dontSendNotification);
     updatePresetNameDisplay();
 }
 
@@ -212,27 +212,27 @@ void PresetRow::setCurrentPresetName (const juce::String& name)
     // A name chosen before the first tick also ends the fresh instance's claim.
     freshInstanceChecked = true;
     processor.endFreshInstance();
-    currentPresetName = name;
+    session.presetName = name;
     // Where the menu has it, for a row made again later.
     const int index = presetMenu.getSelectedItemIndex();
     session.factoryIndex = index >= 0 && index < firstUserItemIndex ? index : -1;
     session.presetFile = index >= firstUserItemIndex && index - firstUserItemIndex < (int) userFiles.size()
         ? userFiles[(size_t) (index - firstUserItemIndex)]
         : juce::File();
-    for (size_t i = 0; i < presetBaseline.size(); ++i)
-        presetBaseline[i] = processor.rawValues()[i]->load();
+    for (size_t i = 0; i < session.presetBaseline.size(); ++i)
+        session.presetBaseline[i] = processor.rawValues()[i]->load();
     updatePresetNameDisplay();
 }
 
 void PresetRow::updatePresetNameDisplay()
 {
-    if (currentPresetName.isEmpty())
+    if (session.presetName.isEmpty())
         return;
     bool modified = false;
-    for (size_t i = 0; i < presetBaseline.size(); ++i)
-        if (isComparedParameter (i) && differsFromBaseline (processor.rawValues()[i]->load(), presetBaseline[i]))
+    for (size_t i = 0; i < session.presetBaseline.size(); ++i)
+        if (isComparedParameter (i) && differsFromBaseline (processor.rawValues()[i]->load(), session.presetBaseline[i]))
             modified = true;
-    const auto display = currentPresetName + (modified ? " *" : "");
+    const auto display = session.presetName + (modified ? " *" : "");
     if (presetMenu.getText() == display)
         return;
     const int selected = presetMenu.getSelectedId();
@@ -287,29 +287,30 @@ private:
 
 void PresetRow::showSlotButtons()
 {
-    slotAButton.setToggleState (active == 0, juce::dontSendNotification);
-    slotBButton.setToggleState (active == 1, juce::dontSendNotification);
+    slotAButton.setToggleState (session.activeSlot == 0, juce::dontSendNotification);
+    slotBButton.setToggleState (session.activeSlot == 1, juce::dontSendNotification);
 }
 
 void PresetRow::selectSlot (int slot)
 {
-    if (slot == active || slot < 0 || slot > 1)
+    if (slot == session.activeSlot || slot < 0 || slot > 1)
         return;
-    const int left = active;
-    const SlotStep::Side before { left, slots[(size_t) left] };
+    const int left = session.activeSlot;
+    const SlotStep::Side before { left, session.slots[(size_t) left] };
     const SlotStep::Side after { slot, processor.parameterTree().copyState() };
     // The values and the slot in one "Change preset" step.
-    processor.applyPreset (slots[(size_t) slot], false);
+    processor.applyPreset (session.slots[(size_t) slot], false);
     processor.undoHistory().perform (new SlotStep (*this, left, before, after));
-    currentPresetName.clear();
+    session.presetName.clear();
     refreshPresetMenu ({});
 }
 
 void PresetRow::copyAToB()
 {
-    const SlotStep::Side before { active, slots[1] };
-    const SlotStep::Side after { active, active == 0 ? processor.parameterTree().copyState() : slots[0].createCopy() };
-    if (active == 1)
+    const SlotStep::Side before { session.activeSlot, session.slots[1] };
+    const SlotStep::Side after { session.activeSlot,
+                                 session.activeSlot == 0 ? processor.parameterTree().copyState() : session.slots[0].createCopy() };
+    if (session.activeSlot == 1)
         processor.applyPreset (after.stored, false);
     else
         processor.undoHistory().beginNewTransaction ("Copy A to B");
@@ -376,7 +377,7 @@ void PresetRow::presetChosen()
         else
         {
             presetMenu.setSelectedId (0, juce::dontSendNotification);
-            currentPresetName.clear();
+            session.presetName.clear();
             showPresetAlert ("The preset could not be loaded.");
         }
         return;

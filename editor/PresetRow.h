@@ -19,9 +19,9 @@ namespace hearthvane
 bool differsFromBaseline (float value, float baseline) noexcept;
 
 // The preset row: the preset menu and its arrows, Save and Load, Undo and
-// Redo, and the A/B slots. It keeps the current preset's name and values,
-// the two slots and the list of the user's preset files; every sound setting
-// stays in the processor's parameters.
+// Redo, and the A/B slots. It keeps the list of the user's preset files; the
+// current preset and the two slots live in the processor's preset session,
+// and every sound setting in its parameters.
 class PresetRow : public juce::Component
 {
 public:
@@ -77,10 +77,10 @@ public:
     // The current preset's name, empty when the values are no preset's.
     // It, the slots and the active slot live with the processor, so that a
     // row made again (the window reopened) shows them as they were.
-    const juce::String& presetName() const noexcept { return currentPresetName; }
-    int activeSlot() const noexcept { return active; }
+    const juce::String& presetName() const noexcept { return session.presetName; }
+    int activeSlot() const noexcept { return session.activeSlot; }
     // What a slot holds; the active slot's values are the live parameters.
-    const juce::ValueTree& storedSlot (int slot) const { return slots[(size_t) slot]; }
+    const juce::ValueTree& storedSlot (int slot) const { return session.slots[(size_t) slot]; }
     const std::vector<juce::File>& userPresetFiles() const noexcept { return userFiles; }
 
 private:
@@ -98,8 +98,7 @@ private:
 
     void setCurrentPresetName (const juce::String&);
     void updatePresetNameDisplay();
-    // Makes `activeSlot` the active slot and `stored` what `slot` holds; the
-    // undo history's slot steps call it too.
+    // Lights the active slot's button; the undo history's slot steps call it too.
     void showSlotButtons();
     // The session's preset shown again in a new row's menu.
     void showSessionPreset();
@@ -119,10 +118,6 @@ private:
         redoButton { "Redo" }, slotAButton { "A" }, slotBButton { "B" }, copyAToBButton { "A > B" };
     std::vector<juce::File> userFiles;
     Processor::PresetSession& session;
-    juce::String& currentPresetName { session.presetName };
-    std::array<float, numParameters>& presetBaseline { session.presetBaseline };
-    std::array<juce::ValueTree, 2>& slots { session.slots };
-    int& active { session.activeSlot };
     bool freshInstanceChecked = false;
     std::unique_ptr<juce::FileChooser> presetChooser;
     std::function<void (const juce::String&)> alertHook;

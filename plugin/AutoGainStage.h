@@ -48,7 +48,6 @@ private:
     std::int32_t silentCount = 0;
     std::int32_t callCount = 0;
 
-
     // processBlock for one run of samples whose energies are measured.
     void processRun (const double* dryEnergies, const double* wetEnergies, const double* crossEnergies, const float* blend, int count,
                      bool on, float* gain) noexcept;

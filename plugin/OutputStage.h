@@ -46,10 +46,10 @@ public:
     bool isResting (bool autoGainOn) const noexcept { return autoGain.isResting (autoGainOn); }
 
 private:
-    AutoGainStage autoGain;
     void filter (const Signals& in, const Controls& controls, int count) noexcept;
     float blend (const float* dry, const float* processed, const Controls& controls, int count, float* out, float& peak) const noexcept;
 
+    AutoGainStage autoGain;
     float highPassState[2] {}, lowPassState[2] {};
     float processed[2][stretch] {};
     float level[stretch] {};

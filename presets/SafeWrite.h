@@ -24,8 +24,9 @@ enum class WriteResult
 //
 // Only a regular file is replaced: a target that exists as anything else (a
 // FIFO, a device, a socket, a folder), named or reached through a link, fails
-// and nothing is written. A target that is a symbolic link is written through: the file it points to
-// gets the new contents and the link stays a link. A new file gets the
+// and nothing is written. A target that is a symbolic link is written
+// through: the file it points to gets the new contents and the link stays a
+// link. A new file gets the
 // permissions the user's umask allows; an existing one keeps its mode, and
 // its owner and group where the process may set them. A rename gives the name
 // a new file, so a hard link to the old file keeps the old contents.
