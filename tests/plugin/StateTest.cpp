@@ -29,7 +29,6 @@ juce::MemoryBlock wrapBytes (const std::string& text)
 
 juce::MemoryBlock wrapXml (const juce::String& xmlText) { return wrapBytes (xmlText.toStdString()); }
 
-void restore (Processor& p, const juce::MemoryBlock& block) { p.setStateInformation (block.getData(), (int) block.getSize()); }
 } // namespace
 
 TEST (State, StoredFormIsTheFrameworkXmlBlock)

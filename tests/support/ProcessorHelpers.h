@@ -25,6 +25,9 @@ inline juce::MemoryBlock stateOf (Processor& p)
     return block;
 }
 
+// Hands a saved state back, as a host does.
+inline void restore (Processor& p, const juce::MemoryBlock& block) { p.setStateInformation (block.getData(), (int) block.getSize()); }
+
 inline std::vector<float> allValues (const Processor& p)
 {
     std::vector<float> v;
