@@ -138,7 +138,7 @@ void profileBlocks (int blocks, const std::string& setting)
     Processor p;
     if (setting == "heavy")
         makeHeavy (p);
-    // The door open into a Stairwell from a Basement, with the listener
+    // The door open into a Stairwell from a Basement, still (door), with the listener
     // walking to and fro across the room all the time (door-moving); the
     // listener's X swept from 20 to 80 % in 4 s and back, set every block,
     // at the defaults (moving) or with that door (door-sweep); that door with
@@ -146,7 +146,7 @@ void profileBlocks (int blocks, const std::string& setting)
     const bool moving = setting == "door-moving";
     const bool sweeping = setting == "moving" || setting == "door-sweep";
     const bool jumping = setting == "door-jump";
-    if (moving || setting == "door-sweep" || jumping)
+    if (moving || setting == "door" || setting == "door-sweep" || jumping)
     {
         set (p, Param::room, 3);
         set (p, Param::adjacent, 2);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp alone includes it).
+// Part of the room engine (RoomModel.cpp and MovingRun.cpp alone include it).
 // The early reflections' taps: their glides, their weights and their sums.
 
 #include "engine/Glide.h"
@@ -37,15 +37,24 @@ inline void sumFullEarlyTaps (const StereoDelayLine& line, const std::array<std:
 inline void RoomModel::glideReflections() noexcept
 {
     // Four reflections at a time, each lane as one reflection's glide.
-    const Float4 g = Float4::fill (glide), rate = Float4::fill (sampleRate);
-    const float limit = early.tapLimit();
+    const Float4 g = Float4::fill (glide);
     bool moved = false;
     for (size_t q = 0; q < 2; ++q)
     {
         moved |= glided (reflections.delay[q], reflectionTargets.delay[q], g);
         moved |= glided (reflections.gain[q], reflectionTargets.gain[q], g);
         moved |= glided (reflections.pan[q], reflectionTargets.pan[q], g);
+    }
+    placeReflectionTaps();
+    reflectionsGliding = moved;
+}
 
+inline void RoomModel::placeReflectionTaps() noexcept
+{
+    const Float4 rate = Float4::fill (sampleRate);
+    const float limit = early.tapLimit();
+    for (size_t q = 0; q < 2; ++q)
+    {
         const Float4 tapA = reflections.delay[q] * rate;
         const Float4 tapB = tapA + secondTapOffset[q];
         std::int32_t wholeA[4], wholeB[4];
@@ -60,7 +69,30 @@ inline void RoomModel::glideReflections() noexcept
     }
     for (size_t k = 0; k < erWhole.size(); ++k)
         erRead[k] = -static_cast<std::ptrdiff_t> (erWhole[k] + 1);
-    reflectionsGliding = moved;
+}
+
+inline void RoomModel::weighReflections (float width) noexcept
+{
+    // Four reflections at a time: each lane's weights as one reflection's,
+    // then turned into one Float4 per reflection.
+    erWeightWidth = width;
+    const Float4 w = Float4::fill (width);
+    for (size_t q = 0; q < 2; ++q)
+    {
+        Float4 wl, wr;
+        steps::reflectionWeights (reflections.gain[q], reflections.pan[q], w, wl, wr);
+        Float4 a0 = wl * erFractionA[q], a1 = wr * erFractionA[q], a2 = wl * erRestA[q], a3 = wr * erRestA[q];
+        Float4 b0 = wl * erFractionB[q], b1 = wr * erFractionB[q], b2 = wl * erRestB[q], b3 = wr * erRestB[q];
+        transpose (a0, a1, a2, a3);
+        transpose (b0, b1, b2, b3);
+        const Float4 as[4] { a0, a1, a2, a3 }, bs[4] { b0, b1, b2, b3 };
+        for (size_t j = 0; j < 4 && 4 * q + j < numReflections; ++j)
+        {
+            erWeightA[4 * q + j] = as[j];
+            erWeightB[4 * q + j] = bs[j];
+        }
+    }
+    erWeightsFilled = false;
 }
 
 inline void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
@@ -68,31 +100,8 @@ inline void RoomModel::earlySound (float width, float& eL, float& eR) noexcept
     const bool weightsStale = reflectionsGliding || width != erWeightWidth;
     if (reflectionsGliding)
         glideReflections();
-
     if (weightsStale)
-    {
-        // Four reflections at a time: each lane's weights as one
-        // reflection's, then turned into one Float4 per reflection.
-        erWeightWidth = width;
-        const Float4 w = Float4::fill (width), half = Float4::fill (0.5f), panScale = Float4::fill (0.4f);
-        for (size_t q = 0; q < 2; ++q)
-        {
-            const Float4 p = reflections.pan[q] * w;
-            const Float4 wl = reflections.gain[q] * (half - panScale * p);
-            const Float4 wr = reflections.gain[q] * (half + panScale * p);
-            Float4 a0 = wl * erFractionA[q], a1 = wr * erFractionA[q], a2 = wl * erRestA[q], a3 = wr * erRestA[q];
-            Float4 b0 = wl * erFractionB[q], b1 = wr * erFractionB[q], b2 = wl * erRestB[q], b3 = wr * erRestB[q];
-            transpose (a0, a1, a2, a3);
-            transpose (b0, b1, b2, b3);
-            const Float4 as[4] { a0, a1, a2, a3 }, bs[4] { b0, b1, b2, b3 };
-            for (size_t j = 0; j < 4 && 4 * q + j < numReflections; ++j)
-            {
-                erWeightA[4 * q + j] = as[j];
-                erWeightB[4 * q + j] = bs[j];
-            }
-        }
-        erWeightsFilled = false;
-    }
+        weighReflections (width);
 
     // Each tap reads both channels of its two neighbouring delays at once;
     // the lanes are summed per channel at the end.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp alone includes it).
+// Part of the room engine (RoomModel.cpp and MovingRun.cpp alone include it).
 // What leaves the engine from one frame, and the levels it leaves at.
 
 #include "engine/Glide.h"
@@ -19,6 +19,12 @@ namespace hearthvane
 inline steps::MixLevels<float> mixLevelsOf (const RoomModel::Levels& lv, float width, float door) noexcept
 {
     return { lv.lateLevel, lv.earlyLevel, width, lv.doorLevel, lv.skew, door };
+}
+
+inline steps::MixLevels<Float4> mixLevelsFour (const RoomModel::Levels& lv, float width, float door) noexcept
+{
+    return { Float4::fill (lv.lateLevel), Float4::fill (lv.earlyLevel), Float4::fill (width),
+             Float4::fill (lv.doorLevel), Float4::fill (lv.skew),       Float4::fill (door) };
 }
 
 inline void mixShut (const RoomModel::Levels& lv, float width, Float4 h, float eL, float eR, float& left, float& right) noexcept
@@ -54,18 +60,21 @@ inline void RoomModel::glideLevels() noexcept
     moved |= glided (doorSide, doorSideTarget, g);
     moved |= glided (doorPathGain, doorPathGainTarget, g);
     levelsGliding = moved;
+    deriveLevels();
+}
 
+inline void RoomModel::deriveLevels() noexcept
+{
     auto& v = levels;
     v.hold = std::clamp ((freeze - 0.96f) * 25.0f, 0.0f, 1.0f);
     v.keep = (1.0f - freeze) * (1.0f - freeze);
-    v.turn = 0.61f * door;
-    v.keepShare = std::sqrt (1.0f - v.turn * v.turn);
-    const float dg = directGain;
-    v.lateLevel = 1.35f - 0.65f * dg + 0.77f * bloom;
-    v.earlyLevel = (0.78f + 0.44f * dg) * 2.3f * smoothed.reflection;
-    v.doorLevel = 2.1f * door * doorPathGain;
-    v.skew = 0.56f * doorSide * smoothed.width;
-    v.clutterTap = 0.28f * smoothed.clutter;
+    v.turn = steps::doorTurn (door);
+    v.keepShare = steps::doorKeepShare (v.turn);
+    v.lateLevel = steps::lateLevel (directGain, bloom);
+    v.earlyLevel = steps::earlyLevel (directGain, smoothed.reflection);
+    v.doorLevel = steps::doorLevel (door, doorPathGain);
+    v.skew = steps::doorSkew (doorSide, smoothed.width);
+    v.clutterTap = steps::clutterTap (smoothed.clutter);
 }
 
 } // namespace hearthvane

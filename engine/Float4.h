@@ -76,6 +76,13 @@ struct Float4
         fraction.v = _mm_sub_ps (held, _mm_cvtepi32_ps (w));
         rest.v = _mm_sub_ps (_mm_set1_ps (1.0f), fraction.v);
     }
+    // delayTaps, telling whether every lane has the same whole samples.
+    static bool delayTapsAlike (Float4 d, float limit, std::int32_t (&whole)[4], Float4& fraction, Float4& rest) noexcept
+    {
+        delayTaps (d, limit, whole, fraction, rest);
+        const __m128i w = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (whole));
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (w, _mm_shuffle_epi32 (w, 0))) == 0xffff;
+    }
     float largest() const noexcept
     {
         const __m128 m = _mm_max_ps (v, _mm_movehl_ps (v, v));
@@ -201,6 +208,11 @@ struct Float4
             fraction.v[j] = held - static_cast<float> (whole[j]);
             rest.v[j] = 1.0f - fraction.v[j];
         }
+    }
+    static bool delayTapsAlike (Float4 d, float limit, std::int32_t (&whole)[4], Float4& fraction, Float4& rest) noexcept
+    {
+        delayTaps (d, limit, whole, fraction, rest);
+        return whole[0] == whole[1] && whole[0] == whole[2] && whole[0] == whole[3];
     }
     float largest() const noexcept { return larger (larger (v[0], v[1]), larger (v[2], v[3])); }
 

@@ -7,6 +7,7 @@
 
 #include "engine/Float4.h"
 
+#include <cmath>
 #include <type_traits>
 
 namespace hearthvane::steps
@@ -57,6 +58,11 @@ inline void throughDoor (T keepShare, T turn, T main, T adjacent, T& mainOut, T&
     adjacentOut = turn * main + keepShare * adjacent;
 }
 
+// How far a door this open turns the rooms towards each other, and how much
+// of its own lines each room then keeps.
+inline float doorTurn (float door) noexcept { return 0.61f * door; }
+inline float doorKeepShare (float turn) noexcept { return std::sqrt (1.0f - turn * turn); }
+
 // What enters a room's left and right lines from the input's mid and side.
 template <typename T>
 inline void roomInput (T mid, T side, T scale, T& left, T& right) noexcept
@@ -103,17 +109,60 @@ inline T earlyOf (T first, T second, T clutterTap) noexcept
 // room's sound, skewed towards the door's side and spread by the width.
 inline constexpr float doorSpread = 0.4f;
 
+// Each lane of a Float4 may hold another frame's levels.
 template <typename T>
 struct MixLevels
 {
     T late, early, width, spreadScale, door, leftSkew, rightSkew, levelScale;
 
-    MixLevels (float lateLevel, float earlyLevel, float imageWidth, float doorLevel, float skew, float doorOpening) noexcept
-        : late (splat<T> (lateLevel)), early (splat<T> (earlyLevel)), width (splat<T> (imageWidth)),
-          spreadScale (splat<T> (doorSpread * imageWidth)), door (splat<T> (doorLevel)), leftSkew (splat<T> (1.0f - skew)),
-          rightSkew (splat<T> (1.0f + skew)), levelScale (splat<T> (0.25f * doorOpening))
+    MixLevels (T lateLevel, T earlyLevel, T imageWidth, T doorLevel, T skew, T doorOpening) noexcept
+        : late (lateLevel), early (earlyLevel), width (imageWidth), spreadScale (splat<T> (doorSpread) * imageWidth), door (doorLevel),
+          leftSkew (splat<T> (1.0f) - skew), rightSkew (splat<T> (1.0f) + skew), levelScale (splat<T> (0.25f) * doorOpening)
     {}
 };
+
+// The levels of the late sound, the early sound, the adjacent room through
+// the door and its skew, and the second taps of the reflections, from the
+// engine-wide values as they glide.
+template <typename T>
+inline T lateLevel (T directGain, T bloom) noexcept
+{
+    return splat<T> (1.35f) - splat<T> (0.65f) * directGain + splat<T> (0.77f) * bloom;
+}
+
+template <typename T>
+inline T earlyLevel (T directGain, T reflection) noexcept
+{
+    return (splat<T> (0.78f) + splat<T> (0.44f) * directGain) * splat<T> (2.3f) * reflection;
+}
+
+template <typename T>
+inline T doorLevel (T door, T doorPathGain) noexcept
+{
+    return splat<T> (2.1f) * door * doorPathGain;
+}
+
+template <typename T>
+inline T doorSkew (T doorSide, T width) noexcept
+{
+    return splat<T> (0.56f) * doorSide * width;
+}
+
+template <typename T>
+inline T clutterTap (T clutter) noexcept
+{
+    return splat<T> (0.28f) * clutter;
+}
+
+// A reflection's weight in the left and the right channel, from its gain,
+// its pan and the image's width.
+template <typename T>
+inline void reflectionWeights (T gain, T pan, T width, T& left, T& right) noexcept
+{
+    const T p = pan * width;
+    left = gain * (splat<T> (0.5f) - splat<T> (0.4f) * p);
+    right = gain * (splat<T> (0.5f) + splat<T> (0.4f) * p);
+}
 
 // The door shut: the main room's mix (its mid and side lines) and the early sound.
 template <typename T>

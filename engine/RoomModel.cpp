@@ -227,6 +227,21 @@ bool RoomModel::isSteady (bool open) const noexcept
         && isPrepared();
 }
 
+bool RoomModel::roomsStandWhileMoving (bool open) const noexcept
+{
+    // Filling lines first: until they are full, every frame asks.
+    const auto& room = rooms[0];
+    const auto& adjacentRoom = rooms[1];
+    if (! early.isFull() || ! room.lines.isFull())
+        return false;
+    const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
+    return shut != open && ! shortcutsDenied && freeze == 0.0f && freezeTarget == 0.0f && bloom == bloomTarget && door == target.door
+        && ! room.delaysGliding && ! room.gainsGliding && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding
+        && room.loopGainBloom == bloom && room.loopGainHold == 0.0f
+        && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
+        && isPrepared();
+}
+
 // processSample's arithmetic, in the same order, for the states that most
 // blocks are in: nothing glides, the lines are full, Freeze is off, and the
 // door is either shut on an empty adjacent room or open. None of that
@@ -254,27 +269,60 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
     return run.largestAdjacentLevel();
 }
 
-// One call per block lets the compiler run the whole per-sample path inline,
-// with its state in registers.
-#if defined(__GNUC__)
-__attribute__ ((flatten))
-#endif
 float RoomModel::processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
 {
     float adjacentPeak = 0.0f;
+    int i = 0;
+    while (i < count)
+    {
+        int ran = 0;
+        // After an update the reflections often stand and nothing else
+        // moves either: a first frame on its own tells so more cheaply.
+        if (count - i >= 4 && (i > 0 || reflectionsGliding) && ! isSteady (false) && ! isSteady (true))
+        {
+            if (roomsStandWhileMoving (false))
+                ran = processMoving<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i, adjacentPeak);
+            else if (roomsStandWhileMoving (true))
+                ran = processMoving<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i, adjacentPeak);
+        }
+        if (ran == 0)
+            ran = processSettling (left + i, right + i, wetLeft + i, wetRight + i, count - i, adjacentPeak);
+        i += ran;
+    }
+    return adjacentPeak;
+}
+
+// One call lets the compiler run the whole per-sample path inline, with its
+// state in registers; the moving runs stay out of it, so that they take
+// none of its registers.
+#if defined(__GNUC__)
+__attribute__ ((noinline, flatten))
+#endif
+int RoomModel::processSettling (const float* left, const float* right, float* wetLeft, float* wetRight, int count,
+                                float& adjacentPeak) noexcept
+{
     for (int i = 0; i < count; ++i)
     {
-        // Once steady, the rest of the block stays so: only an update moves anything.
+        // Once steady, the rest stays so: only an update moves anything.
         if (isSteady (false))
-            return std::max (adjacentPeak, processSteady<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
+        {
+            adjacentPeak = std::max (adjacentPeak, processSteady<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
+            return count;
+        }
         if (isSteady (true))
-            return std::max (adjacentPeak, processSteady<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
+        {
+            adjacentPeak = std::max (adjacentPeak, processSteady<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
+            return count;
+        }
+        // Past the first frame, a moving run takes over where it can.
+        if (i > 0 && count - i >= 4 && (roomsStandWhileMoving (false) || roomsStandWhileMoving (true)))
+            return i;
         const auto e = processSample (left[i], right[i]);
         wetLeft[i] = e.wetLeft;
         wetRight[i] = e.wetRight;
         adjacentPeak = std::max (adjacentPeak, e.adjacentLevel);
     }
-    return adjacentPeak;
+    return count;
 }
 
 } // namespace hearthvane

@@ -62,6 +62,12 @@ public:
     // blocks are in, which run on steady paths.
     bool isSteady (bool open) const noexcept;
 
+    // The rooms stand still, their lines full, Freeze off and Bloom and the
+    // door at rest, while the listener, the source, the width, Reflection or
+    // Clutter may glide: the state of a moving scene, which runs four frames
+    // at a time. open as for isSteady.
+    bool roomsStandWhileMoving (bool open) const noexcept;
+
     static std::size_t lateLineLength (float sampleRate) noexcept;
     static std::size_t earlyLineLength (float sampleRate) noexcept;
 
@@ -126,9 +132,13 @@ private:
     // The pieces of a steady run (SteadyRun.h).
     struct SteadyRoom;
     struct SteadyEarly;
-    struct SteadyMix;
+    struct MixFour;
+    template <bool open>
+    struct RoomsFour;
     template <bool open>
     struct SteadyRun;
+    template <bool open>
+    struct MovingRun;
 
     // The damped outputs of a room's four lines, as they enter the mix.
     Float4 readLateRoom (LateRoom& room, float hold) noexcept;
@@ -137,10 +147,23 @@ private:
     Float4 writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept;
     template <bool open>
     float processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
+    // Runs four frames at a time while only what lies outside the rooms moves;
+    // returns how many of the count frames it ran (none when the lines' ends
+    // are too near), and raises adjacentPeak to their largest adjacent level.
+    template <bool open>
+    int processMoving (const float* left, const float* right, float* wetLeft, float* wetRight, int count, float& adjacentPeak) noexcept;
+    // One frame at a time until a steady path or a moving run can take
+    // over, then the steady path to the end; returns how many frames it ran.
+    int processSettling (const float* left, const float* right, float* wetLeft, float* wetRight, int count, float& adjacentPeak) noexcept;
     void glideLevels() noexcept;
+    // levels from the engine-wide values as they stand.
+    void deriveLevels() noexcept;
     // The early sound of one frame, before the frame goes into the early line.
     void earlySound (float width, float& eL, float& eR) noexcept;
     void glideReflections() noexcept;
+    // The reflections' taps and weights from where the reflections stand.
+    void placeReflectionTaps() noexcept;
+    void weighReflections (float width) noexcept;
     void fillEarlyWeights() noexcept;
 
     float sampleRate = 48000.0f;

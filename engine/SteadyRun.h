@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp alone includes it).
+// Part of the room engine (RoomModel.cpp and MovingRun.cpp alone include it).
 // A steady run: the early taps, the main room and, with the door open, the
 // adjacent room, one frame or four at a time, while nothing glides.
 
@@ -216,12 +216,10 @@ struct RoomModel::SteadyEarly
 };
 
 // mixShut and mixOpen for four frames, frames in lanes, with the rooms' mixes
-// one line per value.
-struct RoomModel::SteadyMix
+// one line per value; each frame's levels in its lane.
+struct RoomModel::MixFour
 {
-    SteadyMix (const RoomModel::Levels& lv, float imageWidth, float doorOpening)
-        : levels (lv.lateLevel, lv.earlyLevel, imageWidth, lv.doorLevel, lv.skew, doorOpening)
-    {}
+    explicit MixFour (const steps::MixLevels<Float4>& m) : levels (m) {}
 
     void shut (const Quad& h, Float4 eL, Float4 eR, float* left, float* right) const noexcept
     {
@@ -245,53 +243,88 @@ struct RoomModel::SteadyMix
     const steps::MixLevels<Float4> levels;
 };
 
-// A steady run: the early taps, the main room and, with the door open, the
-// adjacent room, one frame or four at a time. Their state lives here for the
-// run and goes back into the model when it ends.
+// The rooms of a run, four frames at a time: the main room and, with the
+// door open, the adjacent room, what they take in and what they give the
+// mix. Their state lives here for the run and goes back into the model when
+// it ends.
 template <bool open>
-struct RoomModel::SteadyRun
+struct RoomModel::RoomsFour
 {
-    explicit SteadyRun (RoomModel& m)
-        : model (m), early (m), main (m.rooms[0]), adjacent (m.rooms[1]), mix (m.levels, m.smoothed.width, m.door), lv (m.levels),
-          width (m.smoothed.width), door (m.door), keepShare (Float4::fill (m.levels.keepShare)), turn (Float4::fill (m.levels.turn)),
+    RoomsFour (RoomModel& m, float keepShareNow, float turnNow)
+        : model (m), main (m.rooms[0]), adjacent (m.rooms[1]), keepShare (Float4::fill (keepShareNow)), turn (Float4::fill (turnNow)),
           peak (m.writtenPeak), silent (m.adjacentSilent)
     {}
-    ~SteadyRun()
+    ~RoomsFour()
     {
         model.writtenPeak = peak;
         model.adjacentSilent = silent;
     }
 
-    bool canRunFour() const noexcept { return early.canRunFour() && main.canRunFour() && (! open || adjacent.canRunFour()); }
+    bool canRunFour() const noexcept { return main.canRunFour() && (! open || adjacent.canRunFour()); }
+
+    // Four frames, frames in lanes: the input's mid and side as they enter,
+    // and the early sound, mixed with the rooms into the output.
+    void four (Float4 mid, Float4 side, const MixFour& mix, Float4 eL, Float4 eR, float* wetLeft, float* wetRight) noexcept
+    {
+        Float4 inLeft, inRight;
+        steps::roomInput (mid, side, Float4::fill (main.inputScale), inLeft, inRight);
+        if constexpr (open)
+            throughDoor (inLeft, inRight, mix, eL, eR, wetLeft, wetRight);
+        else
+            mix.shut (main.writeFour (main.readFour(), inLeft, inRight, peak), eL, eR, wetLeft, wetRight);
+    }
+
+    RoomModel& model;
+    SteadyRoom main, adjacent;
+    const Float4 keepShare, turn;
+    Float4 peak;
+    bool silent;
+    Float4 adjacentPeakFour = Float4::zero();
+
+private:
+    // The open door's four frames hold more values than there are registers;
+    // on their own, whatever surrounds them, they keep the fewest spills.
+#if defined(__GNUC__)
+    __attribute__ ((noinline, flatten))
+#endif
+    void
+    throughDoor (Float4 inLeft, Float4 inRight, const MixFour& mix, Float4 eL, Float4 eR, float* wetLeft, float* wetRight) noexcept
+    {
+        const Quad a = main.readFour();
+        const Quad b = adjacent.readFour();
+        Quad a2, b2;
+        HEARTHVANE_UNROLL
+        for (size_t j = 0; j < 4; ++j)
+        {
+            steps::throughDoor (keepShare, turn, a[j], b[j], a2[j], b2[j]);
+        }
+        const Quad h = main.writeFour (a2, inLeft, inRight, peak);
+        adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
+        silent = silent && b2[0].isZero() && b2[1].isZero() && b2[2].isZero() && b2[3].isZero();
+        adjacentPeakFour = max (adjacentPeakFour, mix.open (h, b, eL, eR, wetLeft, wetRight));
+    }
+};
+
+// A steady run: the early taps, the main room and, with the door open, the
+// adjacent room, one frame or four at a time.
+template <bool open>
+struct RoomModel::SteadyRun
+{
+    explicit SteadyRun (RoomModel& m)
+        : early (m), rooms (m, m.levels.keepShare, m.levels.turn), mix (mixLevelsFour (m.levels, m.smoothed.width, m.door)), lv (m.levels),
+          width (m.smoothed.width), door (m.door)
+    {}
+
+    bool canRunFour() const noexcept { return early.canRunFour() && rooms.canRunFour(); }
 
     void four (const float* left, const float* right, float* wetLeft, float* wetRight) noexcept
     {
         const Float4 l = Float4::load (left), r = Float4::load (right);
         Float4 eL, eR;
         early.four (l, r, eL, eR);
-        Float4 mid, side, inLeft, inRight;
+        Float4 mid, side;
         steps::midSide (l, r, mid, side);
-        steps::roomInput (mid * early.keepFour, side * early.keepFour, Float4::fill (main.inputScale), inLeft, inRight);
-
-        const Quad a = main.readFour();
-        if constexpr (! open)
-        {
-            mix.shut (main.writeFour (a, inLeft, inRight, peak), eL, eR, wetLeft, wetRight);
-        }
-        else
-        {
-            const Quad b = adjacent.readFour();
-            Quad a2, b2;
-            HEARTHVANE_UNROLL
-            for (size_t j = 0; j < 4; ++j)
-            {
-                steps::throughDoor (keepShare, turn, a[j], b[j], a2[j], b2[j]);
-            }
-            const Quad h = main.writeFour (a2, inLeft, inRight, peak);
-            adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
-            silent = silent && b2[0].isZero() && b2[1].isZero() && b2[2].isZero() && b2[3].isZero();
-            adjacentPeakFour = max (adjacentPeakFour, mix.open (h, b, eL, eR, wetLeft, wetRight));
-        }
+        rooms.four (mid * early.keepFour, side * early.keepFour, mix, eL, eR, wetLeft, wetRight);
     }
 
     void one (float l, float r, float& wetLeft, float& wetRight) noexcept
@@ -301,38 +334,34 @@ struct RoomModel::SteadyRun
         float eL, eR;
         early.frame (l, r, eL, eR);
 
+        auto& main = rooms.main;
         const Float4 a = main.read();
         if constexpr (! open)
         {
-            const Float4 h = main.write (a, mid * lv.keep, side * lv.keep, peak);
+            const Float4 h = main.write (a, mid * lv.keep, side * lv.keep, rooms.peak);
             mixShut (lv, width, h, eL, eR, wetLeft, wetRight);
         }
         else
         {
-            const Float4 b = adjacent.read();
+            const Float4 b = rooms.adjacent.read();
             Float4 a2, b2;
-            steps::throughDoor (keepShare, turn, a, b, a2, b2);
-            const Float4 h = main.write (a2, mid * lv.keep, side * lv.keep, peak);
-            adjacent.write (b2, 0.0f, 0.0f, peak);
-            silent = silent && b2.isZero();
+            steps::throughDoor (rooms.keepShare, rooms.turn, a, b, a2, b2);
+            const Float4 h = main.write (a2, mid * lv.keep, side * lv.keep, rooms.peak);
+            rooms.adjacent.write (b2, 0.0f, 0.0f, rooms.peak);
+            rooms.silent = rooms.silent && b2.isZero();
             adjacentPeak = std::max (adjacentPeak, mixOpen (lv, width, door, h, b, eL, eR, wetLeft, wetRight));
         }
     }
 
-    float largestAdjacentLevel() const noexcept { return std::max (adjacentPeak, adjacentPeakFour.largest()); }
+    float largestAdjacentLevel() const noexcept { return std::max (adjacentPeak, rooms.adjacentPeakFour.largest()); }
 
-    RoomModel& model;
     SteadyEarly early;
-    SteadyRoom main, adjacent;
-    const SteadyMix mix;
+    RoomsFour<open> rooms;
+    const MixFour mix;
     // A copy, which no store to the output can change: it stays in registers.
     const RoomModel::Levels lv;
     const float width, door;
-    const Float4 keepShare, turn;
-    Float4 peak;
-    bool silent;
     float adjacentPeak = 0.0f;
-    Float4 adjacentPeakFour = Float4::zero();
 };
 
 } // namespace hearthvane

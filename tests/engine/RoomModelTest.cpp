@@ -366,9 +366,11 @@ TEST (RoomModel, UnpreparedModelIsSilent)
 TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
 {
     // The model skips glides that stand still, runs a shut, silent adjacent
-    // room as zeros and runs steady stretches four frames at a time. A twin
-    // denied every shortcut must match it to the bit, at every rate and block
-    // size, while things stand still and while they move.
+    // room as zeros, runs steady stretches four frames at a time, and runs
+    // four frames at a time while only the listener, the source, the width
+    // or the early sound's levels glide. A twin denied every shortcut must
+    // match it to the bit, at every rate and block size, while things stand
+    // still and while they move.
     struct Phase
     {
         const char* what;
@@ -386,11 +388,26 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
           [] (RoomSnapshot& s, float t) {
               s.room = 3, s.size = 1.5f, s.door = 0.7f, s.width = 0.35f, s.listenerX = 0.8f, s.sourceX = 0.2f + 0.5f * t;
           } },
+        { "listener jumping through the open door, then gliding", 0.4,
+          [] (RoomSnapshot& s, float t) {
+              s.room = 3, s.size = 1.5f, s.door = 0.7f, s.width = 0.35f, s.listenerX = t < 0.5f ? 0.05f : 0.95f, s.sourceY = 0.9f;
+          } },
+        { "width, clutter and reflection gliding as the source walks", 0.4,
+          [] (RoomSnapshot& s, float t) {
+              s.room = 3, s.size = 1.5f, s.door = 0.7f, s.width = 1.0f - t, s.clutter = t, s.reflection = 0.2f + 0.8f * t,
+              s.sourceX = 0.8f - 0.5f * t;
+          } },
         { "door closing, source walking", 0.4,
           [] (RoomSnapshot& s, float t) {
               s.room = 3, s.size = 1.5f, s.door = 0.7f * (1.0f - t), s.width = 0.35f, s.sourceY = 0.3f + 0.4f * t;
           } },
         { "shut on a ringing room", 0.6, [] (RoomSnapshot& s, float) { s.room = 3, s.size = 1.5f, s.width = 0.35f; } },
+        { "reflection swelling, nothing else moving", 0.3,
+          [] (RoomSnapshot& s, float t) { s.room = 3, s.size = 1.5f, s.width = 0.35f, s.reflection = 0.5f + 0.5f * t; } },
+        { "shut, both jumping, then gliding", 0.5,
+          [] (RoomSnapshot& s, float t) {
+              s.room = 3, s.size = 1.5f, s.width = 0.35f, s.listenerY = t < 0.3f ? 0.9f : 0.1f, s.sourceX = t < 0.3f ? 0.1f : 0.9f;
+          } },
         { "frozen, door ajar", 0.4, [] (RoomSnapshot& s, float) { s.room = 2, s.size = 2.0f, s.door = 0.3f, s.freeze = true; } },
         { "thawed and bloomed", 0.6, [] (RoomSnapshot& s, float) { s.room = 2, s.size = 2.0f, s.door = 0.3f, s.bloom = true; } },
         { "cleared, bloom let go", 0.8, [] (RoomSnapshot& s, float) { s.room = 5, s.size = 0.6f; }, true },
@@ -410,7 +427,7 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
         const auto input = noise (44100, 17);
         std::vector<float> left ((size_t) run.block), right ((size_t) run.block), fastL (left), fastR (left), twinL (left), twinR (left);
         size_t sample = 0;
-        int steadyBlocks = 0;
+        int steadyBlocks = 0, movingBlocks = 0;
         for (const auto& phase : phases)
         {
             if (phase.clearFirst)
@@ -433,6 +450,8 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
                 const float fastPeak = fast->processBlock (left.data(), right.data(), fastL.data(), fastR.data(), run.block);
                 // A block that ends steady ran its end on a steady path.
                 steadyBlocks += fast->isSteady (false) || fast->isSteady (true) ? 1 : 0;
+                // A block that ends gliding outside the rooms ends on a moving run.
+                movingBlocks += ! fast->isAtRest() && (fast->roomsStandWhileMoving (false) || fast->roomsStandWhileMoving (true)) ? 1 : 0;
                 const float twinPeak = twin->processBlock (left.data(), right.data(), twinL.data(), twinR.data(), run.block);
                 const auto where = [&] {
                     return std::string (phase.what) + " at " + std::to_string ((int) run.rate) + " Hz in blocks of "
@@ -446,7 +465,8 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
         }
         // The shortcuts were taken, in the still phases.
         EXPECT_GT (steadyBlocks, 0) << run.rate << " Hz, blocks of " << run.block;
-        std::printf ("%6.0f Hz, blocks of %3d: %d blocks ended steady\n", run.rate, run.block, steadyBlocks);
+        EXPECT_GT (movingBlocks, 0) << run.rate << " Hz, blocks of " << run.block;
+        std::printf ("%6.0f Hz, blocks of %3d: %d blocks ended steady, %d moving\n", run.rate, run.block, steadyBlocks, movingBlocks);
     }
 }
 

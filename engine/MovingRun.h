@@ -1,0 +1,243 @@
+#pragma once
+
+// Part of the room engine (MovingRun.cpp alone includes it).
+// A moving run: the listener, the source, the width, Reflection or Clutter
+// glide while the rooms stand still. Four frames at a time, the engine-wide
+// values and the reflections take their four glide steps value by value, as
+// four lanes; then the early taps, the rooms and the mix run the four frames
+// side by side, each frame in its lane with that frame's values, as one
+// frame would.
+
+#include "engine/EarlyTaps.h"
+#include "engine/EngineMix.h"
+#include "engine/Glide.h"
+#include "engine/NetworkSteps.h"
+#include "engine/RoomModel.h"
+#include "engine/SteadyRun.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hearthvane
+{
+
+template <bool open>
+struct RoomModel::MovingRun
+{
+    explicit MovingRun (RoomModel& m)
+        : model (m), rooms (m, steps::doorKeepShare (steps::doorTurn (m.door)), steps::doorTurn (m.door)), line (m.early),
+          newestAtStart (m.early.newestAtStart (0)), toRight (m.early.stride()), g (Float4::fill (m.glide)),
+          rate (Float4::fill (m.sampleRate)), limit (m.early.tapLimit()), reflections (m.reflections),
+          targets (m.reflectionTargets), values { Float4::of (m.smoothed.width, m.smoothed.reflection, m.smoothed.clutter, m.directGain),
+                                                  Float4::of (m.doorSide, m.doorPathGain, 0.0f, 0.0f) },
+          valueTargets { Float4::of (m.target.width, m.target.reflection, m.target.clutter, m.directGainTarget),
+                         Float4::of (m.doorSideTarget, m.doorPathGainTarget, 0.0f, 0.0f) },
+          bloom (Float4::fill (m.bloom)), door (Float4::fill (m.door)),
+          // Freeze stands at 0, the door and Bloom still, so what the rooms
+          // take from them is what it was, whatever else moves.
+          keep (Float4::fill ((1.0f - m.freeze) * (1.0f - m.freeze)))
+    {
+        for (size_t i = 0; i < numReflections; ++i)
+        {
+            float offsets[4];
+            m.secondTapOffset[i / 4].store (offsets);
+            secondTapOffset[i] = Float4::fill (offsets[i % 4]);
+        }
+        // A glide stays between where it stands and its target, so the
+        // longer of the two bounds every tap of the run. Writing four frames
+        // first must not overwrite what the longest tap still reads.
+        std::int32_t longest = 0;
+        for (size_t q = 0; q < 2; ++q)
+        {
+            const Float4 furthest = max (reflections.delay[q], targets.delay[q]) * rate + m.secondTapOffset[q];
+            std::int32_t whole[4];
+            Float4 fraction, rest;
+            Float4::delayTaps (furthest, limit, whole, fraction, rest);
+            for (const auto w : whole)
+                longest = std::max (longest, w);
+        }
+        longestAllowsFour = static_cast<std::uint64_t> (longest) + 5 <= line.length();
+    }
+
+    ~MovingRun()
+    {
+        if (! stepped)
+            return;
+        // Everything the one-frame path keeps, as it would have left it.
+        auto& m = model;
+        m.reflections = reflections;
+        float v[4], w[4];
+        values[0].store (v);
+        values[1].store (w);
+        m.smoothed.width = v[0], m.smoothed.reflection = v[1], m.smoothed.clutter = v[2], m.directGain = v[3];
+        m.doorSide = w[0], m.doorPathGain = w[1];
+        m.deriveLevels();
+        m.levelsGliding = levelsMoved;
+        m.reflectionsGliding = reflectionsMoved;
+        m.placeReflectionTaps();
+        m.weighReflections (m.smoothed.width);
+    }
+
+    bool canRunFour() const noexcept { return longestAllowsFour && line.hasRoomForFour() && rooms.canRunFour(); }
+
+    // Four frames; false once nothing glides any more.
+    bool four (const float* left, const float* right, float* wetLeft, float* wetRight) noexcept
+    {
+        stepped = true;
+        // Each glide step's values, frame by frame, then turned so that each
+        // value holds its four frames. Only the last step tells whether
+        // anything still glides.
+        Glides steps;
+        HEARTHVANE_UNROLL
+        for (size_t k = 0; k < 3; ++k)
+            glide<false> (steps, k);
+        glide<true> (steps, 3);
+        auto& level = steps.level;
+        auto& doorValues = steps.doorValues;
+        auto& delay = steps.delay;
+        auto& gain = steps.gain;
+        auto& pan = steps.pan;
+        transpose (level);
+        transpose (doorValues);
+        for (size_t q = 0; q < 2; ++q)
+        {
+            transpose (delay[q]);
+            transpose (gain[q]);
+            transpose (pan[q]);
+        }
+        const Float4 width = level[0], reflection = level[1], clutter = level[2], directGain = level[3];
+        const Float4 doorSide = doorValues[0], doorPathGain = doorValues[1];
+
+        const Float4 l = Float4::load (left), r = Float4::load (right);
+        Float4 eL, eR;
+        earlyFour (l, r, delay, gain, pan, width, steps::clutterTap (clutter), eL, eR);
+
+        Float4 mid, side;
+        steps::midSide (l, r, mid, side);
+        const MixFour mix ({ steps::lateLevel (directGain, bloom), steps::earlyLevel (directGain, reflection), width,
+                             steps::doorLevel (door, doorPathGain), steps::doorSkew (doorSide, width), door });
+        rooms.four (mid * keep, side * keep, mix, eL, eR, wetLeft, wetRight);
+        return levelsMoved || reflectionsMoved;
+    }
+
+    float largestAdjacentLevel() const noexcept { return rooms.adjacentPeakFour.largest(); }
+
+private:
+    struct Glides
+    {
+        Quad level, doorValues;
+        std::array<Quad, 2> delay, gain, pan;
+    };
+
+    // The glide step of frame k, for every value; with tell, whether it moved any.
+    template <bool tell>
+    void glide (Glides& out, size_t k) noexcept
+    {
+        const auto step = [this] (Float4& value, Float4 target) {
+            if constexpr (tell)
+                return glided (value, target, g);
+            glideStep (value, target, g);
+            return false;
+        };
+        const bool levelMoved = step (values[0], valueTargets[0]);
+        const bool doorMoved = step (values[1], valueTargets[1]);
+        out.level[k] = values[0];
+        out.doorValues[k] = values[1];
+        bool moved = false;
+        for (size_t q = 0; q < 2; ++q)
+        {
+            moved |= step (reflections.delay[q], targets.delay[q]);
+            moved |= step (reflections.gain[q], targets.gain[q]);
+            moved |= step (reflections.pan[q], targets.pan[q]);
+            out.delay[q][k] = reflections.delay[q];
+            out.gain[q][k] = reflections.gain[q];
+            out.pan[q][k] = reflections.pan[q];
+        }
+        if constexpr (tell)
+        {
+            levelsMoved = levelMoved || doorMoved;
+            reflectionsMoved = moved;
+        }
+    }
+
+    // The early sound of four frames: they go into the early line first, as
+    // on the steady path; each reflection's taps and weights are that frame's.
+    void earlyFour (Float4 l, Float4 r, const std::array<Quad, 2>& delay, const std::array<Quad, 2>& gain, const std::array<Quad, 2>& pan,
+                    Float4 width, Float4 clutterTap, Float4& eL, Float4& eR) noexcept
+    {
+        const auto writePos = static_cast<std::ptrdiff_t> (line.position());
+        line.writeFour (l * keep, r * keep);
+        // Older and newer sample of each channel, for each reflection's first and second tap.
+        Float4 lo = Float4::zero(), ro = Float4::zero(), ln = Float4::zero(), rn = Float4::zero();
+        Float4 loB = Float4::zero(), roB = Float4::zero(), lnB = Float4::zero(), rnB = Float4::zero();
+        HEARTHVANE_UNROLL
+        for (size_t i = 0; i < numReflections; ++i)
+        {
+            const size_t q = i / 4, j = i % 4;
+            Float4 wl, wr;
+            steps::reflectionWeights (gain[q][j], pan[q][j], width, wl, wr);
+            const Float4 tapA = delay[q][j] * rate;
+            const Float4 tapB = tapA + secondTapOffset[i];
+            std::int32_t wholeA[4], wholeB[4];
+            Float4 fractionA, restA, fractionB, restB;
+            const bool alikeA = Float4::delayTapsAlike (tapA, limit, wholeA, fractionA, restA);
+            const bool alikeB = Float4::delayTapsAlike (tapB, limit, wholeB, fractionB, restB);
+            Float4 oL, nL, oR, nR;
+            readTap (writePos, alikeA, wholeA, oL, nL, oR, nR);
+            lo += oL * (wl * fractionA);
+            ro += oR * (wr * fractionA);
+            ln += nL * (wl * restA);
+            rn += nR * (wr * restA);
+            readTap (writePos, alikeB, wholeB, oL, nL, oR, nR);
+            loB += oL * (wl * fractionB);
+            roB += oR * (wr * fractionB);
+            lnB += nL * (wl * restB);
+            rnB += nR * (wr * restB);
+        }
+        eL = steps::earlyOf (lo, loB, clutterTap) + steps::earlyOf (ln, lnB, clutterTap);
+        eR = steps::earlyOf (ro, roB, clutterTap) + steps::earlyOf (rn, rnB, clutterTap);
+    }
+
+    // One tap's older and newer sample of both channels in four frames, frame
+    // k reading whole[k] (and one more) samples before its own place; alike
+    // when every frame's whole is the same.
+    void readTap (std::ptrdiff_t writePos, bool alike, const std::int32_t (&whole)[4], Float4& olderLeft, Float4& newerLeft,
+                  Float4& olderRight, Float4& newerRight) const noexcept
+    {
+        const float* p = newestAtStart + writePos - 1;
+        if (alike)
+        {
+            // Most of the time: four neighbouring samples, as on the steady path.
+            const float* t = p - whole[0];
+            olderLeft = Float4::load (t);
+            newerLeft = Float4::load (t + 1);
+            olderRight = Float4::load (t + toRight);
+            newerRight = Float4::load (t + toRight + 1);
+            return;
+        }
+        const float *t0 = p - whole[0], *t1 = p + 1 - whole[1], *t2 = p + 2 - whole[2], *t3 = p + 3 - whole[3];
+        olderLeft = Float4::of (t0[0], t1[0], t2[0], t3[0]);
+        newerLeft = Float4::of (t0[1], t1[1], t2[1], t3[1]);
+        olderRight = Float4::of (t0[toRight], t1[toRight], t2[toRight], t3[toRight]);
+        newerRight = Float4::of (t0[toRight + 1], t1[toRight + 1], t2[toRight + 1], t3[toRight + 1]);
+    }
+
+    RoomModel& model;
+    RoomsFour<open> rooms;
+    StereoDelayLine& line;
+    const float* const newestAtStart;
+    const std::ptrdiff_t toRight;
+    const Float4 g, rate;
+    const float limit;
+    ReflectionLanes reflections;
+    const ReflectionLanes& targets;
+    std::array<Float4, numReflections> secondTapOffset {};
+    // (width, reflection, clutter, direct gain) and (door side, door path gain).
+    std::array<Float4, 2> values;
+    const std::array<Float4, 2> valueTargets;
+    const Float4 bloom, door, keep;
+    bool longestAllowsFour = false;
+    bool stepped = false, levelsMoved = false, reflectionsMoved = false;
+};
+
+} // namespace hearthvane
