@@ -105,8 +105,8 @@ struct RoomModel::MovingRun
             transpose (gain[q]);
             transpose (pan[q]);
         }
-        const Float4 width = level[0], reflection = level[1], clutter = level[2], directGain = level[3];
-        const Float4 doorSide = doorValues[0], doorPathGain = doorValues[1];
+        const Float4 width = level[0], reflection = level[1], clutter = level[2], directGains = level[3];
+        const Float4 doorSides = doorValues[0], doorPathGains = doorValues[1];
 
         const Float4 l = Float4::load (left), r = Float4::load (right);
         Float4 eL, eR;
@@ -114,8 +114,8 @@ struct RoomModel::MovingRun
 
         Float4 mid, side;
         steps::midSide (l, r, mid, side);
-        const MixFour mix ({ steps::lateLevel (directGain, bloom), steps::earlyLevel (directGain, reflection), width,
-                             steps::doorLevel (door, doorPathGain), steps::doorSkew (doorSide, width), door });
+        const MixFour mix ({ steps::lateLevel (directGains, bloom), steps::earlyLevel (directGains, reflection), width,
+                             steps::doorLevel (door, doorPathGains), steps::doorSkew (doorSides, width), door });
         rooms.four (mid * keep, side * keep, mix, eL, eR, wetLeft, wetRight);
         return levelsMoved || reflectionsMoved;
     }
@@ -133,10 +133,10 @@ private:
     template <bool tell>
     void glide (Glides& out, size_t k) noexcept
     {
-        const auto step = [this] (Float4& value, Float4 target) {
+        const auto step = [this] (Float4& value, Float4 aim) {
             if constexpr (tell)
-                return glided (value, target, g);
-            glideStep (value, target, g);
+                return glided (value, aim, g);
+            glideStep (value, aim, g);
             return false;
         };
         const bool levelMoved = step (values[0], valueTargets[0]);
