@@ -63,7 +63,7 @@ void BM_PaintEditorFrame (benchmark::State& state)
     Processor processor;
     makeLively (processor);
     Editor editor (processor);
-    viewOf (editor).viewChoice().setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
+    testing_support::boxTitled (viewOf (editor), "View").setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
     {

@@ -1,4 +1,4 @@
-#include "editor/Editor.h"
+#include "editor/AboutPanel.h"
 
 #include "editor/MakerLinks.h"
 
@@ -123,20 +123,6 @@ void AboutPanel::paint (juce::Graphics& g)
         for (int c = 0; c < 37; ++c)
             if (tipQrRows[(size_t) r][c] == '1')
                 g.fillRect (526 + 2 * c, 377 + 2 * r, 2, 2);
-}
-
-void Editor::showAboutPanel()
-{
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "About Hearthvane";
-    options.dialogBackgroundColour = face.colours.background;
-    options.content.setOwned (new AboutPanel (face.colours));
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    options.launchAsync();
 }
 
 } // namespace hearthvane

@@ -17,6 +17,7 @@ public:
     ~AboutPanel() override = default;
     void paint (juce::Graphics&) override;
 
+private:
     Palette colours;
     juce::Image logoImage;
     juce::HyperlinkButton logoLink;

@@ -104,14 +104,21 @@ void paintStageMotion (juce::Graphics&, const StageMotion&);
 void paintDoorBand (juce::Graphics&, const DoorBand&);
 void paintMeterBars (juce::Graphics&, const MeterBars&);
 
-// Where a component of one of the window's parts (the Room View, the door
-// panel, the meters) lies in the window. Painted areas always lie in a part;
-// their states and painting are in the window's coordinates.
+// The window's component id: where positions in the window are counted from.
+inline constexpr const char* windowId = "hearthvane-window";
+
+// Where a component of one of the window's parts lies in the window, through
+// however many parts hold it. Painted areas always lie in a part; their
+// states and painting are in the window's coordinates.
 inline juce::Point<int> positionInWindow (const juce::Component& c)
 {
-    const auto* part = c.getParentComponent();
-    return c.getPosition() + (part != nullptr ? part->getPosition() : juce::Point<int>());
+    juce::Point<int> at;
+    for (auto* in = &c; in != nullptr && in->getComponentID() != windowId; in = in->getParentComponent())
+        at += in->getPosition();
+    return at;
 }
+
+inline juce::Rectangle<int> boundsInWindow (const juce::Component& c) { return c.getLocalBounds() + positionInWindow (c); }
 
 // What every painted area counts, for the tests and the benchmark.
 class PaintedArea : public juce::Component

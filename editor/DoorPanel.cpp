@@ -9,15 +9,22 @@ juce::Font doorSquareFont (float side) { return fittedFont ("Main", 12.0f, 6.0f,
 
 namespace
 {
+// The panel from the top: the caption, the door slider, then the squares'
+// band, and at the bottom the two room choices, each under its caption.
+constexpr int captionHeight = 32, sliderHeight = 28, choiceHeight = 44, choiceCaption = 18;
+// The squares' band keeps this far from the slider above and the choices below.
+constexpr int bandGapAbove = 5, bandGapBelow = 4;
+
 // The band between the door slider and the room menus where the squares sit: its top and height.
 std::pair<float, float> squareBand (juce::Rectangle<float> P)
 {
-    const float bandTop = P.getY() + 65.0f;
-    return { bandTop, juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - 92.0f, 0.0f) };
+    const float bandTop = P.getY() + (float) (captionHeight + sliderHeight + bandGapAbove);
+    const float below = (float) (2 * choiceHeight + bandGapBelow);
+    return { bandTop, juce::jmax (juce::jmax (P.getY() + P.getHeight() - bandTop, 0.0f) - below, 0.0f) };
 }
 } // namespace
 
-DoorPanel::DoorPanel (Processor& p, const Face& f) : processor (p), face (f)
+DoorPanel::DoorPanel (Processor& p, const Look& l) : processor (p), look (l)
 {
     setComponentID (componentId);
     // Only the controls take the mouse.
@@ -40,6 +47,10 @@ DoorPanel::DoorPanel (Processor& p, const Face& f) : processor (p), face (f)
         std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameterTree(), idOf (Param::room), roomBox);
     adjacentAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.parameterTree(),
                                                                                                    idOf (Param::adjacent), adjacentBox);
+
+    describe (door, "Controls how much sound travels between the main and adjacent rooms.");
+    describe (roomBox, "Chooses the room containing the source and listener.", "Room");
+    describe (adjacentBox, "Chooses the room on the other side of the door.", "Adjacent Room");
 }
 
 DoorPanel::~DoorPanel() = default;
@@ -48,13 +59,13 @@ DoorPanel::~DoorPanel() = default;
 void DoorPanel::resized()
 {
     auto panel = getLocalBounds();
-    panel.removeFromTop (32);
-    door.setBounds (panel.removeFromTop (28));
-    auto adjacentArea = panel.removeFromBottom (44);
-    adjacentArea.removeFromTop (18);
+    panel.removeFromTop (captionHeight);
+    door.setBounds (panel.removeFromTop (sliderHeight));
+    auto adjacentArea = panel.removeFromBottom (choiceHeight);
+    adjacentArea.removeFromTop (choiceCaption);
     adjacentBox.setBounds (adjacentArea);
-    auto roomArea = panel.removeFromBottom (44);
-    roomArea.removeFromTop (18);
+    auto roomArea = panel.removeFromBottom (choiceHeight);
+    roomArea.removeFromTop (choiceCaption);
     roomBox.setBounds (roomArea);
     band.setBounds (bandArea() - getPosition());
     refresh();
@@ -97,12 +108,12 @@ DoorBand DoorPanel::bandNow() const
     const float glow = adjacentGlow (processor.meterLevels().adjacentLevel.load (std::memory_order_relaxed));
     const auto [main, next] = squares();
     const bool open = doorPassageVisible (opening);
-    return { face.colours,
+    return { look.colours(),
              main,
              next,
-             adjacentSquareColour (face.colours, glow),
+             adjacentSquareColour (look.colours(), glow),
              open ? opening : 0.0f,
-             open ? doorPassageColour (face.colours, glow) : juce::Colour() };
+             open ? doorPassageColour (look.colours(), glow) : juce::Colour() };
 }
 
 // The panel's captions, drawn in the window's coordinates as the band is.
@@ -110,7 +121,7 @@ void DoorPanel::paint (juce::Graphics& g)
 {
     g.setOrigin (-getPosition());
     const auto doorPanelBounds = getBounds();
-    const auto& c = face.colours;
+    const auto& c = look.colours();
     g.setColour (c.text);
     g.setFont (juce::Font (juce::FontOptions (13.0f)));
     drawTextWhereShown (g, "OPEN DOOR",
@@ -119,7 +130,7 @@ void DoorPanel::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
     const auto captionAbove = [this] (const juce::Component& box) {
-        return juce::Rectangle<int> (getX() + box.getX(), getY() + box.getY() - 18, box.getWidth(), 17);
+        return juce::Rectangle<int> (getX() + box.getX(), getY() + box.getY() - choiceCaption, box.getWidth(), choiceCaption - 1);
     };
     drawTextWhereShown (g, "MAIN ROOM", captionAbove (roomBox), juce::Justification::centredLeft, false);
     g.setColour (c.secondary);

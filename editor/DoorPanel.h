@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/Areas.h"
-#include "editor/Face.h"
 #include "editor/Knob.h"
+#include "editor/Look.h"
 #include "plugin/Processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,12 +23,8 @@ public:
     // The id of the painted band among the panel's children.
     static constexpr const char* bandId = "door-band";
 
-    DoorPanel (Processor&, const Face&);
+    DoorPanel (Processor&, const Look&);
     ~DoorPanel() override;
-
-    Knob& doorSlider() noexcept { return door; }
-    juce::ComboBox& roomChoice() noexcept { return roomBox; }
-    juce::ComboBox& adjacentChoice() noexcept { return adjacentBox; }
 
     // Hands the band what it should show now; it repaints only if that changed.
     void refresh();
@@ -45,7 +41,7 @@ private:
     DoorBand bandNow() const;
 
     Processor& processor;
-    const Face& face;
+    const Look& look;
     Area<DoorBand> band { paintDoorBand };
     Knob door;
     juce::ComboBox roomBox, adjacentBox;

@@ -9,8 +9,6 @@ namespace hearthvane
 {
 namespace
 {
-bool isFlat (const juce::Component& c) { return c.getComponentID() == "flat-control"; }
-
 constexpr float smallestLabel = 13.0f;
 
 // The framework's own indents for a standard button's label.
@@ -93,7 +91,20 @@ int Face::widthNeededFor (const juce::String& text, int height)
 
 bool Face::isLit (const juce::Button& button, bool shouldDrawButtonAsDown)
 {
-    return shouldDrawButtonAsDown || button.getToggleState() || static_cast<bool> (button.getProperties().getWithDefault ("flash", false));
+    return shouldDrawButtonAsDown || button.getToggleState() || isFlashing (button);
+}
+
+void Face::setFlash (juce::Button& button, bool on)
+{
+    if (isFlashing (button) == on)
+        return;
+    button.getProperties().set (flashProperty, on);
+    button.repaint();
+}
+
+bool Face::isFlashing (const juce::Button& button)
+{
+    return static_cast<bool> (button.getProperties().getWithDefault (flashProperty, false));
 }
 
 void Face::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,

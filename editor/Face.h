@@ -22,6 +22,16 @@ public:
 
     static bool isLit (const juce::Button&, bool shouldDrawButtonAsDown);
 
+    // A flat control: a button drawn as a panel that lights in the accent
+    // colour, marked by its component id.
+    static constexpr const char* flatControlId = "flat-control";
+    static void makeFlat (juce::Component& c) { c.setComponentID (flatControlId); }
+    static bool isFlat (const juce::Component& c) { return c.getComponentID() == flatControlId; }
+    // A button lit for a moment as if held (Clear's flash), marked by this property.
+    static constexpr const char* flashProperty = "flash";
+    static void setFlash (juce::Button&, bool on);
+    static bool isFlashing (const juce::Button&);
+
     // Where a text button's label goes and in which font. Flat buttons
     // use 13 px; standard buttons the framework's size, scaled down (to
     // 13 px at least) until the label fits on one line.

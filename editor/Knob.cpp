@@ -107,4 +107,16 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob
     return attachment;
 }
 
+void describe (juce::Component& control, const char* tooltip, const char* title)
+{
+    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&control))
+        client->setTooltip (tooltip);
+    if (title != nullptr)
+        control.setTitle (title);
+    else if (auto* button = dynamic_cast<juce::Button*> (&control))
+        control.setTitle (button->getButtonText());
+    else if (auto* slider = dynamic_cast<juce::Slider*> (&control))
+        control.setTitle (slider->getName());
+}
+
 } // namespace hearthvane

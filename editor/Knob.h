@@ -36,6 +36,13 @@ private:
     juce::String refusalText;
 };
 
+// A knob of one of the window's parts: its parameter, and what its tooltip says.
+struct KnobSpec
+{
+    Param param;
+    const char* tooltip;
+};
+
 // The look of every rotary knob: its value in a box below it.
 void makeRotary (Knob&);
 
@@ -47,5 +54,9 @@ void paintKnobName (juce::Graphics&, const juce::Component& knob, juce::Point<in
 // and typed values as people type them ("1k", "250 ms", "-3 dB"). The knob's
 // style is set before.
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob (Knob&, Processor&, Param);
+
+// A control's tooltip, and the name a screen reader speaks for it: `title`,
+// or where none is given the button's text or the slider's name.
+void describe (juce::Component&, const char* tooltip, const char* title = nullptr);
 
 } // namespace hearthvane

@@ -3,8 +3,8 @@
 namespace hearthvane
 {
 
-KnobRow::KnobRow (Processor& processor, const Face& f, std::function<void()> listenerMoved)
-    : face (f), distanceKnob (processor, std::move (listenerMoved))
+KnobRow::KnobRow (Processor& processor, const Look& l, std::function<void()> listenerMoved)
+    : look (l), distanceKnob (processor, std::move (listenerMoved))
 {
     setComponentID (componentId);
     // Only the knobs take the mouse.
@@ -12,18 +12,29 @@ KnobRow::KnobRow (Processor& processor, const Face& f, std::function<void()> lis
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         makeRotary (knobs[i]);
-        attachments[i] = attachKnob (knobs[i], processor, knobRowParameters[i]);
+        attachments[i] = attachKnob (knobs[i], processor, knobRowKnobs[i].param);
+        describe (knobs[i], knobRowKnobs[i].tooltip);
         addAndMakeVisible (knobs[i]);
     }
     addAndMakeVisible (distanceKnob);
+
+    describe (distanceKnob, "Moves the listener closer to or farther from the source and changes the balance of direct and room sound.");
+    distanceKnob.sync();
+}
+
+void KnobRow::refresh()
+{
+    // Distance follows the listener, except while the user moves it.
+    if (! distanceKnob.isDragging() && ! distanceKnob.isMouseButtonDown())
+        distanceKnob.sync();
 }
 
 KnobRow::~KnobRow() = default;
 
 Knob& KnobRow::knobFor (Param p)
 {
-    for (size_t i = 0; i < knobRowParameters.size(); ++i)
-        if (knobRowParameters[i] == p)
+    for (size_t i = 0; i < knobRowKnobs.size(); ++i)
+        if (knobRowKnobs[i].param == p)
             return knobs[i];
     jassertfalse;
     return knobs[0];
@@ -52,7 +63,7 @@ void KnobRow::resized()
 void KnobRow::paint (juce::Graphics& g)
 {
     g.setOrigin (-getPosition());
-    const auto& c = face.colours;
+    const auto& c = look.colours();
     const int w3 = (getWidth() / 9) * 3;
     const int labelY = getY() + 1;
     const char* sections[] { "SPACE", "ACOUSTICS", "PERSPECTIVE" };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/DistanceKnob.h"
-#include "editor/Face.h"
 #include "editor/Knob.h"
+#include "editor/Look.h"
 #include "plugin/Processor.h"
 
 #include <array>
@@ -12,10 +12,18 @@
 namespace hearthvane
 {
 
-// The parameters of the knob row's own knobs, in member order; Distance,
-// which is no parameter, stands between Decay and Width.
-inline constexpr std::array<Param, 8> knobRowParameters { Param::size, Param::clutter, Param::crooked, Param::reflection,
-                                                          Param::damp, Param::decay,   Param::width,   Param::mix };
+// The knob row's own knobs, in member order; Distance, which is no
+// parameter, stands between Decay and Width.
+inline constexpr std::array<KnobSpec, 8> knobRowKnobs { {
+    { Param::size, "Sets the size of the room and the time it takes for reflections to arrive." },
+    { Param::clutter, "Adds scattered bounces and softens the strongest reflections." },
+    { Param::crooked, "Varies reflection and delay timing to give the room an irregular shape." },
+    { Param::reflection, "Raises the early bounces independently of the reverb tail." },
+    { Param::damp, "Softens high frequencies as sound travels around the room." },
+    { Param::decay, "Sets how long the reverb lingers after the source stops." },
+    { Param::width, "Sets how wide the room reflections and tail sound in stereo." },
+    { Param::mix, "Blends the original recording with the room sound." },
+} };
 
 // The knob row: Space (Size, Clutter, Crooked), Acoustics (Reflection, Damp,
 // Decay) and Perspective (Distance, Width, Mix), under their sections' titles
@@ -27,20 +35,21 @@ public:
     static constexpr const char* componentId = "knob-row";
 
     // `listenerMoved` runs after each move of the Distance knob.
-    KnobRow (Processor&, const Face&, std::function<void()> listenerMoved);
+    KnobRow (Processor&, const Look&, std::function<void()> listenerMoved);
     ~KnobRow() override;
 
-    // The knob of one of the row's parameters.
-    Knob& knobFor (Param);
-    DistanceKnob& distance() noexcept { return distanceKnob; }
+    // Once per tick of the window: Distance follows where the listener is.
+    void refresh();
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    const Face& face;
-    std::array<Knob, knobRowParameters.size()> knobs;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobRowParameters.size()> attachments;
+    Knob& knobFor (Param);
+
+    const Look& look;
+    std::array<Knob, knobRowKnobs.size()> knobs;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobRowKnobs.size()> attachments;
     DistanceKnob distanceKnob;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobRow)

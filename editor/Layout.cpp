@@ -1,52 +1,41 @@
 #include "editor/Editor.h"
 
-#include "editor/MakerLinks.h"
+#include "editor/WindowLayout.h"
 
 namespace hearthvane
 {
 namespace
 {
-// The title's serif: the named face where the system has it, another serif otherwise.
-juce::Font titleFont()
-{
-    static const juce::String family = [] {
-        const auto installed = juce::Font::findAllTypefaceNames();
-        for (auto* candidate : { "Georgia", "DejaVu Serif", "Liberation Serif", "Noto Serif", "FreeSerif" })
-            if (installed.contains (candidate))
-                return juce::String (candidate);
-        return juce::Font::getDefaultSerifFontName();
-    }();
-    return juce::Font (juce::FontOptions (family, 51.0f, juce::Font::bold));
-}
+constexpr int stripHeight = 104;
+// The rule above the strip, and the space between the knob row and the strip.
+constexpr int dividerAboveStrip = 5, knobRowGap = 16;
+constexpr int knobRowHeight = 124;
 } // namespace
 
+// Top to bottom: the header over the title's band and the preset line, the
+// Room View with the door panel at its right, the knob row, the strip, and
+// the footer.
 void Editor::resized()
 {
-    const int W = getWidth();
-    auto content = getLocalBounds().reduced (22, 15);
+    using namespace windowLayout;
+    const int W = getWidth(), H = getHeight();
+    auto content = getLocalBounds().reduced (marginX, marginY);
 
-    auto header = content.removeFromTop (70).reduced (0, 15);
-    bypassButton.setBounds (header.removeFromRight (100).reduced (3, 0));
-    shuffleButton.setBounds (header.removeFromRight (132).reduced (3, 0));
-    settingsButton.setBounds (header.removeFromRight (88).reduced (3, 0));
+    header.setBounds (0, 0, W, marginY + titleBand + presetLine);
+    content.removeFromTop (titleBand);
+    auto line = content.removeFromTop (presetLine).reduced (0, 2);
+    line.removeFromRight (Header::lockColumns);
+    presetRow.setBounds (line);
 
-    auto row = content.removeFromTop (34).reduced (0, 2);
-    lockOutputButton.setBounds (row.removeFromRight (101).reduced (3, 0));
-    lockMixButton.setBounds (row.removeFromRight (95).reduced (3, 0));
-    row.removeFromRight (9);
-    presetRow.setBounds (row);
+    content.removeFromBottom (footerBand);
+    footer.setBounds (0, H - marginY - footerBand, W, marginY + footerBand);
 
-    auto footer = content.removeFromBottom (26);
-    makerLink.setBounds (footer.removeFromLeft (198));
-    aboutButton.setBounds (footer.removeFromRight (66));
+    auto stripArea = content.removeFromBottom (stripHeight);
+    dividerY = stripArea.getY() - dividerAboveStrip;
+    strip.setBounds (stripArea);
 
-    auto strip = content.removeFromBottom (104);
-    dividerY = strip.getY() - 5;
-    layOutStrip (strip);
-
-    content.removeFromBottom (16);
-
-    knobRow.setBounds (content.removeFromBottom (124));
+    content.removeFromBottom (knobRowGap);
+    knobRow.setBounds (content.removeFromBottom (knobRowHeight));
 
     doorPanel.setBounds (content.removeFromRight (juce::jmin (juce::jmax (W / 6, 158), content.getWidth())).reduced (4, 9));
     content.removeFromRight (12);
@@ -54,58 +43,13 @@ void Editor::resized()
     refreshParts();
 }
 
-// The bottom strip: Freeze, Bloom and Clear, the filters and Output, Auto Gain and the meters.
-void Editor::layOutStrip (juce::Rectangle<int> strip)
-{
-    strip.removeFromTop (15);
-    const int buttonTop = strip.getY() + (strip.getHeight() - 34) / 2;
-    auto momentary = strip.removeFromLeft (287).removeFromLeft (287 - 12);
-    for (auto* b : { &freezeButton, &bloomButton, &clearButton })
-        b->setBounds (momentary.removeFromLeft (91).reduced (3, 0).withY (buttonTop).withHeight (34));
-    meters.setBounds (strip.removeFromRight (juce::jmin (juce::jmax (getWidth() / 5, 142), 246)).reduced (8, 4));
-    autoGainButton.setBounds (juce::Rectangle<int> (87, 34).withCentre (strip.removeFromRight (95).getCentre()));
-    const int r = strip.getWidth();
-    knobFor (Param::highPass).setBounds (strip.removeFromLeft (r / 3).reduced (5, 13));
-    knobFor (Param::lowPass).setBounds (strip.removeFromLeft (strip.getWidth() / 2).reduced (5, 13));
-    knobFor (Param::output).setBounds (strip.reduced (5, 13));
-}
-
+// The background, and the rule above the strip; every part paints its own.
 void Editor::paint (juce::Graphics& g)
 {
-    const auto& c = face.colours;
-    const int W = getWidth(), H = getHeight();
-
+    const auto& c = windowLook.colours();
     g.fillAll (c.background);
-
-    g.setColour (c.text);
-    g.setFont (titleFont());
-    drawTextWhereShown (g, "hearthvane", juce::Rectangle<int> (23, 11, 310, 56), juce::Justification::centredLeft, true);
-
-    g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    g.setColour (c.accent);
-    drawTextWhereShown (g, "DOMESTIC SPACE SIMULATOR", juce::Rectangle<int> (25, 63, 250, 19), juce::Justification::centredLeft, false);
-
-    paintStripCaptions (g);
-
     g.setColour (c.text.withAlpha (0.18f));
-    g.fillRect (22, dividerY, W - 44, 1);
-
-    g.setColour (c.text);
-    g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    // Beside the maker's name, wherever its text ends.
-    const auto makerEnd = makerLink.getX() + 1
-        + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
-    drawTextWhereShown (g, "/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, H - 39, 100, 26),
-                        juce::Justification::centredLeft, false);
-}
-
-// Each of the strip's knobs under its name.
-void Editor::paintStripCaptions (juce::Graphics& g)
-{
-    g.setFont (juce::Font (juce::FontOptions (12.0f)));
-    g.setColour (face.colours.text);
-    for (const auto& knob : stripKnobs)
-        paintKnobName (g, knob);
+    g.fillRect (windowLayout::marginX, dividerY, getWidth() - 2 * windowLayout::marginX, 1);
 }
 
 } // namespace hearthvane

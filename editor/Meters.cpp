@@ -11,7 +11,7 @@ float meterFill (float v)
     return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
 }
 
-Meters::Meters (Processor& p, const Face& f) : processor (p), face (f)
+Meters::Meters (Processor& p, const Look& l) : processor (p), look (l)
 {
     setComponentID (componentId);
     setInterceptsMouseClicks (false, false);
@@ -19,17 +19,13 @@ Meters::Meters (Processor& p, const Face& f) : processor (p), face (f)
     addAndMakeVisible (bars);
 }
 
-void Meters::resized()
-{
-    bars.setBounds (getLocalBounds());
-    refresh();
-}
+void Meters::resized() { bars.setBounds (getLocalBounds()); }
 
-void Meters::refresh() { bars.show (now()); }
+void Meters::refresh (juce::Point<int> partInWindow) { bars.show (now (partInWindow)); }
 
-MeterBars Meters::now() const
+MeterBars Meters::now (juce::Point<int> partInWindow) const
 {
-    MeterBars state { face.colours, getBounds(), {}, {} };
+    MeterBars state { look.colours(), getBounds() + partInWindow, {}, {} };
     for (size_t i = 0; i < 4; ++i)
     {
         const float v = processor.meterLevels()[i].load (std::memory_order_relaxed);

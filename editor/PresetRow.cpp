@@ -1,6 +1,7 @@
 #include "editor/PresetRow.h"
 
 #include "editor/Face.h"
+#include "editor/Knob.h"
 #include "plugin/StoredValues.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
@@ -71,7 +72,7 @@ bool PresetRow::Menu::keyPressed (const juce::KeyPress& key)
     return juce::ComboBox::keyPressed (key);
 }
 
-PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (s), session (p.presetSession())
+PresetRow::PresetRow (Processor& p, UserSettings& s, Dialogs& d) : processor (p), settings (s), session (p.presetSession()), dialogs (d)
 {
     setComponentID (componentId);
     // Only the controls take the mouse; the gaps between them are the window's.
@@ -104,6 +105,22 @@ PresetRow::PresetRow (Processor& p, UserSettings& s) : processor (p), settings (
     }
     showSlotButtons();
     showSessionPreset();
+    describeControls();
+}
+
+// Each control's tooltip, and a name a screen reader can speak where its text is none.
+void PresetRow::describeControls()
+{
+    describe (presetMenu, "Loads a factory or saved user preset.", "Preset");
+    describe (previousButton, "Loads the previous preset.", "Previous Preset");
+    describe (nextButton, "Loads the next preset.", "Next Preset");
+    describe (saveButton, "Saves the current settings and adds them to User Presets.");
+    describe (loadButton, "Opens a Hearthvane preset file.");
+    describe (undoButton, "Undoes the last edit.");
+    describe (redoButton, "Redoes the last undone edit.");
+    describe (slotAButton, "Switches to settings slot A.");
+    describe (slotBButton, "Switches to settings slot B.");
+    describe (copyAToBButton, "Copies the settings from A into B.", "Copy A to B");
 }
 
 void PresetRow::showSessionPreset()
@@ -122,34 +139,6 @@ void PresetRow::showSessionPreset()
 }
 
 PresetRow::~PresetRow() = default;
-
-juce::ComboBox& PresetRow::menu() noexcept { return presetMenu; }
-
-juce::TextButton& PresetRow::button (Control c) noexcept
-{
-    switch (c)
-    {
-        case Control::previous:
-            return previousButton;
-        case Control::next:
-            return nextButton;
-        case Control::save:
-            return saveButton;
-        case Control::load:
-            return loadButton;
-        case Control::undo:
-            return undoButton;
-        case Control::redo:
-            return redoButton;
-        case Control::slotA:
-            return slotAButton;
-        case Control::slotB:
-            return slotBButton;
-        case Control::copyAToB:
-            break;
-    }
-    return copyAToBButton;
-}
 
 // The arrows, the menu and the buttons after it.
 void PresetRow::resized()
@@ -191,13 +180,6 @@ void PresetRow::takeFreshInstanceFlag()
         presetMenu.setSelectedItemIndex (0, juce::dontSendNotification);
         setCurrentPresetName (factoryPresets[0].name);
     }
-}
-
-void PresetRow::setAlertHook (std::function<void (const juce::String&)> hook) { alertHook = std::move (hook); }
-
-void PresetRow::setConfirmHook (std::function<void (const juce::String&, std::function<void (bool)>)> hook)
-{
-    confirmHook = std::move (hook);
 }
 
 void PresetRow::applyFactoryPreset (int index)
@@ -415,17 +397,12 @@ bool PresetRow::loadPresetFile (const juce::File& file)
 
 void PresetRow::openPresetChooser (bool forSaving)
 {
-    const auto folder = getUserPresetsFolder();
-    presetChooser = std::make_unique<juce::FileChooser> (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset", folder,
-                                                         presetFilePattern, true, false, nullptr);
-    const int chooserFlags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-            | juce::FileBrowserComponent::warnAboutOverwriting
-                                       : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<PresetRow> safe (this);
-    presetChooser->launchAsync (chooserFlags, [safe, forSaving] (const juce::FileChooser& chooser) {
-        if (safe != nullptr)
-            safe->presetChooserFinished (chooser.getResult(), forSaving);
-    });
+    dialogs.chooseFile (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset", getUserPresetsFolder(), presetFilePattern,
+                        forSaving, [safe, forSaving] (const juce::File& chosen) {
+                            if (safe != nullptr)
+                                safe->presetChooserFinished (chosen, forSaving);
+                        });
 }
 
 void PresetRow::presetChooserFinished (const juce::File& result, bool forSaving)
@@ -441,11 +418,12 @@ void PresetRow::presetChooserFinished (const juce::File& result, bool forSaving)
         if (target != result && target.exists())
         {
             juce::Component::SafePointer<PresetRow> safe (this);
-            askToReplace ("A preset called \"" + presetDisplayName (target) + "\" already exists. Do you want to replace it?",
-                          [safe, target] (bool replace) {
-                              if (safe != nullptr && replace)
-                                  safe->savePresetTo (target);
-                          });
+            dialogs.ask ("Hearthvane Preset",
+                         "A preset called \"" + presetDisplayName (target) + "\" already exists. Do you want to replace it?", "Replace",
+                         [safe, target] (bool replace) {
+                             if (safe != nullptr && replace)
+                                 safe->savePresetTo (target);
+                         });
             return;
         }
         savePresetTo (target);
@@ -478,28 +456,6 @@ void PresetRow::savePresetTo (const juce::File& target)
     setCurrentPresetName (presetDisplayName (target));
 }
 
-void PresetRow::askToReplace (const juce::String& message, std::function<void (bool)> answer)
-{
-    if (confirmHook)
-    {
-        confirmHook (message, std::move (answer));
-        return;
-    }
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::WarningIcon)
-                             .withTitle ("Hearthvane Preset")
-                             .withMessage (message)
-                             .withButton ("Replace")
-                             .withButton ("Cancel");
-    juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int result) { answer (result == 1); });
-}
-
-void PresetRow::showPresetAlert (const juce::String& message)
-{
-    if (alertHook)
-        alertHook (message);
-    else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Hearthvane Preset", message);
-}
+void PresetRow::showPresetAlert (const juce::String& message) { dialogs.tell ("Hearthvane Preset", message); }
 
 } // namespace hearthvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Dialogs.h"
 #include "editor/SettingsStore.h"
 #include "plugin/Processor.h"
 
@@ -28,23 +29,10 @@ public:
     // The id the window gives the row among its children.
     static constexpr const char* componentId = "preset-row";
 
-    PresetRow (Processor&, UserSettings&);
+    // The file chooser, the question before replacing a file and the
+    // failures go through `dialogs`.
+    PresetRow (Processor&, UserSettings&, Dialogs&);
     ~PresetRow() override;
-
-    enum class Control
-    {
-        previous,
-        next,
-        save,
-        load,
-        undo,
-        redo,
-        slotA,
-        slotB,
-        copyAToB
-    };
-    juce::ComboBox& menu() noexcept;
-    juce::TextButton& button (Control) noexcept;
 
     void resized() override;
 
@@ -65,14 +53,6 @@ public:
     // Fills the menu from the factory table and the user's files; `current`
     // is selected if it is among them.
     void refreshPresetMenu (const juce::File& current);
-    // What the file chooser returns to: a file to save to or to load.
-    void presetChooserFinished (const juce::File& result, bool forSaving);
-
-    // Where preset failures are reported; the framework's warning alert unless replaced.
-    void setAlertHook (std::function<void (const juce::String&)>);
-    // Where the question before replacing a preset file goes; an alert with
-    // Replace and Cancel unless replaced.
-    void setConfirmHook (std::function<void (const juce::String&, std::function<void (bool)>)>);
 
     // The current preset's name, empty when the values are no preset's.
     // It, the slots and the active slot live with the processor, so that a
@@ -107,9 +87,11 @@ private:
     void collectUserPresetFiles();
     bool loadPresetFile (const juce::File&);
     void openPresetChooser (bool forSaving);
+    // What the file chooser returns to: a file to save to or to load.
+    void presetChooserFinished (const juce::File& result, bool forSaving);
     void savePresetTo (const juce::File&);
-    void askToReplace (const juce::String& message, std::function<void (bool)> answer);
     void showPresetAlert (const juce::String& message);
+    void describeControls();
 
     Processor& processor;
     UserSettings& settings;
@@ -118,10 +100,8 @@ private:
         redoButton { "Redo" }, slotAButton { "A" }, slotBButton { "B" }, copyAToBButton { "A > B" };
     std::vector<juce::File> userFiles;
     Processor::PresetSession& session;
+    Dialogs& dialogs;
     bool freshInstanceChecked = false;
-    std::unique_ptr<juce::FileChooser> presetChooser;
-    std::function<void (const juce::String&)> alertHook;
-    std::function<void (const juce::String&, std::function<void (bool)>)> confirmHook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetRow)
 };

@@ -256,7 +256,7 @@ float RoomView::level() const
 
 StageStill RoomView::stillNow (const RoomSnapshot& s) const
 {
-    StageStill now { face.colours, getBounds(), selectedView(), {}, s, 0 };
+    StageStill now { look.colours(), getBounds(), selectedView(), {}, s, 0 };
     if (now.view == roomViewId)
     {
         now.roomName = roomNames[(size_t) juce::jlimit (0, numRooms - 1, (int) s.room)];
@@ -272,7 +272,7 @@ StageStill RoomView::stillNow (const RoomSnapshot& s) const
 StageMotion RoomView::motionNow (const RoomSnapshot& s) const
 {
     StageMotion m;
-    m.colours = face.colours;
+    m.colours = look.colours();
     m.bounds = getBounds();
     if (selectedView() != roomViewId)
         return m;
@@ -287,7 +287,7 @@ StageMotion RoomView::motionNow (const RoomSnapshot& s) const
     // The level shows only through these colours, and the motion only where
     // a dot or a ring is drawn.
     const float level = this->level();
-    const bool dotsMove = ! reducedMotion && reflectionDotsMove (level);
+    const bool dotsMove = ! look.reducedMotion() && reflectionDotsMove (level);
     const auto reflections = computeEarlyReflections (s);
     for (size_t i = 0; i < reflections.size(); ++i)
     {
@@ -296,7 +296,7 @@ StageMotion RoomView::motionNow (const RoomSnapshot& s) const
         m.pathColours[i] = shown ? reflectionLineColour (m.colours.accent, level, r.gain) : juce::Colour();
         m.dots[i] = shown && dotsMove ? std::fmod (16.0f * r.delay + phase, 1.0f) : -1.0f;
     }
-    if (! reducedMotion)
+    if (! look.reducedMotion())
     {
         m.ringColours = { ringColour (m.colours.accent, phase, level), ringColour (m.colours.secondary, phase, level) };
         if (m.ringColours[0].getAlpha() != 0 || m.ringColours[1].getAlpha() != 0)
@@ -445,7 +445,7 @@ public:
     {
         if (! hasKeyboardFocus (false))
             return;
-        g.setColour (view.face.colours.secondary);
+        g.setColour (view.look.colours().secondary);
         g.drawEllipse (getLocalBounds().toFloat().reduced (1.5f), 1.5f);
     }
 
@@ -462,7 +462,7 @@ private:
     const bool source;
 };
 
-RoomView::RoomView (Processor& p, const Face& f) : processor (p), face (f)
+RoomView::RoomView (Processor& p, const Look& l) : processor (p), look (l)
 {
     setComponentID (componentId);
     // The still part is kept as a picture; the moving part is drawn over it.
@@ -487,11 +487,11 @@ RoomView::RoomView (Processor& p, const Face& f) : processor (p), face (f)
         refresh();
     };
     addAndMakeVisible (viewBox);
+    describe (viewBox, "Switches between the room drawing, early reflection map, and decay target.", "View");
 }
 
 RoomView::~RoomView() = default;
 
-void RoomView::setReducedMotion (bool reduced) { reducedMotion = reduced; }
 
 void RoomView::setMotionPhase (float p) { phase = p; }
 
@@ -499,7 +499,7 @@ juce::Component& RoomView::handleKeys (bool source) noexcept { return source ? *
 
 void RoomView::tick()
 {
-    if (! reducedMotion)
+    if (! look.reducedMotion())
         phase = std::fmod (phase + 0.028f, 0.999f);
     refresh();
 }

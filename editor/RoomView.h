@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/Areas.h"
-#include "editor/Face.h"
+#include "editor/Look.h"
 #include "plugin/Processor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +20,7 @@ void endHandleGesture (Processor&, bool source);
 // The stage: the Room View with its movable source and listener, or one of the
 // alternative views, and the choice between them. It keeps the view shown,
 // the motion's phase, a drag in progress and the handles' keyboard stand-ins.
+// With the look's Reduced Motion nothing on the stage moves by itself.
 // Its painted areas and points are in the window's coordinates (its parent's).
 class RoomView : public juce::Component, public juce::TooltipClient
 {
@@ -29,11 +30,9 @@ public:
     static constexpr const char* stillId = "stage-still";
     static constexpr const char* motionId = "stage-motion";
 
-    RoomView (Processor&, const Face&);
+    RoomView (Processor&, const Look&);
     ~RoomView() override;
 
-    // With reduced motion nothing on the stage moves by itself.
-    void setReducedMotion (bool);
     // One tick of the window's timer: the motion steps on, and the areas
     // are handed what they should show now.
     void tick();
@@ -42,7 +41,6 @@ public:
     void refresh();
 
     int selectedView() const noexcept { return view; }
-    juce::ComboBox& viewChoice() noexcept { return viewBox; }
     juce::Component& handleKeys (bool source) noexcept;
     // Where the motion is in its cycle, 0 to 1; set only to draw a chosen moment.
     float motionPhase() const noexcept { return phase; }
@@ -70,7 +68,7 @@ private:
     juce::Point<float> inWindow (juce::Point<float> local) const { return local + getPosition().toFloat(); }
 
     Processor& processor;
-    const Face& face;
+    const Look& look;
     Area<StageStill> still { paintStageStill };
     Area<StageMotion> motion { paintStageMotion };
     juce::ComboBox viewBox;
@@ -78,7 +76,6 @@ private:
     int view = roomViewId;
     std::unique_ptr<HandleKeys> sourceKeys, listenerKeys;
     float phase = 0.0f;
-    bool reducedMotion = false;
     bool draggingHandle = false, draggingSource = false;
     // Where the drag last was, and how far the handle sits from the mouse
     // after fine (Shift) steps; in floor-plan units.

@@ -1,4 +1,5 @@
 // The About panel: its tip code and the maker's logo.
+#include "editor/AboutPanel.h"
 #include "editor/PresetFixture.h"
 
 using namespace hearthvane;

@@ -30,6 +30,36 @@ juce::Image paintOf (Editor& editor, int scale = 1)
     return image;
 }
 
+// The picture's pixel at (x, y) of a control, wherever it lies in the window.
+juce::Colour pixelIn (const juce::Image& image, Editor& e, juce::Component& c, int x, int y)
+{
+    const auto at = e.getLocalPoint (&c, juce::Point<int> (x, y));
+    return image.getPixelAt (at.x, at.y);
+}
+
+// A window opened on settings that name this palette.
+std::unique_ptr<Editor> windowInPalette (Processor& processor, int palette)
+{
+    UserSettings().update ([palette] (juce::PropertiesFile& stored) { stored.setValue ("palette", palette); });
+    return std::make_unique<Editor> (processor);
+}
+
+// The window's tooltip window, if it has one.
+juce::TooltipWindow* tooltipWindowOf (Editor& e)
+{
+    for (auto* child : e.getChildren())
+        if (auto* tips = dynamic_cast<juce::TooltipWindow*> (child))
+            return tips;
+    return nullptr;
+}
+
+// Reduced Motion as the Settings menu turns it on or off.
+void setReducedMotion (Editor& e, bool on)
+{
+    if (e.look().reducedMotion() != on)
+        e.chooseSetting (SettingsChoice::reducedMotion);
+}
+
 struct EditorFixture : ::testing::Test
 {
     Processor processor;
@@ -53,34 +83,34 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
     using R = juce::Rectangle<int>;
     auto& e = *editor;
     const std::pair<juce::Component*, R> table[] = {
-        { &seam (e).bypassButton, R (941, 30, 94, 40) },
-        { &seam (e).shuffleButton, R (809, 30, 126, 40) },
-        { &seam (e).settingsButton, R (721, 30, 82, 40) },
-        { &seam (e).lockOutputButton, R (940, 87, 95, 30) },
-        { &seam (e).lockMixButton, R (845, 87, 89, 30) },
-        { &rowOf (e).button (PresetRow::Control::previous), R (24, 87, 23, 30) },
-        { &rowOf (e).button (PresetRow::Control::next), R (51, 87, 23, 30) },
-        { &rowOf (e).menu(), R (79, 87, 304, 30) },
-        { &rowOf (e).button (PresetRow::Control::save), R (389, 87, 45, 30) },
-        { &rowOf (e).button (PresetRow::Control::load), R (440, 87, 45, 30) },
-        { &rowOf (e).button (PresetRow::Control::undo), R (491, 87, 45, 30) },
-        { &rowOf (e).button (PresetRow::Control::redo), R (542, 87, 45, 30) },
-        { &rowOf (e).button (PresetRow::Control::slotA), R (593, 87, 31, 30) },
-        { &rowOf (e).button (PresetRow::Control::slotB), R (630, 87, 31, 30) },
-        { &rowOf (e).button (PresetRow::Control::copyAToB), R (667, 87, 46, 30) },
-        { &viewOf (e).viewChoice(), R (713, 136, 126, 25) },
-        { &seam (e).knobFor (Param::door), R (866, 160, 168, 28) },
-        { &doorOf (e).roomChoice(), R (866, 326, 168, 26) },
-        { &doorOf (e).adjacentChoice(), R (866, 370, 168, 26) },
-        { &seam (e).freezeButton, R (25, 587, 85, 34) },
-        { &seam (e).bloomButton, R (116, 587, 85, 34) },
-        { &seam (e).clearButton, R (207, 587, 85, 34) },
-        { &seam (e).knobFor (Param::highPass), R (314, 573, 130, 63) },
-        { &seam (e).knobFor (Param::lowPass), R (454, 573, 131, 63) },
-        { &seam (e).knobFor (Param::output), R (595, 573, 131, 63) },
-        { &seam (e).autoGainButton, R (735, 587, 87, 34) },
-        { &seam (e).makerLink, R (22, 649, 198, 26) },
-        { &seam (e).aboutButton, R (972, 649, 66, 26) },
+        { &buttonTitled (e, "Bypass"), R (941, 30, 94, 40) },
+        { &buttonTitled (e, "Shuffle Colors"), R (809, 30, 126, 40) },
+        { &buttonTitled (e, "Settings"), R (721, 30, 82, 40) },
+        { &buttonTitled (e, "Lock Output"), R (940, 87, 95, 30) },
+        { &buttonTitled (e, "Lock Mix"), R (845, 87, 89, 30) },
+        { &buttonTitled (rowOf (e), "Previous Preset"), R (24, 87, 23, 30) },
+        { &buttonTitled (rowOf (e), "Next Preset"), R (51, 87, 23, 30) },
+        { &boxTitled (rowOf (e), "Preset"), R (79, 87, 304, 30) },
+        { &buttonTitled (rowOf (e), "Save"), R (389, 87, 45, 30) },
+        { &buttonTitled (rowOf (e), "Load"), R (440, 87, 45, 30) },
+        { &buttonTitled (rowOf (e), "Undo"), R (491, 87, 45, 30) },
+        { &buttonTitled (rowOf (e), "Redo"), R (542, 87, 45, 30) },
+        { &buttonTitled (rowOf (e), "A"), R (593, 87, 31, 30) },
+        { &buttonTitled (rowOf (e), "B"), R (630, 87, 31, 30) },
+        { &buttonTitled (rowOf (e), "Copy A to B"), R (667, 87, 46, 30) },
+        { &boxTitled (viewOf (e), "View"), R (713, 136, 126, 25) },
+        { &knobOf (e, Param::door), R (866, 160, 168, 28) },
+        { &boxTitled (doorOf (e), "Room"), R (866, 326, 168, 26) },
+        { &boxTitled (doorOf (e), "Adjacent Room"), R (866, 370, 168, 26) },
+        { &buttonTitled (e, "Freeze"), R (25, 587, 85, 34) },
+        { &buttonTitled (e, "Bloom"), R (116, 587, 85, 34) },
+        { &buttonTitled (e, "Clear"), R (207, 587, 85, 34) },
+        { &knobOf (e, Param::highPass), R (314, 573, 130, 63) },
+        { &knobOf (e, Param::lowPass), R (454, 573, 131, 63) },
+        { &knobOf (e, Param::output), R (595, 573, 131, 63) },
+        { &buttonTitled (e, "Auto Gain"), R (735, 587, 87, 34) },
+        { &titled<juce::HyperlinkButton> (e, "Glasswing Studios"), R (22, 649, 198, 26) },
+        { &buttonTitled (e, "About"), R (972, 649, 66, 26) },
     };
     EXPECT_EQ (e.getWidth(), 1060);
     EXPECT_EQ (e.getHeight(), 690);
@@ -90,17 +120,22 @@ TEST_F (EditorFixture, LayoutAtTheDefaultSize)
             << component->getName() << " " << component->getComponentID();
     EXPECT_EQ (viewOf (e).getBounds(), R (22, 127, 828, 270));
     EXPECT_EQ (doorOf (e).getBounds(), R (866, 128, 168, 268));
-    EXPECT_EQ (metersOf (e).getBounds(), R (834, 564, 196, 81));
-    EXPECT_EQ (seam (e).dividerY, 540);
-    juce::Component* knobs[] { &seam (e).knobFor (Param::size),
-                               &seam (e).knobFor (Param::clutter),
-                               &seam (e).knobFor (Param::crooked),
-                               &seam (e).knobFor (Param::reflection),
-                               &seam (e).knobFor (Param::damp),
-                               &seam (e).knobFor (Param::decay),
-                               &seam (e).distance,
-                               &seam (e).knobFor (Param::width),
-                               &seam (e).knobFor (Param::mix) };
+    EXPECT_EQ (boundsInWindow (e, metersOf (e)), R (834, 564, 196, 81));
+    // The rule above the strip lies 5 px above it.
+    EXPECT_EQ (stripOf (e).getBounds(), R (22, 545, 1016, 104));
+    const auto picture = paintOf (e);
+    EXPECT_NE (picture.getPixelAt (500, 540), e.look().colours().background);
+    EXPECT_EQ (picture.getPixelAt (500, 539), e.look().colours().background);
+    EXPECT_EQ (picture.getPixelAt (500, 541), e.look().colours().background);
+    juce::Component* knobs[] { &knobOf (e, Param::size),
+                               &knobOf (e, Param::clutter),
+                               &knobOf (e, Param::crooked),
+                               &knobOf (e, Param::reflection),
+                               &knobOf (e, Param::damp),
+                               &knobOf (e, Param::decay),
+                               &distanceOf (e),
+                               &knobOf (e, Param::width),
+                               &knobOf (e, Param::mix) };
     for (int k = 0; k < 9; ++k)
         EXPECT_EQ (boundsInWindow (e, *knobs[k]), R (25 + 112 * k, 442, 106, 87)) << k;
 }
@@ -109,22 +144,23 @@ TEST_F (EditorFixture, LayoutAtTheSizeLimits)
 {
     auto& e = *editor;
     e.setSize (windowSize::minimumWidth, windowSize::minimumHeight);
-    EXPECT_EQ (e.getLocalArea (&rowOf (e).menu(), rowOf (e).menu().getLocalBounds()), juce::Rectangle<int> (79, 87, 191, 30));
+    EXPECT_EQ (e.getLocalArea (&boxTitled (rowOf (e), "Preset"), boxTitled (rowOf (e), "Preset").getLocalBounds()),
+               juce::Rectangle<int> (79, 87, 191, 30));
     EXPECT_EQ (viewOf (e).getBounds(), juce::Rectangle<int> (22, 127, 616, 190));
     EXPECT_EQ (doorOf (e).getBounds(), juce::Rectangle<int> (654, 128, 150, 188));
-    EXPECT_EQ (metersOf (e).getBounds(), juce::Rectangle<int> (650, 484, 150, 81));
-    EXPECT_EQ (boundsInWindow (e, seam (e).knobFor (Param::size)), juce::Rectangle<int> (25, 362, 81, 87));
-    EXPECT_EQ (boundsInWindow (e, seam (e).knobFor (Param::mix)).getX(), 25 + 87 * 8);
+    EXPECT_EQ (boundsInWindow (e, metersOf (e)), juce::Rectangle<int> (650, 484, 150, 81));
+    EXPECT_EQ (boundsInWindow (e, knobOf (e, Param::size)), juce::Rectangle<int> (25, 362, 81, 87));
+    EXPECT_EQ (boundsInWindow (e, knobOf (e, Param::mix)).getX(), 25 + 87 * 8);
 
     e.setSize (windowSize::maximumWidth, windowSize::maximumHeight);
-    EXPECT_EQ (rowOf (e).menu().getWidth(), 304);
-    EXPECT_EQ (seam (e).knobFor (Param::size).getWidth(), 178);
+    EXPECT_EQ (boxTitled (rowOf (e), "Preset").getWidth(), 304);
+    EXPECT_EQ (knobOf (e, Param::size).getWidth(), 178);
     EXPECT_EQ (doorOf (e).getBounds().getWidth() + 8, windowSize::maximumWidth / 6);
-    EXPECT_EQ (metersOf (e).getBounds().getWidth(), 230);
+    EXPECT_EQ (boundsInWindow (e, metersOf (e)).getWidth(), 230);
     for (auto p : { Param::highPass, Param::lowPass, Param::output })
     {
-        EXPECT_GE (seam (e).knobFor (p).getWidth(), 332);
-        EXPECT_LE (seam (e).knobFor (p).getWidth(), 333);
+        EXPECT_GE (knobOf (e, p).getWidth(), 332);
+        EXPECT_LE (knobOf (e, p).getWidth(), 333);
     }
 
     // Out-of-range requests are held to the limits.
@@ -135,71 +171,72 @@ TEST_F (EditorFixture, LayoutAtTheSizeLimits)
 
 TEST_F (EditorFixture, PaletteReachesTheFrameworkColours)
 {
-    auto& e = *editor;
     for (int p = 0; p < numPalettes; ++p)
     {
-        seam (e).palette = p;
-        seam (e).applyPalette();
+        // The window opens in the palette the settings name.
+        editor = windowInPalette (processor, p);
+        auto& e = *editor;
+        ASSERT_EQ (e.look().palette(), p);
         const auto& c = palettes[(size_t) p];
-        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::buttonColourId), c.panel);
-        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::buttonOnColourId), c.accent);
-        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::textColourOffId), c.text);
-        EXPECT_EQ (seam (e).face.findColour (juce::TextButton::textColourOnId), c.background);
-        EXPECT_EQ (seam (e).face.findColour (juce::Slider::textBoxTextColourId), c.text);
-        EXPECT_EQ (seam (e).face.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
-        EXPECT_EQ (seam (e).face.findColour (juce::Slider::textBoxBackgroundColourId), c.background);
-        EXPECT_EQ (seam (e).face.findColour (juce::Slider::trackColourId), c.accent);
-        EXPECT_EQ (seam (e).face.findColour (juce::Slider::thumbColourId), c.accent);
-        EXPECT_EQ (seam (e).face.findColour (juce::ComboBox::backgroundColourId), c.panel);
-        EXPECT_EQ (seam (e).face.findColour (juce::ComboBox::textColourId), c.text);
-        EXPECT_EQ (seam (e).face.findColour (juce::ComboBox::outlineColourId), c.secondary.withAlpha (0.35f));
-        EXPECT_EQ (seam (e).makerLink.findColour (juce::HyperlinkButton::textColourId), c.secondary);
+        EXPECT_EQ (e.look().face().findColour (juce::TextButton::buttonColourId), c.panel);
+        EXPECT_EQ (e.look().face().findColour (juce::TextButton::buttonOnColourId), c.accent);
+        EXPECT_EQ (e.look().face().findColour (juce::TextButton::textColourOffId), c.text);
+        EXPECT_EQ (e.look().face().findColour (juce::TextButton::textColourOnId), c.background);
+        EXPECT_EQ (e.look().face().findColour (juce::Slider::textBoxTextColourId), c.text);
+        EXPECT_EQ (e.look().face().findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
+        EXPECT_EQ (e.look().face().findColour (juce::Slider::textBoxBackgroundColourId), c.background);
+        EXPECT_EQ (e.look().face().findColour (juce::Slider::trackColourId), c.accent);
+        EXPECT_EQ (e.look().face().findColour (juce::Slider::thumbColourId), c.accent);
+        EXPECT_EQ (e.look().face().findColour (juce::ComboBox::backgroundColourId), c.panel);
+        EXPECT_EQ (e.look().face().findColour (juce::ComboBox::textColourId), c.text);
+        EXPECT_EQ (e.look().face().findColour (juce::ComboBox::outlineColourId), c.secondary.withAlpha (0.35f));
+        EXPECT_EQ (titled<juce::HyperlinkButton> (e, "Glasswing Studios").findColour (juce::HyperlinkButton::textColourId), c.secondary);
         // The window background is the palette's.
         EXPECT_EQ (paintOf (e).getPixelAt (5, 5), c.background);
     }
     for (int from = 0; from < numPalettes; ++from)
         for (int i = 0; i < 20; ++i)
         {
-            seam (e).palette = from;
-            seam (e).shuffleColours();
-            EXPECT_NE (seam (e).palette, from);
-            EXPECT_EQ (seam (e).previousPalette, from);
+            editor = windowInPalette (processor, from);
+            press (buttonTitled (*editor, "Shuffle Colors"));
+            EXPECT_NE (editor->look().palette(), from);
+            EXPECT_EQ (editor->look().previousPalette(), from);
         }
 }
 
 TEST_F (EditorFixture, FlatButtonsAndTheirMarkers)
 {
     auto& e = *editor;
-    for (auto* b : { &seam (e).freezeButton, &seam (e).bloomButton, &seam (e).clearButton, &seam (e).autoGainButton,
-                     &seam (e).lockMixButton, &seam (e).lockOutputButton })
+    for (auto* b : { &buttonTitled (e, "Freeze"), &buttonTitled (e, "Bloom"), &buttonTitled (e, "Clear"), &buttonTitled (e, "Auto Gain"),
+                     &buttonTitled (e, "Lock Mix"), &buttonTitled (e, "Lock Output") })
         EXPECT_EQ (b->getComponentID(), "flat-control") << b->getButtonText();
-    for (auto* b : { &seam (e).bypassButton, &seam (e).settingsButton, &seam (e).shuffleButton, &seam (e).aboutButton,
-                     &rowOf (e).button (PresetRow::Control::undo), &rowOf (e).button (PresetRow::Control::slotA) })
+    for (auto* b : { &buttonTitled (e, "Bypass"), &buttonTitled (e, "Settings"), &buttonTitled (e, "Shuffle Colors"),
+                     &buttonTitled (e, "About"), &buttonTitled (rowOf (e), "Undo"), &buttonTitled (rowOf (e), "A") })
         EXPECT_NE (b->getComponentID(), "flat-control") << b->getButtonText();
 
     // A lit flat button: fill 18 % of the way from panel to accent.
     set (processor, Param::freeze, 1);
     const auto image = paintOf (e);
-    const auto fill = image.getPixelAt (seam (e).freezeButton.getX() + 10, seam (e).freezeButton.getY() + 5);
+    const auto fill = pixelIn (image, e, buttonTitled (e, "Freeze"), 10, 5);
     const auto& c = palettes[0];
     EXPECT_EQ (fill, c.panel.interpolatedWith (c.accent, 0.18f));
-    EXPECT_EQ (image.getPixelAt (seam (e).bloomButton.getX() + 10, seam (e).bloomButton.getY() + 5), c.panel);
+    EXPECT_EQ (pixelIn (image, e, buttonTitled (e, "Bloom"), 10, 5), c.panel);
 }
 
 TEST_F (EditorFixture, DistanceKnobFollowsThePositions)
 {
     auto& e = *editor;
-    EXPECT_NEAR (seam (e).distance.getMaximum(), 3.82, 0.01);
-    EXPECT_NEAR (seam (e).distance.getValue(), 2.46, 0.01);
-    EXPECT_NEAR (seam (e).distance.step().x, 0.199f, 0.001f);
-    EXPECT_NEAR (seam (e).distance.step().y, 0.09f, 0.005f);
+    EXPECT_NEAR (distanceOf (e).getMaximum(), 3.82, 0.01);
+    EXPECT_NEAR (distanceOf (e).getValue(), 2.46, 0.01);
+    EXPECT_NEAR (distanceOf (e).step().x, 0.199f, 0.001f);
+    EXPECT_NEAR (distanceOf (e).step().y, 0.09f, 0.005f);
 
     GestureLog log;
     processor.addListener (&log);
     const float sourceX = processor.value (Param::sourceX), sourceY = processor.value (Param::sourceY);
     const float directionBefore =
         std::atan2 ((processor.value (Param::listenerY) - sourceY) * 3.8f, (processor.value (Param::listenerX) - sourceX) * 4.7f);
-    seam (e).distance.setValue (1.0, juce::sendNotificationSync); // a typed value: one gesture of its own
+    distanceOf (e).setValue (1.0, juce::sendNotificationSync); // a typed value: one gesture of its own
     processor.removeListener (&log);
 
     EXPECT_EQ (processor.value (Param::sourceX), sourceX);
@@ -215,8 +252,8 @@ TEST_F (EditorFixture, DistanceKnobFollowsThePositions)
     // A room of another size changes range and value without moving anyone.
     set (processor, Param::size, 200);
     e.timerCallback();
-    EXPECT_NEAR (seam (e).distance.getValue(), 2.0, 0.02);
-    EXPECT_NEAR (seam (e).distance.getMaximum(), 2.0 * 3.82, 0.05);
+    EXPECT_NEAR (distanceOf (e).getValue(), 2.0, 0.02);
+    EXPECT_NEAR (distanceOf (e).getMaximum(), 2.0 * 3.82, 0.05);
 }
 
 TEST_F (EditorFixture, DistanceTurnsInwardsFromTheEdge)
@@ -227,14 +264,14 @@ TEST_F (EditorFixture, DistanceTurnsInwardsFromTheEdge)
     set (processor, Param::sourceY, 50);
     set (processor, Param::listenerX, 100);
     set (processor, Param::listenerY, 50);
-    seam (e).distance.sync();
-    EXPECT_NEAR (seam (e).distance.direction().x, 1.0f, 1e-5f);
+    distanceOf (e).sync();
+    EXPECT_NEAR (distanceOf (e).direction().x, 1.0f, 1e-5f);
     // The source reaches the wall and the listener: the line is remembered, pointing out.
     set (processor, Param::sourceX, 100);
-    seam (e).distance.sync();
-    EXPECT_EQ (seam (e).distance.getValue(), 0.0);
-    EXPECT_NEAR (seam (e).distance.direction().x, -1.0f, 1e-5f); // towards the centre
-    EXPECT_NEAR (seam (e).distance.getMaximum(), 4.7, 0.01); // through the centre to the opposite wall
+    distanceOf (e).sync();
+    EXPECT_EQ (distanceOf (e).getValue(), 0.0);
+    EXPECT_NEAR (distanceOf (e).direction().x, -1.0f, 1e-5f); // towards the centre
+    EXPECT_NEAR (distanceOf (e).getMaximum(), 4.7, 0.01); // through the centre to the opposite wall
 
     EXPECT_NEAR (rayExitDistance ({ 0.24f, 0.42f }, { 0.199f, 0.09f }, 4.7f, 3.8f), (1.0f - 0.24f) / 0.199f, 1e-4f);
     EXPECT_NEAR (rayExitDistance ({ 0.5f, 0.5f }, { 0.0f, 0.0f }, 3.0f, 4.0f), 5.0f, 1e-6f);
@@ -303,7 +340,7 @@ TEST_F (EditorFixture, PressesOutsideTheStageOrInOtherViewsDoNothing)
     mouse.up ({ 0.0f, 0.0f });
     for (int view : { reflectionViewId, decayViewId })
     {
-        viewOf (e).viewChoice().setSelectedId (view, juce::sendNotificationSync);
+        boxTitled (viewOf (e), "View").setSelectedId (view, juce::sendNotificationSync);
         mouse.down (viewOf (e).getBounds().getCentre().toFloat());
         mouse.drag (viewOf (e).getBounds().getCentre().toFloat() + juce::Point<float> (40.0f, 0.0f));
         mouse.up (viewOf (e).getBounds().getCentre().toFloat());
@@ -322,7 +359,7 @@ TEST_F (EditorFixture, ReducedMotionFreezesThePhase)
     for (int i = 0; i < 40; ++i)
         e.timerCallback();
     EXPECT_LT (viewOf (e).motionPhase(), 0.999f);
-    seam (e).setReducedMotion (true);
+    setReducedMotion (e, true);
     const float held = viewOf (e).motionPhase();
     for (int i = 0; i < 10; ++i)
         e.timerCallback();
@@ -335,11 +372,11 @@ TEST_F (EditorFixture, ReducedMotionDrawsNoDotsOrRings)
     processor.meterLevels().inputLeft.store (0.5f);
     auto stageOf = [&e] (float phase) {
         viewOf (e).setMotionPhase (phase);
-        seam (e).refreshParts();
+        viewOf (e).refresh();
         return paintOf (e).getClippedImage (viewOf (e).getBounds());
     };
     EXPECT_GT (differingPixels (stageOf (0.1f), stageOf (0.6f)), 0);
-    seam (e).setReducedMotion (true);
+    setReducedMotion (e, true);
     EXPECT_EQ (differingPixels (stageOf (0.1f), stageOf (0.6f)), 0);
 }
 
@@ -347,24 +384,24 @@ TEST_F (EditorFixture, BypassTextUndoRedoFollowTheProcessor)
 {
     auto& e = *editor;
     e.timerCallback();
-    EXPECT_EQ (seam (e).bypassButton.getButtonText(), "Bypass");
-    EXPECT_FALSE (rowOf (e).button (PresetRow::Control::undo).isEnabled());
-    EXPECT_FALSE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
+    EXPECT_EQ (buttonTitled (e, "Bypass").getButtonText(), "Bypass");
+    EXPECT_FALSE (buttonTitled (rowOf (e), "Undo").isEnabled());
+    EXPECT_FALSE (buttonTitled (rowOf (e), "Redo").isEnabled());
 
     processor.parameter (Param::bypass).setValueNotifyingHost (1.0f); // as the host's own switch does
     e.timerCallback();
-    EXPECT_EQ (seam (e).bypassButton.getButtonText(), "Bypassed");
-    EXPECT_TRUE (seam (e).bypassButton.getToggleState());
+    EXPECT_EQ (buttonTitled (e, "Bypass").getButtonText(), "Bypassed");
+    EXPECT_TRUE (buttonTitled (e, "Bypass").getToggleState());
 
     processor.undoHistory().beginNewTransaction();
     set (processor, Param::mix, 70);
     processor.parameterTree().copyState();
     e.timerCallback();
-    EXPECT_TRUE (rowOf (e).button (PresetRow::Control::undo).isEnabled());
-    EXPECT_FALSE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
-    rowOf (e).button (PresetRow::Control::undo).onClick();
+    EXPECT_TRUE (buttonTitled (rowOf (e), "Undo").isEnabled());
+    EXPECT_FALSE (buttonTitled (rowOf (e), "Redo").isEnabled());
+    buttonTitled (rowOf (e), "Undo").onClick();
     e.timerCallback();
-    EXPECT_TRUE (rowOf (e).button (PresetRow::Control::redo).isEnabled());
+    EXPECT_TRUE (buttonTitled (rowOf (e), "Redo").isEnabled());
 }
 
 TEST_F (EditorFixture, BloomIsHeldForExactlyThePress)
@@ -372,17 +409,17 @@ TEST_F (EditorFixture, BloomIsHeldForExactlyThePress)
     auto& e = *editor;
     GestureLog log;
     processor.addListener (&log);
-    seam (e).bloomButton.setState (juce::Button::buttonOver);
-    seam (e).bloomButton.setState (juce::Button::buttonNormal);
+    buttonTitled (e, "Bloom").setState (juce::Button::buttonOver);
+    buttonTitled (e, "Bloom").setState (juce::Button::buttonNormal);
     EXPECT_FALSE (processor.isOn (Param::bloom));
-    seam (e).bloomButton.setState (juce::Button::buttonDown);
+    buttonTitled (e, "Bloom").setState (juce::Button::buttonDown);
     EXPECT_TRUE (processor.isOn (Param::bloom));
-    seam (e).bloomButton.setState (juce::Button::buttonNormal);
+    buttonTitled (e, "Bloom").setState (juce::Button::buttonNormal);
     EXPECT_FALSE (processor.isOn (Param::bloom));
     EXPECT_EQ (log.begins[(int) Param::bloom], 1);
     EXPECT_EQ (log.ends[(int) Param::bloom], 1);
 
-    seam (e).bloomButton.setState (juce::Button::buttonDown);
+    buttonTitled (e, "Bloom").setState (juce::Button::buttonDown);
     EXPECT_TRUE (processor.isOn (Param::bloom));
     editor.reset(); // the window closes mid-hold
     processor.removeListener (&log);
@@ -394,14 +431,14 @@ TEST_F (EditorFixture, ClearReleasesFreezeAndFlashes)
 {
     auto& e = *editor;
     set (processor, Param::freeze, 1);
-    seam (e).clearButton.onClick();
+    buttonTitled (e, "Clear").onClick();
     EXPECT_FALSE (processor.isOn (Param::freeze));
     EXPECT_TRUE (processor.clearIsRequested());
-    EXPECT_TRUE ((bool) seam (e).clearButton.getProperties()["flash"]);
+    EXPECT_TRUE ((bool) buttonTitled (e, "Clear").getProperties()["flash"]);
     EXPECT_FALSE (processor.isOn (Param::clear));
     juce::Thread::sleep (200);
     e.timerCallback();
-    EXPECT_FALSE ((bool) seam (e).clearButton.getProperties()["flash"]);
+    EXPECT_FALSE ((bool) buttonTitled (e, "Clear").getProperties()["flash"]);
 }
 
 TEST_F (EditorFixture, HandleTooltips)
@@ -412,7 +449,7 @@ TEST_F (EditorFixture, HandleTooltips)
     EXPECT_EQ (tipAt (source + juce::Point<float> (13.0f, 0.0f)), "Source. Drag to move where the sound starts in the main room.");
     EXPECT_EQ (tipAt (listener), "Listener. Drag to move where you hear the room from.");
     EXPECT_EQ (tipAt (listener + juce::Point<float> (0.0f, 16.0f)), "");
-    viewOf (e).viewChoice().setSelectedId (decayViewId, juce::sendNotificationSync);
+    boxTitled (viewOf (e), "View").setSelectedId (decayViewId, juce::sendNotificationSync);
     EXPECT_EQ (tipAt (source), "");
 }
 
@@ -464,8 +501,8 @@ TEST_F (EditorFixture, MetersShowTheClipDot)
     auto& e = *editor;
     const juce::Colour clip (0xFFFF857C);
     auto clipDotShown = [&] {
-        seam (e).refreshParts();
-        return showsColour (paintOf (e).getClippedImage (metersOf (e).getBounds().expanded (2)), clip);
+        stripOf (e).refresh();
+        return showsColour (paintOf (e).getClippedImage (boundsInWindow (e, metersOf (e)).expanded (2)), clip);
     };
     processor.meterLevels().outputLeft.store (0.99f);
     EXPECT_FALSE (clipDotShown());
@@ -512,23 +549,23 @@ TEST_F (EditorFixture, DraggingTheDistanceKnobIsOneGesture)
     auto& e = *editor;
     GestureLog log;
     processor.addListener (&log);
-    seam (e).distance.onDragStart();
-    const double range = seam (e).distance.getMaximum();
+    distanceOf (e).onDragStart();
+    const double range = distanceOf (e).getMaximum();
     for (double v : { 1.0, 1.5, 2.0, 3.0 })
     {
-        seam (e).distance.setValue (v, juce::sendNotificationSync);
+        distanceOf (e).setValue (v, juce::sendNotificationSync);
         e.timerCallback(); // no resync under the mouse: the range stays
-        EXPECT_EQ (seam (e).distance.getMaximum(), range);
+        EXPECT_EQ (distanceOf (e).getMaximum(), range);
     }
-    seam (e).distance.onDragEnd();
+    distanceOf (e).onDragEnd();
     processor.removeListener (&log);
     for (auto p : { Param::listenerX, Param::listenerY })
     {
         EXPECT_EQ (log.begins[(int) p], 1);
         EXPECT_EQ (log.ends[(int) p], 1);
     }
-    EXPECT_NEAR (seam (e).distance.getValue(), 3.0, 0.02);
-    EXPECT_FALSE (seam (e).distance.isDragging());
+    EXPECT_NEAR (distanceOf (e).getValue(), 3.0, 0.02);
+    EXPECT_FALSE (distanceOf (e).isDragging());
 }
 
 TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
@@ -548,7 +585,7 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
                 continue;
             const auto original = button->getButtonText();
             juce::StringArray texts (original);
-            if (button == &seam (e).bypassButton)
+            if (button == &buttonTitled (e, "Bypass"))
                 texts = { "Bypass", "Bypassed" };
             for (const auto& text : texts)
             {
@@ -571,7 +608,7 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
         for (auto p : { Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay, Param::width, Param::mix,
                         Param::highPass, Param::lowPass, Param::output })
         {
-            const auto& knob = seam (e).knobFor (p);
+            const auto& knob = knobOf (e, p);
             EXPECT_LE (textWidth (juce::Font (juce::FontOptions (12.0f)), knob.getName()), (float) knob.getWidth())
                 << knob.getName().toStdString() << " at " << w << "x" << h;
         }
@@ -614,7 +651,7 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
     processor.removeListener (&log);
 
     // Hidden in the other views.
-    viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync);
+    boxTitled (viewOf (e), "View").setSelectedId (reflectionViewId, juce::sendNotificationSync);
     EXPECT_FALSE (viewOf (e).handleKeys (true).isVisible());
 
     // Every control has a name for a screen reader.
@@ -682,24 +719,25 @@ TEST_F (EditorFixture, PartialRepaintsGiveTheFullPicture)
           },
           2, false },
         { "another room", [&] { set (processor, Param::room, 4); }, 2, false },
-        { "reflection view", [&] { viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync); }, 2, false },
+        { "reflection view", [&] { boxTitled (viewOf (e), "View").setSelectedId (reflectionViewId, juce::sendNotificationSync); }, 2,
+          false },
         { "decay view with a longer decay", [&] { set (processor, Param::decay, 6); }, 2, false },
         { "back to the room, reduced motion",
           [&] {
-              viewOf (e).viewChoice().setSelectedId (roomViewId, juce::sendNotificationSync);
-              seam (e).setReducedMotion (true);
+              boxTitled (viewOf (e), "View").setSelectedId (roomViewId, juce::sendNotificationSync);
+              setReducedMotion (e, true);
           },
           2, false },
         { "reduced motion with sound, idle", [] {}, 4, true },
         { "motion again, sound fading",
           [&] {
-              seam (e).setReducedMotion (false);
+              setReducedMotion (e, false);
               setLevels (0.004f, 0.001f, 0.0f);
           },
           3, false },
         { "silence, the rings fade", [&] { setLevels (0, 0, 0); }, 1, false },
         { "silence, nothing moving, idle", [] {}, 4, true },
-        { "another palette", [&] { seam (e).shuffleColours(); }, 2, false, true },
+        { "another palette", [&] { press (buttonTitled (e, "Shuffle Colors")); }, 2, false, true },
     };
 
     hideControls();
@@ -765,17 +803,17 @@ TEST_F (EditorFixture, KeptStageDrawsWhatDirectDrawingDoes)
               set (processor, Param::listenerX, 100);
               set (processor, Param::listenerY, 0);
           } },
-        { "reflection view", [&] { viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync); } },
-        { "decay view", [&] { viewOf (e).viewChoice().setSelectedId (decayViewId, juce::sendNotificationSync); } },
+        { "reflection view", [&] { boxTitled (viewOf (e), "View").setSelectedId (reflectionViewId, juce::sendNotificationSync); } },
+        { "decay view", [&] { boxTitled (viewOf (e), "View").setSelectedId (decayViewId, juce::sendNotificationSync); } },
         { "room view, another palette",
           [&] {
-              viewOf (e).viewChoice().setSelectedId (roomViewId, juce::sendNotificationSync);
-              seam (e).shuffleColours();
+              boxTitled (viewOf (e), "View").setSelectedId (roomViewId, juce::sendNotificationSync);
+              press (buttonTitled (e, "Shuffle Colors"));
           } },
         { "smallest", [&] { e.setSize (windowSize::minimumWidth, windowSize::minimumHeight); } },
         { "largest", [&] { e.setSize (windowSize::maximumWidth, windowSize::maximumHeight); } },
         { "reflection view at the largest size",
-          [&] { viewOf (e).viewChoice().setSelectedId (reflectionViewId, juce::sendNotificationSync); } },
+          [&] { boxTitled (viewOf (e), "View").setSelectedId (reflectionViewId, juce::sendNotificationSync); } },
     };
 
     for (const auto& step : steps)
@@ -814,11 +852,11 @@ TEST_F (EditorFixture, OnTheDesktopTheFrameworkRepaintsOnlyWhatChanged)
 
     setLevels (0, 0, 0);
     // Nothing that watches the mouse (and so the display) before the window is on screen.
-    EXPECT_EQ (seam (e).tooltipWindow, nullptr);
+    EXPECT_EQ (tooltipWindowOf (e), nullptr);
     e.setOpaque (true);
     e.addToDesktop (0);
     e.setVisible (true);
-    EXPECT_NE (seam (e).tooltipWindow, nullptr);
+    EXPECT_NE (tooltipWindowOf (e), nullptr);
     // Opened and painted; then settled, once the display has no more to
     // say about the new window (a loaded machine may expose it late).
     runFor (500);
@@ -864,7 +902,7 @@ TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
     {
         ASSERT_NE (c.def, nullptr) << c.text;
         const auto param = (Param) std::distance (parameterDefs.data(), c.def);
-        auto& knob = seam (e).knobFor (param);
+        auto& knob = knobOf (e, param);
         const double before = knob.getValue();
         const double expected = c.takes.value_or (before);
         EXPECT_NEAR (knob.getValueFromText (c.text), expected, 1.0e-4 * std::max (1.0, std::abs (expected)))
@@ -874,7 +912,7 @@ TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
         if (! c.takes.has_value())
             EXPECT_TRUE (knob.refusalShown().startsWith (juce::String (c.def->id) + " ")) << c.def->id << " '" << c.text << "'";
     }
-    auto& decay = seam (e).knobFor (Param::decay);
+    auto& decay = knobOf (e, Param::decay);
     decay.getValueFromText ("5 dB");
     EXPECT_EQ (decay.refusalShown(), "decay is in s or ms, not '5 dB'");
     decay.getValueFromText ("1 5");
@@ -886,7 +924,7 @@ TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
     // Shift-drag and Shift-wheel move a tenth as far; Ctrl-click returns to
     // the default as one gesture; modifiers bring no hidden slow mode.
     auto& e = *editor;
-    auto& knob = seam (e).knobFor (Param::decay);
+    auto& knob = knobOf (e, Param::decay);
     const auto centre = knob.getLocalBounds().getCentre().toFloat();
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
@@ -942,7 +980,7 @@ TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
     EXPECT_NEAR ((float) proportion() - beforeFine, plainWheel / 10.0f, plainWheel / 50.0f);
 
     // The linear door slider takes Shift too.
-    auto& door = seam (e).knobFor (Param::door);
+    auto& door = knobOf (e, Param::door);
     const auto doorStart = door.getLocalBounds().getCentre().toFloat();
     door.mouseDown (mouseOn (door, doorStart, shift));
     const auto doorBefore = door.getValue();
@@ -965,4 +1003,98 @@ TEST_F (EditorFixture, HandlesTakeShiftForFineDragging)
     mouse.drag (far + juce::Point<float> (0.0f, 1.0f)); // let go: no jump back to the mouse
     EXPECT_NEAR (processor.value (Param::sourceX), 29.0f, 0.2f);
     mouse.up (far);
+}
+
+TEST_F (EditorFixture, TabGoesThroughThePartsInOrder)
+{
+    // Part by part, as the README says: the header, the preset row, the
+    // stage, the door panel, the knobs' value boxes, the strip, the footer.
+    auto& e = *editor;
+    juce::StringArray titled;
+    int valueBoxes = 0;
+    for (auto* c : e.createKeyboardFocusTraverser()->getAllComponents (&e))
+        if (c->getTitle().isNotEmpty())
+            titled.add (c->getTitle());
+        else if (dynamic_cast<juce::Label*> (c) != nullptr && dynamic_cast<juce::Slider*> (c->getParentComponent()) != nullptr)
+            ++valueBoxes;
+    const juce::StringArray expected { "Settings",
+                                       "Shuffle Colors",
+                                       "Bypass",
+                                       "Lock Mix",
+                                       "Lock Output",
+                                       "Previous Preset",
+                                       "Next Preset",
+                                       "Preset",
+                                       "Save",
+                                       "Load",
+                                       "Undo",
+                                       "Redo",
+                                       "A",
+                                       "B",
+                                       "Copy A to B",
+                                       "View",
+                                       "Source position",
+                                       "Listener position",
+                                       "Room",
+                                       "Adjacent Room",
+                                       "Freeze",
+                                       "Bloom",
+                                       "Clear",
+                                       "Auto Gain",
+                                       "Glasswing Studios",
+                                       "About" };
+    EXPECT_EQ (titled, expected) << titled.joinIntoString (" | ");
+    // The door slider, the knob row's nine and the strip's three.
+    EXPECT_EQ (valueBoxes, 13);
+}
+
+TEST_F (EditorFixture, EveryControlSaysWhatItDoes)
+{
+    // Each part's controls, by the names a screen reader speaks, with their tooltips.
+    auto& e = *editor;
+    const std::pair<const char*, const char*> table[] {
+        { "Size", "Sets the size of the room and the time it takes for reflections to arrive." },
+        { "Clutter", "Adds scattered bounces and softens the strongest reflections." },
+        { "Crooked", "Varies reflection and delay timing to give the room an irregular shape." },
+        { "Reflection", "Raises the early bounces independently of the reverb tail." },
+        { "Damp", "Softens high frequencies as sound travels around the room." },
+        { "Decay", "Sets how long the reverb lingers after the source stops." },
+        { "Width", "Sets how wide the room reflections and tail sound in stereo." },
+        { "Mix", "Blends the original recording with the room sound." },
+        { "Open Door", "Controls how much sound travels between the main and adjacent rooms." },
+        { "High Pass", "Cuts low frequencies from the room sound." },
+        { "Low Pass", "Cuts high frequencies from the room sound." },
+        { "Output", "Adjusts the final output level." },
+        { "Distance", "Moves the listener closer to or farther from the source and changes the balance of direct and room sound." },
+        { "Room", "Chooses the room containing the source and listener." },
+        { "Adjacent Room", "Chooses the room on the other side of the door." },
+        { "View", "Switches between the room drawing, early reflection map, and decay target." },
+        { "Preset", "Loads a factory or saved user preset." },
+        { "Previous Preset", "Loads the previous preset." },
+        { "Next Preset", "Loads the next preset." },
+        { "Save", "Saves the current settings and adds them to User Presets." },
+        { "Load", "Opens a Hearthvane preset file." },
+        { "Undo", "Undoes the last edit." },
+        { "Redo", "Redoes the last undone edit." },
+        { "A", "Switches to settings slot A." },
+        { "B", "Switches to settings slot B." },
+        { "Copy A to B", "Copies the settings from A into B." },
+        { "Freeze", "Holds the current tail and stops sending new sound into the rooms." },
+        { "Bloom", "Hold to swell and extend the reverb tail." },
+        { "Clear", "Empties both rooms and releases Freeze." },
+        { "Auto Gain", "Compensates for level changes when blending the recording with the room." },
+        { "Lock Mix", "Keeps your Mix setting when you load a preset." },
+        { "Lock Output", "Keeps your Output setting when you load a preset." },
+        { "Bypass", "Switches the effect in or out for comparison." },
+        { "Settings", "Opens palette, motion, and preset-folder options." },
+        { "Shuffle Colors", "Changes the color palette." },
+        { "About", "Opens information about Hearthvane and Glasswing Studios." },
+        { "Glasswing Studios", "Opens the Glasswing Studios website." },
+    };
+    for (const auto& [title, tooltip] : table)
+    {
+        auto* control = dynamic_cast<juce::SettableTooltipClient*> (findTitled (e, title));
+        ASSERT_NE (control, nullptr) << title;
+        EXPECT_EQ (control->getTooltip(), tooltip) << title;
+    }
 }

@@ -50,23 +50,14 @@ struct PresetFixture : ::testing::Test
     {
         row.reset();
         rowSettings = std::make_unique<UserSettings>();
-        row = std::make_unique<PresetRow> (*processor, *rowSettings);
-        answerQuestions (*row);
+        row = std::make_unique<PresetRow> (*processor, *rowSettings, dialogs);
         return *row;
     }
 
     Editor& open()
     {
-        editor = std::make_unique<Editor> (*processor);
-        answerQuestions (rowOf (*editor));
+        editor = std::make_unique<Editor> (*processor, dialogs);
         return *editor;
-    }
-
-    // Alerts are collected, and every question to replace a file is answered yes.
-    void answerQuestions (PresetRow& r)
-    {
-        r.setAlertHook ([this] (const juce::String& m) { alerts.add (m); });
-        r.setConfirmHook ([] (const juce::String&, std::function<void (bool)> reply) { reply (true); });
     }
 
     juce::File writeFile (const juce::File& f, const juce::String& text)
@@ -76,11 +67,13 @@ struct PresetFixture : ::testing::Test
         return f;
     }
 
+    // Alerts are collected, and every question to replace a file is answered yes.
+    TestDialogs dialogs;
+    juce::StringArray& alerts = dialogs.alerts;
     std::unique_ptr<Processor> processor;
     std::unique_ptr<UserSettings> rowSettings;
     std::unique_ptr<PresetRow> row;
     std::unique_ptr<Editor> editor;
-    juce::StringArray alerts;
 };
 
 inline float defaultOf (Processor& p, Param id)

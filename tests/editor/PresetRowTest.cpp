@@ -24,8 +24,8 @@ TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
         set (*processor, Param::clear, 1);
         set (*processor, Param::bypass, 1);
 
-        e.menu().setSelectedId (0, juce::dontSendNotification); // choosing the selected entry applies nothing
-        e.menu().setSelectedItemIndex (i, juce::sendNotificationSync);
+        boxTitled (e, "Preset").setSelectedId (0, juce::dontSendNotification); // choosing the selected entry applies nothing
+        boxTitled (e, "Preset").setSelectedItemIndex (i, juce::sendNotificationSync);
 
         const std::pair<Param, float> stored[] {
             { Param::room, float (row.room) }, { Param::adjacent, float (row.adjacent) },
@@ -45,7 +45,7 @@ TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
         EXPECT_TRUE (processor->isOn (Param::clear));
         EXPECT_TRUE (processor->isOn (Param::bypass));
         EXPECT_EQ (e.presetName(), row.name);
-        EXPECT_EQ (e.menu().getText(), row.name);
+        EXPECT_EQ (boxTitled (e, "Preset").getText(), row.name);
         set (*processor, Param::bloom, 0);
         set (*processor, Param::clear, 0);
         set (*processor, Param::bypass, 0);
@@ -105,14 +105,14 @@ TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
     auto& window = open();
     window.timerCallback(); // the real window's first tick
     auto& e = rowOf (window);
-    EXPECT_EQ (e.menu().getText(), "Kitchen at Night");
-    EXPECT_EQ (e.menu().getSelectedItemIndex(), 0);
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Kitchen at Night");
+    EXPECT_EQ (boxTitled (e, "Preset").getSelectedItemIndex(), 0);
     editor.reset();
     auto& secondWindow = open();
     secondWindow.timerCallback();
     // The next window shows the name the session keeps, chosen once.
     auto& second = rowOf (secondWindow);
-    EXPECT_EQ (second.menu().getText(), "Kitchen at Night");
+    EXPECT_EQ (boxTitled (second, "Preset").getText(), "Kitchen at Night");
     EXPECT_EQ (second.presetName(), "Kitchen at Night");
     EXPECT_FALSE (processor->isFreshInstance());
 }
@@ -120,23 +120,23 @@ TEST_F (PresetFixture, FreshInstanceIsLabelledOnlyOnce)
 TEST_F (PresetFixture, ModifiedMarkFollowsTheValues)
 {
     auto& e = openRow();
-    e.menu().setSelectedItemIndex (1, juce::sendNotificationSync); // Empty House
+    boxTitled (e, "Preset").setSelectedItemIndex (1, juce::sendNotificationSync); // Empty House
     e.refresh();
-    EXPECT_EQ (e.menu().getText(), "Empty House");
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Empty House");
     set (*processor, Param::size, 120);
     e.refresh();
-    EXPECT_EQ (e.menu().getText(), "Empty House *");
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Empty House *");
     set (*processor, Param::size, 148);
     e.refresh();
-    EXPECT_EQ (e.menu().getText(), "Empty House");
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Empty House");
 
     for (auto id : { Param::bypass, Param::freeze, Param::bloom, Param::clear, Param::lockMix, Param::lockOutput })
         set (*processor, id, 1);
     e.refresh();
-    EXPECT_EQ (e.menu().getText(), "Empty House"); // switches never mark
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Empty House"); // switches never mark
     set (*processor, Param::mix, 10);
     e.refresh();
-    EXPECT_EQ (e.menu().getText(), "Empty House *"); // Mix does, even while locked
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Empty House *"); // Mix does, even while locked
 }
 
 TEST_F (PresetFixture, OnePresetIsOneUndoStep)
@@ -162,10 +162,10 @@ TEST_F (PresetFixture, SlotsStoreBeforeSwitching)
     set (*processor, Param::freeze, 1);
     e.selectSlot (1);
     EXPECT_TRUE (processor->isOn (Param::freeze)); // slots never release Freeze
-    EXPECT_TRUE (e.button (PresetRow::Control::slotB).getToggleState());
-    EXPECT_FALSE (e.button (PresetRow::Control::slotA).getToggleState());
+    EXPECT_TRUE (buttonTitled (e, "B").getToggleState());
+    EXPECT_FALSE (buttonTitled (e, "A").getToggleState());
     EXPECT_TRUE (e.presetName().isEmpty());
-    EXPECT_EQ (e.menu().getSelectedId(), 0);
+    EXPECT_EQ (boxTitled (e, "Preset").getSelectedId(), 0);
 
     set (*processor, Param::size, 180);
     e.selectSlot (0);
@@ -191,10 +191,10 @@ TEST_F (PresetFixture, TheSlotsAndThePresetOutliveTheWindow)
     // slots, the active slot and the current preset as the last one left them.
     open();
     auto* e = &rowOf (*editor);
-    e->menu().setSelectedItemIndex (2, juce::sendNotificationSync);
+    boxTitled (*e, "Preset").setSelectedItemIndex (2, juce::sendNotificationSync);
     set (*processor, Param::decay, 7.5f);
     e->refresh();
-    const auto shown = e->menu().getText();
+    const auto shown = boxTitled (*e, "Preset").getText();
     ASSERT_EQ (shown, juce::String (factoryPresets[2].name) + " *");
 
     editor.reset();
@@ -202,8 +202,8 @@ TEST_F (PresetFixture, TheSlotsAndThePresetOutliveTheWindow)
     e = &rowOf (*editor);
     e->refresh();
     EXPECT_EQ (e->presetName(), factoryPresets[2].name);
-    EXPECT_EQ (e->menu().getText(), shown);
-    EXPECT_EQ (e->menu().getSelectedItemIndex(), 2);
+    EXPECT_EQ (boxTitled (*e, "Preset").getText(), shown);
+    EXPECT_EQ (boxTitled (*e, "Preset").getSelectedItemIndex(), 2);
 
     // Slot B with its own edit, the window closed and opened again.
     const float sizeA = processor->value (Param::size);
@@ -213,8 +213,8 @@ TEST_F (PresetFixture, TheSlotsAndThePresetOutliveTheWindow)
     open();
     e = &rowOf (*editor);
     EXPECT_EQ (e->activeSlot(), 1);
-    EXPECT_TRUE (e->button (PresetRow::Control::slotB).getToggleState());
-    EXPECT_FALSE (e->button (PresetRow::Control::slotA).getToggleState());
+    EXPECT_TRUE (buttonTitled (*e, "B").getToggleState());
+    EXPECT_FALSE (buttonTitled (*e, "A").getToggleState());
     e->selectSlot (0);
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 7.5f);
     EXPECT_FLOAT_EQ (processor->value (Param::size), sizeA);
@@ -226,7 +226,7 @@ TEST_F (PresetFixture, TheSlotsAndThePresetOutliveTheWindow)
     processor->undoHistory().undo();
     open();
     EXPECT_EQ (rowOf (*editor).activeSlot(), 0);
-    EXPECT_TRUE (rowOf (*editor).button (PresetRow::Control::slotA).getToggleState());
+    EXPECT_TRUE (buttonTitled (rowOf (*editor), "A").getToggleState());
 }
 
 TEST_F (PresetFixture, CopyAToBInBothStates)
@@ -244,7 +244,7 @@ TEST_F (PresetFixture, CopyAToBInBothStates)
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 6.0f);
     e.copyAToB(); // B active: B becomes A and sounds at once
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 3.0f);
-    EXPECT_TRUE (e.button (PresetRow::Control::slotB).getToggleState());
+    EXPECT_TRUE (buttonTitled (e, "B").getToggleState());
 }
 
 TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
@@ -279,19 +279,19 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
             switch (*step)
             {
                 case 'A':
-                    e.button (PresetRow::Control::slotA).onClick();
+                    buttonTitled (e, "A").onClick();
                     break;
                 case 'B':
-                    e.button (PresetRow::Control::slotB).onClick();
+                    buttonTitled (e, "B").onClick();
                     break;
                 case 'C':
-                    e.button (PresetRow::Control::copyAToB).onClick();
+                    buttonTitled (e, "Copy A to B").onClick();
                     break;
                 case 'u':
-                    e.button (PresetRow::Control::undo).onClick();
+                    buttonTitled (e, "Undo").onClick();
                     break;
                 case 'r':
-                    e.button (PresetRow::Control::redo).onClick();
+                    buttonTitled (e, "Redo").onClick();
                     break;
                 default:
                     // A gesture opens a transaction of its own, as the knobs' do.
@@ -306,8 +306,8 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
         };
         const float live = processor->value (Param::decay);
         EXPECT_EQ (e.activeSlot(), c.active);
-        EXPECT_EQ (e.button (PresetRow::Control::slotA).getToggleState(), c.active == 0);
-        EXPECT_EQ (e.button (PresetRow::Control::slotB).getToggleState(), c.active == 1);
+        EXPECT_EQ (buttonTitled (e, "A").getToggleState(), c.active == 0);
+        EXPECT_EQ (buttonTitled (e, "B").getToggleState(), c.active == 1);
         EXPECT_NEAR (c.active == 0 ? live : storedDecay (e.storedSlot (0)), c.decayA, 1e-4f) << "slot A";
         EXPECT_NEAR (c.active == 1 ? live : storedDecay (e.storedSlot (1)), c.decayB, 1e-4f) << "slot B";
         row.reset();
@@ -317,19 +317,19 @@ TEST_F (PresetFixture, UndoAndRedoNeverLoseASlotsEdit)
 TEST_F (PresetFixture, MenuStructureAndStepping)
 {
     auto& e = openRow();
-    EXPECT_EQ (e.menu().getNumItems(), 10);
+    EXPECT_EQ (boxTitled (e, "Preset").getNumItems(), 10);
     for (int k = 0; k < 10; ++k)
     {
-        EXPECT_EQ (e.menu().getItemId (k), k + 1);
-        EXPECT_EQ (e.menu().getItemText (k), factoryPresets[(size_t) k].name);
+        EXPECT_EQ (boxTitled (e, "Preset").getItemId (k), k + 1);
+        EXPECT_EQ (boxTitled (e, "Preset").getItemText (k), factoryPresets[(size_t) k].name);
     }
 
-    e.menu().setSelectedId (0, juce::dontSendNotification);
+    boxTitled (e, "Preset").setSelectedId (0, juce::dontSendNotification);
     e.selectPreviousPreset();
     EXPECT_EQ (e.presetName(), "The House Is Asleep");
     e.selectNextPreset();
     EXPECT_EQ (e.presetName(), "Kitchen at Night"); // wraps
-    e.menu().setSelectedId (0, juce::dontSendNotification);
+    boxTitled (e, "Preset").setSelectedId (0, juce::dontSendNotification);
     e.selectNextPreset();
     EXPECT_EQ (e.presetName(), "Kitchen at Night");
 
@@ -338,15 +338,15 @@ TEST_F (PresetFixture, MenuStructureAndStepping)
     for (auto* name : { "b-second", "a-first", "c-third" })
         writeFile (folder.getChildFile (juce::String (name) + ".hearthvane"), stateXml ("<PARAM id=\"size\" value=\"60\"/>"));
     e.refreshPresetMenu ({});
-    EXPECT_EQ (e.menu().getNumItems(), 13);
-    EXPECT_EQ (e.menu().getItemId (10), 11);
-    EXPECT_EQ (e.menu().getItemText (10), "a-first");
-    EXPECT_EQ (e.menu().getItemText (12), "c-third");
-    e.menu().setSelectedItemIndex (9, juce::dontSendNotification);
+    EXPECT_EQ (boxTitled (e, "Preset").getNumItems(), 13);
+    EXPECT_EQ (boxTitled (e, "Preset").getItemId (10), 11);
+    EXPECT_EQ (boxTitled (e, "Preset").getItemText (10), "a-first");
+    EXPECT_EQ (boxTitled (e, "Preset").getItemText (12), "c-third");
+    boxTitled (e, "Preset").setSelectedItemIndex (9, juce::dontSendNotification);
     e.selectNextPreset();
     EXPECT_EQ (e.presetName(), "a-first");
     EXPECT_FLOAT_EQ (processor->value (Param::size), 60.0f);
-    e.menu().setSelectedItemIndex (12, juce::dontSendNotification);
+    boxTitled (e, "Preset").setSelectedItemIndex (12, juce::dontSendNotification);
     e.selectNextPreset();
     EXPECT_EQ (e.presetName(), "Kitchen at Night");
     e.selectPreviousPreset();
@@ -359,12 +359,12 @@ TEST_F (PresetFixture, SaveAndLoadRoundTrips)
     set (*processor, Param::room, 4);
     set (*processor, Param::decay, 5.55f);
     const auto folder = getUserPresetsFolder();
-    e.presetChooserFinished (folder.getChildFile ("Night Kitchen"), true);
+    saveAs (e, dialogs, folder.getChildFile ("Night Kitchen"));
     const auto saved = folder.getChildFile ("Night Kitchen.hearthvane");
     ASSERT_TRUE (saved.existsAsFile());
     EXPECT_EQ (e.presetName(), "Night Kitchen");
-    EXPECT_EQ (e.menu().getText(), "Night Kitchen");
-    EXPECT_EQ (e.menu().getSelectedItemIndex(), 10);
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Night Kitchen");
+    EXPECT_EQ (boxTitled (e, "Preset").getSelectedItemIndex(), 10);
     EXPECT_EQ (settingsOptions().getDefaultFile().loadFileAsString().contains ("externalUserPresets"), false);
 
     // The file is the state tree as XML, all 25 parameters.
@@ -374,13 +374,13 @@ TEST_F (PresetFixture, SaveAndLoadRoundTrips)
     EXPECT_EQ (xml->getNumChildElements(), numParameters);
 
     // The extension is forced, and an existing file replaced.
-    e.presetChooserFinished (folder.getChildFile ("take2.txt"), true);
+    saveAs (e, dialogs, folder.getChildFile ("take2.txt"));
     EXPECT_TRUE (folder.getChildFile ("take2.hearthvane").existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("take2.txt").exists());
 
     set (*processor, Param::room, 0);
     set (*processor, Param::decay, 1.0f);
-    e.presetChooserFinished (saved, false);
+    loadFrom (e, dialogs, saved);
     EXPECT_FLOAT_EQ (processor->value (Param::room), 4.0f);
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 5.55f);
     EXPECT_TRUE (alerts.isEmpty());
@@ -391,20 +391,20 @@ TEST_F (PresetFixture, PresetsSavedElsewhereAreRememberedOnce)
     auto& e = openRow();
     const auto outside = scratch().getChildFile ("elsewhere/Hall.hearthvane");
     outside.getParentDirectory().createDirectory();
-    e.presetChooserFinished (outside, true);
-    e.presetChooserFinished (outside, true);
+    saveAs (e, dialogs, outside);
+    saveAs (e, dialogs, outside);
     ASSERT_TRUE (outside.existsAsFile());
     // Written to disk at once, one line only.
     juce::PropertiesFile onDisk (settingsOptions());
     EXPECT_EQ (onDisk.getValue ("externalUserPresets"), outside.getFullPathName());
-    EXPECT_EQ (e.menu().getText(), "Hall");
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Hall");
     ASSERT_EQ (e.userPresetFiles().size(), 1u);
 
     // A vanished file leaves the menu but stays in the settings.
     outside.deleteFile();
     e.refreshPresetMenu ({});
     EXPECT_TRUE (e.userPresetFiles().empty());
-    EXPECT_EQ (e.menu().getNumItems(), 10);
+    EXPECT_EQ (boxTitled (e, "Preset").getNumItems(), 10);
 }
 
 TEST_F (PresetFixture, LoadingFromOutsideShowsTheNameWithoutListingIt)
@@ -413,12 +413,12 @@ TEST_F (PresetFixture, LoadingFromOutsideShowsTheNameWithoutListingIt)
     const auto file = writeFile (scratch().getChildFile ("Loose.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"170\"/>"));
     set (*processor, Param::freeze, 1);
     set (*processor, Param::lockMix, 1);
-    e.presetChooserFinished (file, false);
+    loadFrom (e, dialogs, file);
     EXPECT_FLOAT_EQ (processor->value (Param::size), 170.0f);
     EXPECT_FALSE (processor->isOn (Param::freeze)); // released
     EXPECT_TRUE (processor->isOn (Param::lockMix));
-    EXPECT_EQ (e.menu().getSelectedId(), 0);
-    EXPECT_EQ (e.menu().getText(), "Loose");
+    EXPECT_EQ (boxTitled (e, "Preset").getSelectedId(), 0);
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Loose");
     EXPECT_TRUE (e.userPresetFiles().empty());
 }
 
@@ -440,7 +440,7 @@ TEST_F (PresetFixture, DamagedOrForeignFilesChangeNothing)
     for (const auto& [what, file] : cases)
     {
         alerts.clear();
-        e.presetChooserFinished (file, false);
+        loadFrom (e, dialogs, file);
         EXPECT_EQ (allValues (*processor), before) << what;
         EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded.")) << what;
     }
@@ -460,7 +460,7 @@ TEST_F (PresetFixture, OddValuesAreClampedOrIgnored)
                                            "<PARAM id=\"bypass\" value=\"0\"/>"
                                            "<PARAM id=\"nothing\" value=\"3\"/>",
                                            "hearthvaneSTATE"));
-    e.presetChooserFinished (file, false);
+    loadFrom (e, dialogs, file);
     EXPECT_TRUE (alerts.isEmpty()); // the root tag test ignores letter case
     EXPECT_FLOAT_EQ (processor->value (Param::size), 200.0f);
     EXPECT_FLOAT_EQ (processor->value (Param::decay), 2.0f);
@@ -476,14 +476,14 @@ TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
     const auto blocked = scratch().getChildFile ("blocked.hearthvane");
     blocked.createDirectory();
     blocked.getChildFile ("inside").replaceWithText ("keep");
-    e.presetChooserFinished (blocked, true);
+    saveAs (e, dialogs, blocked);
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved."));
     EXPECT_EQ (blocked.getChildFile ("inside").loadFileAsString(), "keep");
 
     // A parent that is a file.
     alerts.clear();
     const auto notAFolder = writeFile (scratch().getChildFile ("plain"), "x");
-    e.presetChooserFinished (notAFolder.getChildFile ("x.hearthvane"), true);
+    saveAs (e, dialogs, notAFolder.getChildFile ("x.hearthvane"));
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved."));
     EXPECT_EQ (notAFolder.loadFileAsString(), "x");
 
@@ -495,7 +495,7 @@ TEST_F (PresetFixture, FailedSaveLeavesTheOldFile)
     for (const auto& target : { fifo, link })
     {
         alerts.clear();
-        e.presetChooserFinished (target, true);
+        saveAs (e, dialogs, target);
         EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved.")) << target.getFileName();
         struct stat st
         {};
@@ -512,7 +512,7 @@ TEST_F (PresetFixture, SaveOverAReadOnlyPresetKeepsItAndSaysSo)
     ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
     set (*processor, Param::size, 150);
     const auto name = e.presetName();
-    e.presetChooserFinished (target, true);
+    saveAs (e, dialogs, target);
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved. The file is read-only."));
     EXPECT_EQ (target.loadFileAsString(), old);
     EXPECT_EQ (e.presetName(), name) << "a failed save names no preset";
@@ -527,7 +527,7 @@ TEST_F (PresetFixture, ShortWritesAndLongNamesKeepTheOldPreset)
     {
         // The disk takes only part of the file.
         const FileSizeLimit limit (500);
-        e.presetChooserFinished (target, true);
+        saveAs (e, dialogs, target);
     }
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved."));
     EXPECT_EQ (target.loadFileAsString(), old);
@@ -536,7 +536,7 @@ TEST_F (PresetFixture, ShortWritesAndLongNamesKeepTheOldPreset)
     alerts.clear();
     const auto nameMax = (int) ::pathconf (scratch().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
     const auto tooLong = scratch().getChildFile (juce::String::repeatedString ("x", nameMax) + ".hearthvane");
-    e.presetChooserFinished (tooLong, true);
+    saveAs (e, dialogs, tooLong);
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be saved. Its name is too long for this folder."));
     EXPECT_EQ (namesIn (scratch()).joinIntoString (" "), before.joinIntoString (" "));
 }
@@ -547,9 +547,9 @@ TEST_F (PresetFixture, FailedMenuLoadClearsTheName)
     const auto gone = writeFile (getUserPresetsFolder().getChildFile ("gone.hearthvane"), stateXml (""));
     e.refreshPresetMenu ({});
     gone.deleteFile();
-    e.menu().setSelectedItemIndex (10, juce::sendNotificationSync);
+    boxTitled (e, "Preset").setSelectedItemIndex (10, juce::sendNotificationSync);
     EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded."));
-    EXPECT_EQ (e.menu().getSelectedId(), 0);
+    EXPECT_EQ (boxTitled (e, "Preset").getSelectedId(), 0);
     EXPECT_TRUE (e.presetName().isEmpty());
 }
 
@@ -570,7 +570,7 @@ TEST_F (PresetFixture, OnlyOpenableFilesAreListedOrLoaded)
     for (const auto& f : { folder.getChildFile ("Pipe.hearthvane"), folder.getChildFile ("Dangling.hearthvane"), notUtf8 })
     {
         alerts.clear();
-        e.presetChooserFinished (f, false);
+        loadFrom (e, dialogs, f);
         EXPECT_EQ (alerts, juce::StringArray ("The preset could not be loaded.")) << f.getFileName();
         EXPECT_EQ (allValues (*processor), before) << f.getFileName();
     }
@@ -579,30 +579,26 @@ TEST_F (PresetFixture, OnlyOpenableFilesAreListedOrLoaded)
 TEST_F (PresetFixture, SaveAsksBeforeReplacingUnderTheAddedExtension)
 {
     auto& e = openRow();
-    juce::StringArray questions;
-    bool answer = false;
-    e.setConfirmHook ([&] (const juce::String& q, std::function<void (bool)> reply) {
-        questions.add (q);
-        reply (answer);
-    });
+    auto& questions = dialogs.questions;
+    dialogs.answer = false;
     const auto folder = getUserPresetsFolder();
     const auto warm = writeFile (folder.getChildFile ("Warm.hearthvane"), stateXml ("<PARAM id=\"size\" value=\"77\"/>"));
     set (*processor, Param::size, 180);
 
-    e.presetChooserFinished (folder.getChildFile ("Warm"), true);
+    saveAs (e, dialogs, folder.getChildFile ("Warm"));
     ASSERT_EQ (questions.size(), 1);
     EXPECT_TRUE (questions[0].contains ("Warm"));
     EXPECT_TRUE (warm.loadFileAsString().contains ("77")); // declined: untouched
     EXPECT_TRUE (alerts.isEmpty());
 
-    answer = true;
-    e.presetChooserFinished (folder.getChildFile ("Warm"), true);
+    dialogs.answer = true;
+    saveAs (e, dialogs, folder.getChildFile ("Warm"));
     EXPECT_EQ (questions.size(), 2);
     EXPECT_TRUE (warm.loadFileAsString().contains ("180"));
     EXPECT_EQ (e.presetName(), "Warm");
 
     // The exact name was already confirmed by the dialog: no second question.
-    e.presetChooserFinished (warm, true);
+    saveAs (e, dialogs, warm);
     EXPECT_EQ (questions.size(), 2);
 }
 
@@ -617,7 +613,7 @@ TEST_F (PresetFixture, ChoicesAndSwitchesRoundAsTheParametersDo)
     EXPECT_EQ ((*values)[(size_t) Param::adjacent], 0.0f);
     EXPECT_EQ ((*values)[(size_t) Param::autoGain], 1.0f);
     auto& e = openRow();
-    e.presetChooserFinished (file, false);
+    loadFrom (e, dialogs, file);
     EXPECT_EQ (processor->value (Param::room), 3.0f);
     EXPECT_EQ (processor->value (Param::adjacent), 0.0f);
     EXPECT_TRUE (processor->isOn (Param::autoGain));
@@ -630,7 +626,7 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
     auto& undo = processor->undoHistory();
     for (int k = 0; k < numFactoryPresets; ++k)
     {
-        e.menu().setSelectedItemIndex (k, juce::sendNotificationSync);
+        boxTitled (e, "Preset").setSelectedItemIndex (k, juce::sendNotificationSync);
         const juce::String name (factoryPresets[(size_t) k].name);
         for (size_t i = 0; i < parameterIds.size(); ++i)
         {
@@ -646,10 +642,10 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
             processor->parameterTree().copyState(); // the edit reaches the tree, with undo
             undo.beginNewTransaction();
             e.refresh();
-            EXPECT_EQ (e.menu().getText(), name + " *") << parameterIds[i];
+            EXPECT_EQ (boxTitled (e, "Preset").getText(), name + " *") << parameterIds[i];
             undo.undo();
             e.refresh();
-            EXPECT_EQ (e.menu().getText(), name) << parameterIds[i] << " at " << processor->value (p);
+            EXPECT_EQ (boxTitled (e, "Preset").getText(), name) << parameterIds[i] << " at " << processor->value (p);
         }
     }
     EXPECT_TRUE (differsFromBaseline (14000.0f, 14001.0f));
@@ -661,7 +657,7 @@ TEST_F (PresetFixture, UndoClearsTheModifiedMarkForEveryPresetAndParameter)
 TEST_F (PresetFixture, ListIsRebuiltBeforeEveryOpening)
 {
     auto& e = openRow();
-    EXPECT_EQ (e.menu().getNumItems(), 10);
+    EXPECT_EQ (boxTitled (e, "Preset").getNumItems(), 10);
     writeFile (getUserPresetsFolder().getChildFile ("Added Later.hearthvane"), stateXml (""));
 
     // Opened with the mouse: the framework marks the list active before it
@@ -669,14 +665,15 @@ TEST_F (PresetFixture, ListIsRebuiltBeforeEveryOpening)
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const juce::Point<float> at (5.0f, 5.0f);
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent press (mouse, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &e.menu(), &e.menu(), now, at, now, 1, false);
-    e.menu().mouseDown (press);
-    EXPECT_EQ (e.menu().getNumItems(), 11);
-    e.menu().hidePopup();
+    const juce::MouseEvent press (mouse, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &boxTitled (e, "Preset"), &boxTitled (e, "Preset"), now, at,
+                                  now, 1, false);
+    boxTitled (e, "Preset").mouseDown (press);
+    EXPECT_EQ (boxTitled (e, "Preset").getNumItems(), 11);
+    boxTitled (e, "Preset").hidePopup();
 
     // Opened with the keyboard.
     getUserPresetsFolder().getChildFile ("Added Later.hearthvane").deleteFile();
-    e.menu().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (e.menu().getNumItems(), 10);
-    e.menu().hidePopup();
+    boxTitled (e, "Preset").keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (boxTitled (e, "Preset").getNumItems(), 10);
+    boxTitled (e, "Preset").hidePopup();
 }

@@ -24,7 +24,7 @@ TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
         const auto old = settingsFile.loadFileAsString();
         breakTheDisk();
         const auto names = namesIn (folder).joinIntoString (" ");
-        seam (e).shuffleColours();
+        press (buttonTitled (e, "Shuffle Colors"));
         editor.reset();
         EXPECT_EQ (settingsFile.loadFileAsString(), old);
         EXPECT_EQ (namesIn (folder).joinIntoString (" "), names);
@@ -38,7 +38,7 @@ TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
         std::unique_ptr<FileSizeLimit> limit;
         tryAPaletteChange ([&] { limit = std::make_unique<FileSizeLimit> (4096); });
     }
-    EXPECT_EQ (seam (open()).palette, 2); // the next window reads it as it was
+    EXPECT_EQ (open().look().palette(), 2); // the next window reads it as it was
     editor.reset();
 
     // A disk with one block left, on a file system of the settings folder's own.
@@ -48,7 +48,7 @@ TEST_F (PresetFixture, FailedSettingsWritesKeepTheOldFile)
         GTEST_SKIP() << "this machine allows no mount: the nearly full disk was not tried";
     ASSERT_TRUE (writeLongSettings());
     tryAPaletteChange ([&] { disk.fillLeaving (4096); });
-    EXPECT_EQ (seam (open()).palette, 2);
+    EXPECT_EQ (open().look().palette(), 2);
 }
 
 TEST_F (PresetFixture, SettingsAreClampedAndPaletteMenuWorks)
@@ -61,30 +61,28 @@ TEST_F (PresetFixture, SettingsAreClampedAndPaletteMenuWorks)
         ASSERT_TRUE (writeSettings (file));
     }
     auto& e = open();
-    EXPECT_EQ (seam (e).palette, 3);
-    EXPECT_EQ (seam (e).previousPalette, 0);
-    EXPECT_TRUE (seam (e).reducedMotion);
+    EXPECT_EQ (e.look().palette(), 3);
+    EXPECT_EQ (e.look().previousPalette(), 0);
+    EXPECT_TRUE (e.look().reducedMotion());
 
-    seam (e).settingsMenuItemChosen (1); // previous palette: swap
-    EXPECT_EQ (seam (e).palette, 0);
-    EXPECT_EQ (seam (e).previousPalette, 3);
-    seam (e).settingsMenuItemChosen (1);
-    EXPECT_EQ (seam (e).palette, 3);
-    seam (e).settingsMenuItemChosen (2); // default palette
-    EXPECT_EQ (seam (e).palette, 0);
-    EXPECT_EQ (seam (e).previousPalette, 3);
-    seam (e).settingsMenuItemChosen (2);
-    EXPECT_EQ (seam (e).previousPalette, 0);
-    seam (e).settingsMenuItemChosen (3);
-    EXPECT_FALSE (seam (e).reducedMotion);
-    seam (e).settingsMenuItemChosen (0); // dismissed: nothing
-    EXPECT_FALSE (seam (e).reducedMotion);
+    e.chooseSetting (SettingsChoice::previousPalette); // previous palette: swap
+    EXPECT_EQ (e.look().palette(), 0);
+    EXPECT_EQ (e.look().previousPalette(), 3);
+    e.chooseSetting (SettingsChoice::previousPalette);
+    EXPECT_EQ (e.look().palette(), 3);
+    e.chooseSetting (SettingsChoice::defaultPalette); // default palette
+    EXPECT_EQ (e.look().palette(), 0);
+    EXPECT_EQ (e.look().previousPalette(), 3);
+    e.chooseSetting (SettingsChoice::defaultPalette);
+    EXPECT_EQ (e.look().previousPalette(), 0);
+    e.chooseSetting (SettingsChoice::reducedMotion);
+    EXPECT_FALSE (e.look().reducedMotion());
 
-    seam (e).palette = 2;
-    seam (e).applyPalette();
+    press (buttonTitled (e, "Shuffle Colors"));
+    const int shown = e.look().palette();
     editor.reset(); // the settings are saved when the editor closes
     juce::PropertiesFile onDisk (settingsOptions());
-    EXPECT_EQ (onDisk.getIntValue ("palette"), 2);
+    EXPECT_EQ (onDisk.getIntValue ("palette"), shown);
     EXPECT_FALSE (onDisk.getBoolValue ("reducedMotion"));
 }
 
@@ -95,11 +93,11 @@ TEST_F (PresetFixture, UnwritableSettingsDegradeSilently)
     settingsFile.getParentDirectory().deleteRecursively();
     settingsFile.getParentDirectory().replaceWithText ("in the way");
     auto& e = open();
-    EXPECT_EQ (seam (e).palette, 0);
-    seam (e).shuffleColours();
-    EXPECT_NE (seam (e).palette, 0); // still changes on screen
+    EXPECT_EQ (e.look().palette(), 0);
+    press (buttonTitled (e, "Shuffle Colors"));
+    EXPECT_NE (e.look().palette(), 0); // still changes on screen
     const auto outside = scratch().getChildFile ("Elsewhere.hearthvane");
-    rowOf (e).presetChooserFinished (outside, true);
+    saveAs (rowOf (e), dialogs, outside);
     EXPECT_TRUE (outside.existsAsFile());
     EXPECT_TRUE (alerts.isEmpty());
     editor.reset();
@@ -111,17 +109,17 @@ TEST_F (PresetFixture, TwoEditorsNeverEraseEachOthersKeys)
 {
     Processor other;
     auto& a = open();
-    auto b = std::make_unique<Editor> (other);
+    auto b = std::make_unique<Editor> (other, dialogs);
     const auto first = scratch().getChildFile ("one/First.hearthvane");
     const auto second = scratch().getChildFile ("two/Second.hearthvane");
     first.getParentDirectory().createDirectory();
     second.getParentDirectory().createDirectory();
 
-    rowOf (a).presetChooserFinished (first, true);
-    seam (*b).shuffleColours(); // b read the file before a's save
-    rowOf (*b).presetChooserFinished (second, true);
-    seam (a).shuffleColours();
-    const int lastPalette = seam (a).palette;
+    saveAs (rowOf (a), dialogs, first);
+    press (buttonTitled (*b, "Shuffle Colors")); // b read the file before a's save
+    saveAs (rowOf (*b), dialogs, second);
+    press (buttonTitled (a, "Shuffle Colors"));
+    const int lastPalette = a.look().palette();
     b.reset();
     editor.reset();
 
@@ -153,8 +151,8 @@ TEST_F (PresetFixture, DamagedSettingsAreSetAsideNotOverwritten)
         file.replaceWithData (text.data(), text.size());
         {
             auto& e = open();
-            EXPECT_EQ (seam (e).palette, 0);
-            seam (e).shuffleColours();
+            EXPECT_EQ (e.look().palette(), 0);
+            press (buttonTitled (e, "Shuffle Colors"));
             editor.reset();
         }
         const auto aside = file.getSiblingFile ("Hearthvane.settings.damaged");
@@ -187,7 +185,7 @@ TEST_F (PresetFixture, ExternalPathsSurviveAnyFileName)
     auto& e = open();
     const auto odd = scratch().getChildFile ("line\nbreak/%41 Hall\r.hearthvane");
     odd.getParentDirectory().createDirectory();
-    rowOf (e).presetChooserFinished (odd, true);
+    saveAs (rowOf (e), dialogs, odd);
     ASSERT_TRUE (odd.existsAsFile());
     editor.reset();
 

@@ -24,8 +24,8 @@ TEST (Threads, HostUserAndAudioAtOnce)
 {
     Processor processor;
     processor.prepareToPlay (48000.0, 256);
-    auto editor = std::make_unique<Editor> (processor);
-    rowOf (*editor).setAlertHook ([] (const juce::String&) {});
+    TestDialogs dialogs;
+    auto editor = std::make_unique<Editor> (processor, dialogs);
 
     juce::MemoryBlock stateA, stateB;
     {
@@ -67,9 +67,9 @@ TEST (Threads, HostUserAndAudioAtOnce)
     {
         rowOf (e).applyFactoryPreset (i % numFactoryPresets);
         rowOf (e).selectSlot (i % 2);
-        rowOf (e).button (PresetRow::Control::undo).onClick();
+        buttonTitled (rowOf (e), "Undo").onClick();
         if (i % 3 == 0)
-            rowOf (e).button (PresetRow::Control::redo).onClick();
+            buttonTitled (rowOf (e), "Redo").onClick();
         const auto from = viewOf (e).handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f);
         WindowMouse mouse (e);
         mouse.down (from);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Editor.h"
+#include "support/MessagePump.h"
 
 #include <cstring>
 #include <vector>
@@ -8,19 +9,115 @@
 namespace testing_support
 {
 
-// One of the window's parts, found as the framework finds any child.
-template <typename Part>
-Part& partOf (hearthvane::Editor& editor)
+// The first component under `root`, depth first, that `matches`.
+template <typename Matches>
+juce::Component* findBelow (juce::Component& root, const Matches& matches)
 {
-    auto* part = dynamic_cast<Part*> (editor.findChildWithID (Part::componentId));
+    for (auto* child : root.getChildren())
+    {
+        if (matches (*child))
+            return child;
+        if (auto* found = findBelow (*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+// A component among everything under `root`, by its component id.
+inline juce::Component* descendantWithId (juce::Component& root, const juce::String& id)
+{
+    return findBelow (root, [&id] (const juce::Component& c) { return c.getComponentID() == id; });
+}
+
+// One of the window's parts, found by its component id wherever it lies.
+template <typename Part>
+Part& partOf (juce::Component& window)
+{
+    auto* part = dynamic_cast<Part*> (descendantWithId (window, Part::componentId));
     jassert (part != nullptr);
     return *part;
 }
 
-inline hearthvane::PresetRow& rowOf (hearthvane::Editor& e) { return partOf<hearthvane::PresetRow> (e); }
-inline hearthvane::RoomView& viewOf (hearthvane::Editor& e) { return partOf<hearthvane::RoomView> (e); }
-inline hearthvane::DoorPanel& doorOf (hearthvane::Editor& e) { return partOf<hearthvane::DoorPanel> (e); }
-inline hearthvane::Meters& metersOf (hearthvane::Editor& e) { return partOf<hearthvane::Meters> (e); }
+inline hearthvane::Header& headerOf (juce::Component& e) { return partOf<hearthvane::Header> (e); }
+inline hearthvane::PresetRow& rowOf (juce::Component& e) { return partOf<hearthvane::PresetRow> (e); }
+inline hearthvane::RoomView& viewOf (juce::Component& e) { return partOf<hearthvane::RoomView> (e); }
+inline hearthvane::DoorPanel& doorOf (juce::Component& e) { return partOf<hearthvane::DoorPanel> (e); }
+inline hearthvane::KnobRow& knobRowOf (juce::Component& e) { return partOf<hearthvane::KnobRow> (e); }
+inline hearthvane::Strip& stripOf (juce::Component& e) { return partOf<hearthvane::Strip> (e); }
+inline hearthvane::Meters& metersOf (juce::Component& e) { return partOf<hearthvane::Meters> (e); }
+inline hearthvane::Footer& footerOf (juce::Component& e) { return partOf<hearthvane::Footer> (e); }
+
+// A control under `within` by the name a screen reader speaks for it.
+inline juce::Component* findTitled (juce::Component& within, const juce::String& title)
+{
+    return findBelow (within, [&title] (const juce::Component& c) { return c.getTitle() == title; });
+}
+
+template <typename Control = juce::Component>
+Control& titled (juce::Component& within, const juce::String& title)
+{
+    auto* control = dynamic_cast<Control*> (findTitled (within, title));
+    jassert (control != nullptr);
+    return *control;
+}
+
+inline juce::TextButton& buttonTitled (juce::Component& within, const juce::String& title)
+{
+    return titled<juce::TextButton> (within, title);
+}
+inline juce::ComboBox& boxTitled (juce::Component& within, const juce::String& title) { return titled<juce::ComboBox> (within, title); }
+
+// A parameter's knob or slider, by the parameter's name, wherever it lies.
+inline hearthvane::Knob& knobOf (juce::Component& window, hearthvane::Param p)
+{
+    return titled<hearthvane::Knob> (window, hearthvane::defOf (p).name);
+}
+inline hearthvane::DistanceKnob& distanceOf (juce::Component& window) { return titled<hearthvane::DistanceKnob> (window, "Distance"); }
+
+// A click as the framework delivers it: posted, then run.
+inline void press (juce::Button& b)
+{
+    b.triggerClick();
+    runPendingMessages();
+}
+
+// The dialogs a test answers: a file chooser that returns `nextFile` (an
+// empty file is a cancel), questions answered with `answer`, and every
+// question and message kept.
+struct TestDialogs : hearthvane::Dialogs
+{
+    juce::File nextFile;
+    bool answer = true;
+    juce::StringArray questions, alerts;
+    int chooserOpened = 0;
+    bool lastChooserSaved = false;
+
+    void chooseFile (const juce::String&, const juce::File&, const juce::String&, bool forSaving,
+                     std::function<void (const juce::File&)> chosen) override
+    {
+        ++chooserOpened;
+        lastChooserSaved = forSaving;
+        chosen (nextFile);
+    }
+    void ask (const juce::String&, const juce::String& message, const juce::String&, std::function<void (bool)> reply) override
+    {
+        questions.add (message);
+        reply (answer);
+    }
+    void tell (const juce::String&, const juce::String& message) override { alerts.add (message); }
+};
+
+// Saving or loading a preset as the user does: the button, then the file in the chooser.
+inline void saveAs (juce::Component& row, TestDialogs& dialogs, const juce::File& file)
+{
+    dialogs.nextFile = file;
+    press (buttonTitled (row, "Save"));
+}
+inline void loadFrom (juce::Component& row, TestDialogs& dialogs, const juce::File& file)
+{
+    dialogs.nextFile = file;
+    press (buttonTitled (row, "Load"));
+}
 
 // A painted area of a part, by its id.
 inline hearthvane::PaintedArea& areaOf (juce::Component& part, const char* id)
@@ -41,58 +138,23 @@ inline std::array<hearthvane::PaintedArea*, 4> areasOf (hearthvane::Editor& e)
 // Where a component lies in the window.
 inline juce::Rectangle<int> boundsInWindow (hearthvane::Editor& e, juce::Component& c) { return e.getLocalArea (&c, c.getLocalBounds()); }
 
-} // namespace testing_support
-
-// What the tests see of the window beyond its parts' public faces: its look
-// and settings, its own buttons and knobs, and what it would do on a menu choice.
-struct hearthvane::Editor::TestSeam
-{
-    explicit TestSeam (Editor& window) : e (window) {}
-
-    Editor& e;
-    Face& face { e.face };
-    int& palette { e.palette };
-    int& previousPalette { e.previousPalette };
-    const bool& reducedMotion { e.reducedMotion };
-    juce::TextButton &freezeButton { e.freezeButton }, &bloomButton { e.bloomButton }, &clearButton { e.clearButton },
-        &autoGainButton { e.autoGainButton }, &bypassButton { e.bypassButton }, &lockMixButton { e.lockMixButton },
-        &lockOutputButton { e.lockOutputButton }, &settingsButton { e.settingsButton }, &shuffleButton { e.shuffleButton },
-        &aboutButton { e.aboutButton };
-    juce::HyperlinkButton& makerLink { e.makerLink };
-    DistanceKnob& distance { e.knobRow.distance() };
-    const int& dividerY { e.dividerY };
-    const std::unique_ptr<juce::TooltipWindow>& tooltipWindow { e.tooltipWindow };
-
-    Knob& knobFor (Param p) { return e.knobFor (p); }
-    void applyPalette() { e.applyPalette(); }
-    void shuffleColours() { e.shuffleColours(); }
-    void settingsMenuItemChosen (int result) { e.settingsMenuItemChosen (result); }
-    // Reduced Motion as the Settings menu turns it on or off.
-    void setReducedMotion (bool on)
-    {
-        if (on != e.reducedMotion)
-            e.settingsMenuItemChosen (3);
-    }
-    void refreshParts() { e.refreshParts(); }
-};
-
-namespace testing_support
-{
-inline hearthvane::Editor::TestSeam seam (hearthvane::Editor& e) { return hearthvane::Editor::TestSeam (e); }
-
-
-// The window's controls and painted areas: its children, with its parts opened up.
-inline std::vector<juce::Component*> controlsOf (hearthvane::Editor& editor)
+// The window's controls and painted areas: everything in its parts, the parts themselves left out.
+inline std::vector<juce::Component*> controlsOf (juce::Component& within)
 {
     using namespace hearthvane;
     std::vector<juce::Component*> all;
-    for (auto* child : editor.getChildren())
+    for (auto* child : within.getChildren())
     {
-        const bool isPart = dynamic_cast<PresetRow*> (child) != nullptr || dynamic_cast<RoomView*> (child) != nullptr
-            || dynamic_cast<DoorPanel*> (child) != nullptr || dynamic_cast<Meters*> (child) != nullptr
-            || dynamic_cast<KnobRow*> (child) != nullptr;
+        const auto id = child->getComponentID();
+        bool isPart = false;
+        for (auto* partId : { Header::componentId, PresetRow::componentId, RoomView::componentId, DoorPanel::componentId,
+                              KnobRow::componentId, Strip::componentId, Meters::componentId, Footer::componentId })
+            isPart = isPart || id == partId;
         if (isPart)
-            all.insert (all.end(), child->getChildren().begin(), child->getChildren().end());
+        {
+            const auto inside = controlsOf (*child);
+            all.insert (all.end(), inside.begin(), inside.end());
+        }
         else
             all.push_back (child);
     }

@@ -1,6 +1,7 @@
 // Writes pictures of the editor, opened on an in-process processor, for
 // looking at: every size limit, every palette, every room and view, the door
 // with sound behind it and the meters clipping.
+#include "editor/AboutPanel.h"
 #include "editor/Editor.h"
 #include "editor/SettingsStore.h"
 #include "presets/PresetFiles.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 
 using namespace hearthvane;
@@ -57,19 +59,21 @@ bool writePng (const juce::File& file, const juce::Image& image)
     return ok;
 }
 
-// One of the window's parts, found as the framework finds any child.
-template <typename Part>
-Part& partOf (Editor& editor)
+// A control of the window by the name a screen reader speaks for it.
+template <typename Control = juce::Component>
+Control& titled (juce::Component& within, const juce::String& title)
 {
-    return *dynamic_cast<Part*> (editor.findChildWithID (Part::componentId));
-}
-
-juce::Component& buttonNamed (Editor& editor, const juce::String& text)
-{
-    for (auto* child : editor.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-            return *button;
-    return editor;
+    std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component* {
+        for (auto* child : c.getChildren())
+        {
+            if (child->getTitle() == title)
+                return child;
+            if (auto* found = find (*child))
+                return found;
+        }
+        return nullptr;
+    };
+    return *dynamic_cast<Control*> (find (within));
 }
 
 // A popup menu as the window's look and feel draws it, entry by entry,
@@ -122,19 +126,20 @@ bool writeMenus (const juce::File& folder)
 
     Processor processor;
     Editor editor (processor);
-    auto& row = partOf<PresetRow> (editor);
-    row.refreshPresetMenu ({});
-    row.menu().setSelectedItemIndex (11, juce::dontSendNotification);
+    // The list as it is when the menu opens, with the presets just written.
+    dynamic_cast<PresetRow*> (editor.findChildWithID (PresetRow::componentId))->refreshPresetMenu ({});
+    auto& menu = titled<juce::ComboBox> (editor, "Preset");
+    menu.setSelectedItemIndex (11, juce::dontSendNotification);
 
     std::vector<MenuEntry> list;
     list.push_back ({ "Factory Presets", true });
-    for (int i = 0; i < row.menu().getNumItems(); ++i)
+    for (int i = 0; i < menu.getNumItems(); ++i)
     {
         if (i == 10)
             list.push_back ({ "User Presets", true });
-        list.push_back ({ row.menu().getItemText (i), false, i == 11, i == 4 });
+        list.push_back ({ menu.getItemText (i), false, i == 11, i == 4 });
     }
-    bool ok = writePng (folder.getChildFile ("menu-presets.png"), drawMenuBelow (editor, row.menu(), list));
+    bool ok = writePng (folder.getChildFile ("menu-presets.png"), drawMenuBelow (editor, menu, list));
 
     const std::vector<MenuEntry> settings {
         { "Previous Palette" },
@@ -142,7 +147,7 @@ bool writeMenus (const juce::File& folder)
         { "Reduced Motion", false, true, true },
         { "Open User Presets Folder" },
     };
-    ok = writePng (folder.getChildFile ("menu-settings.png"), drawMenuBelow (editor, buttonNamed (editor, "Settings"), settings)) && ok;
+    ok = writePng (folder.getChildFile ("menu-settings.png"), drawMenuBelow (editor, titled (editor, "Settings"), settings)) && ok;
     return ok;
 }
 
@@ -165,8 +170,8 @@ bool write (const juce::File& folder, const Scene& scene)
     UserSettings().update ([&scene] (juce::PropertiesFile& settings) { settings.setValue ("palette", scene.palette); });
     Editor editor (processor);
     editor.timerCallback(); // the first tick names a fresh instance's preset
-    auto& view = partOf<RoomView> (editor);
-    view.viewChoice().setSelectedId (scene.view, juce::sendNotificationSync);
+    auto& view = *dynamic_cast<RoomView*> (editor.findChildWithID (RoomView::componentId));
+    titled<juce::ComboBox> (view, "View").setSelectedId (scene.view, juce::sendNotificationSync);
     view.setMotionPhase (0.3f);
     editor.setSize (scene.width, scene.height);
     view.refresh();
