@@ -209,10 +209,12 @@ TEST_F (EditorFixture, FlatButtonsAndTheirMarkers)
     auto& e = *editor;
     for (auto* b : { &buttonTitled (e, "Freeze"), &buttonTitled (e, "Bloom"), &buttonTitled (e, "Clear"), &buttonTitled (e, "Auto Gain"),
                      &buttonTitled (e, "Lock Mix"), &buttonTitled (e, "Lock Output") })
-        EXPECT_EQ (b->getComponentID(), "flat-control") << b->getButtonText();
+        EXPECT_TRUE (Face::isFlat (*b)) << b->getButtonText();
+    // The mark is the component id that outside tools see.
+    EXPECT_EQ (buttonTitled (e, "Freeze").getComponentID(), "flat-control");
     for (auto* b : { &buttonTitled (e, "Bypass"), &buttonTitled (e, "Settings"), &buttonTitled (e, "Shuffle Colors"),
                      &buttonTitled (e, "About"), &buttonTitled (rowOf (e), "Undo"), &buttonTitled (rowOf (e), "A") })
-        EXPECT_NE (b->getComponentID(), "flat-control") << b->getButtonText();
+        EXPECT_FALSE (Face::isFlat (*b)) << b->getButtonText();
 
     // A lit flat button: fill 18 % of the way from panel to accent.
     set (processor, Param::freeze, 1);
@@ -434,11 +436,11 @@ TEST_F (EditorFixture, ClearReleasesFreezeAndFlashes)
     buttonTitled (e, "Clear").onClick();
     EXPECT_FALSE (processor.isOn (Param::freeze));
     EXPECT_TRUE (processor.clearIsRequested());
-    EXPECT_TRUE ((bool) buttonTitled (e, "Clear").getProperties()["flash"]);
+    EXPECT_TRUE (Face::isFlashing (buttonTitled (e, "Clear")));
     EXPECT_FALSE (processor.isOn (Param::clear));
     juce::Thread::sleep (200);
     e.timerCallback();
-    EXPECT_FALSE ((bool) buttonTitled (e, "Clear").getProperties()["flash"]);
+    EXPECT_FALSE (Face::isFlashing (buttonTitled (e, "Clear")));
 }
 
 TEST_F (EditorFixture, HandleTooltips)
