@@ -495,7 +495,6 @@ RoomView::~RoomView() = default;
 
 void RoomView::setMotionPhase (float p) { phase = p; }
 
-juce::Component& RoomView::handleKeys (bool source) noexcept { return source ? *sourceKeys : *listenerKeys; }
 
 void RoomView::tick()
 {

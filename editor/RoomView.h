@@ -41,7 +41,6 @@ public:
     void refresh();
 
     int selectedView() const noexcept { return view; }
-    juce::Component& handleKeys (bool source) noexcept;
     // Where the motion is in its cycle, 0 to 1; set only to draw a chosen moment.
     float motionPhase() const noexcept { return phase; }
     void setMotionPhase (float);

@@ -622,25 +622,25 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
     auto& e = *editor;
     GestureLog log;
     processor.addListener (&log);
-    ASSERT_TRUE (viewOf (e).handleKeys (true).getWantsKeyboardFocus());
-    ASSERT_TRUE (viewOf (e).handleKeys (false).getWantsKeyboardFocus());
-    EXPECT_TRUE (viewOf (e).handleKeys (true).isVisible());
+    ASSERT_TRUE (titled (viewOf (e), "Source position").getWantsKeyboardFocus());
+    ASSERT_TRUE (titled (viewOf (e), "Listener position").getWantsKeyboardFocus());
+    EXPECT_TRUE (titled (viewOf (e), "Source position").isVisible());
     // Over the painted handle, letting the mouse through.
-    EXPECT_EQ (boundsInWindow (e, viewOf (e).handleKeys (true)).getCentre(), viewOf (e).handlePoint (0.24f, 0.42f).roundToInt());
+    EXPECT_EQ (boundsInWindow (e, titled (viewOf (e), "Source position")).getCentre(), viewOf (e).handlePoint (0.24f, 0.42f).roundToInt());
     bool selfClicks = true, childClicks = true;
-    viewOf (e).handleKeys (true).getInterceptsMouseClicks (selfClicks, childClicks);
+    titled (viewOf (e), "Source position").getInterceptsMouseClicks (selfClicks, childClicks);
     EXPECT_FALSE (selfClicks);
 
     const auto right = juce::KeyPress (juce::KeyPress::rightKey);
     const auto fineUp = juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0);
     const auto left = juce::KeyPress (juce::KeyPress::leftKey);
-    EXPECT_TRUE (viewOf (e).handleKeys (true).keyPressed (right));
+    EXPECT_TRUE (titled (viewOf (e), "Source position").keyPressed (right));
     EXPECT_NEAR (processor.value (Param::sourceX), 25.0f, 1e-3f);
-    EXPECT_TRUE (viewOf (e).handleKeys (true).keyPressed (fineUp));
+    EXPECT_TRUE (titled (viewOf (e), "Source position").keyPressed (fineUp));
     EXPECT_NEAR (processor.value (Param::sourceY), 41.9f, 1e-3f);
-    EXPECT_TRUE (viewOf (e).handleKeys (false).keyPressed (left));
+    EXPECT_TRUE (titled (viewOf (e), "Listener position").keyPressed (left));
     EXPECT_NEAR (processor.value (Param::listenerX), 72.0f, 1e-3f);
-    EXPECT_FALSE (viewOf (e).handleKeys (false).keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (titled (viewOf (e), "Listener position").keyPressed (juce::KeyPress ('a')));
     // Each press: one gesture on the one parameter it moves.
     EXPECT_EQ (log.begins[(int) Param::sourceX], 1);
     EXPECT_EQ (log.ends[(int) Param::sourceX], 1);
@@ -648,13 +648,13 @@ TEST_F (EditorFixture, HandlesMoveWithTheKeyboard)
     EXPECT_EQ (log.begins[(int) Param::listenerX], 1);
     EXPECT_EQ (log.begins.count ((int) Param::listenerY), 0u);
     // The keyboard handle follows.
-    EXPECT_EQ (boundsInWindow (e, viewOf (e).handleKeys (true)).getCentre(),
+    EXPECT_EQ (boundsInWindow (e, titled (viewOf (e), "Source position")).getCentre(),
                viewOf (e).handlePoint (processor.value (Param::sourceX) * 0.01f, processor.value (Param::sourceY) * 0.01f).roundToInt());
     processor.removeListener (&log);
 
     // Hidden in the other views.
     boxTitled (viewOf (e), "View").setSelectedId (reflectionViewId, juce::sendNotificationSync);
-    EXPECT_FALSE (viewOf (e).handleKeys (true).isVisible());
+    EXPECT_FALSE (titled (viewOf (e), "Source position").isVisible());
 
     // Every control has a name for a screen reader.
     for (auto* child : controlsOf (e))
