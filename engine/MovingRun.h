@@ -87,16 +87,16 @@ struct RoomModel::MovingRun
         // Each glide step's values, frame by frame, then turned so that each
         // value holds its four frames. Only the last step tells whether
         // anything still glides.
-        Glides steps;
+        Glides glides;
         HEARTHVANE_UNROLL
         for (size_t k = 0; k < 3; ++k)
-            glide<false> (steps, k);
-        glide<true> (steps, 3);
-        auto& level = steps.level;
-        auto& doorValues = steps.doorValues;
-        auto& delay = steps.delay;
-        auto& gain = steps.gain;
-        auto& pan = steps.pan;
+            glide<false> (glides, k);
+        glide<true> (glides, 3);
+        auto& level = glides.level;
+        auto& doorValues = glides.doorValues;
+        auto& delay = glides.delay;
+        auto& gain = glides.gain;
+        auto& pan = glides.pan;
         transpose (level);
         transpose (doorValues);
         for (size_t q = 0; q < 2; ++q)
