@@ -34,6 +34,36 @@ inline void sumFullEarlyTaps (const StereoDelayLine& line, const std::array<std:
     }
 }
 
+// The early taps of four frames, frames in lanes, each summed over the
+// reflections in the order the one-frame path sums them: each channel's older
+// and newer sample, for every reflection's first tap and for its second.
+struct EarlyFourSums
+{
+    struct Tap
+    {
+        Float4 olderLeft = Float4::zero(), newerLeft = Float4::zero(), olderRight = Float4::zero(), newerRight = Float4::zero();
+
+        // One reflection's tap: its four samples, each with its weight.
+        void add (Float4 oL, Float4 wOL, Float4 nL, Float4 wNL, Float4 oR, Float4 wOR, Float4 nR, Float4 wNR) noexcept
+        {
+            olderLeft += oL * wOL;
+            newerLeft += nL * wNL;
+            olderRight += oR * wOR;
+            newerRight += nR * wNR;
+        }
+    };
+    Tap first, second;
+
+    // The early sound of the four frames.
+    void sound (Float4 clutterTap, Float4& eL, Float4& eR) const noexcept
+    {
+        eL =
+            steps::earlyOf (first.olderLeft, second.olderLeft, clutterTap) + steps::earlyOf (first.newerLeft, second.newerLeft, clutterTap);
+        eR = steps::earlyOf (first.olderRight, second.olderRight, clutterTap)
+            + steps::earlyOf (first.newerRight, second.newerRight, clutterTap);
+    }
+};
+
 inline void RoomModel::glideReflections() noexcept
 {
     // Four reflections at a time, each lane as one reflection's glide.

@@ -68,8 +68,8 @@ inline void RoomModel::deriveLevels() noexcept
     auto& v = levels;
     v.hold = std::clamp ((freeze - 0.96f) * 25.0f, 0.0f, 1.0f);
     v.keep = (1.0f - freeze) * (1.0f - freeze);
-    v.turn = steps::doorTurn (door);
-    v.keepShare = steps::doorKeepShare (v.turn);
+    v.turn = 0.61f * door;
+    v.keepShare = std::sqrt (1.0f - v.turn * v.turn);
     v.lateLevel = steps::lateLevel (directGain, bloom);
     v.earlyLevel = steps::earlyLevel (directGain, smoothed.reflection);
     v.doorLevel = steps::doorLevel (door, doorPathGain);

@@ -25,17 +25,17 @@ template <bool open>
 struct RoomModel::MovingRun
 {
     explicit MovingRun (RoomModel& m)
-        : model (m), rooms (m, steps::doorKeepShare (steps::doorTurn (m.door)), steps::doorTurn (m.door)), line (m.early),
-          newestAtStart (m.early.newestAtStart (0)), toRight (m.early.stride()), g (Float4::fill (m.glide)),
-          rate (Float4::fill (m.sampleRate)), limit (m.early.tapLimit()), reflections (m.reflections),
+        : model (m), rooms (m, m.levels.keepShare, m.levels.turn), line (m.early), newestAtStart (m.early.newestAtStart (0)),
+          toRight (m.early.stride()), g (Float4::fill (m.glide)), rate (Float4::fill (m.sampleRate)), limit (m.early.tapLimit()),
+          reflections (m.reflections),
           targets (m.reflectionTargets), values { Float4::of (m.smoothed.width, m.smoothed.reflection, m.smoothed.clutter, m.directGain),
                                                   Float4::of (m.doorSide, m.doorPathGain, 0.0f, 0.0f) },
           valueTargets { Float4::of (m.target.width, m.target.reflection, m.target.clutter, m.directGainTarget),
                          Float4::of (m.doorSideTarget, m.doorPathGainTarget, 0.0f, 0.0f) },
           bloom (Float4::fill (m.bloom)), door (Float4::fill (m.door)),
-          // Freeze stands at 0, the door and Bloom still, so what the rooms
-          // take from them is what it was, whatever else moves.
-          keep (Float4::fill ((1.0f - m.freeze) * (1.0f - m.freeze)))
+          // Freeze stands at 0, the door and Bloom still: the levels made from
+          // them when they last moved hold for the whole run.
+          keep (Float4::fill (m.levels.keep))
     {
         for (size_t i = 0; i < numReflections; ++i)
         {
@@ -167,9 +167,7 @@ private:
     {
         const auto writePos = static_cast<std::ptrdiff_t> (line.position());
         line.writeFour (l * keep, r * keep);
-        // Older and newer sample of each channel, for each reflection's first and second tap.
-        Float4 lo = Float4::zero(), ro = Float4::zero(), ln = Float4::zero(), rn = Float4::zero();
-        Float4 loB = Float4::zero(), roB = Float4::zero(), lnB = Float4::zero(), rnB = Float4::zero();
+        EarlyFourSums sums;
         HEARTHVANE_UNROLL
         for (size_t i = 0; i < numReflections; ++i)
         {
@@ -184,18 +182,11 @@ private:
             const bool alikeB = Float4::delayTapsAlike (tapB, limit, wholeB, fractionB, restB);
             Float4 oL, nL, oR, nR;
             readTap (writePos, alikeA, wholeA, oL, nL, oR, nR);
-            lo += oL * (wl * fractionA);
-            ro += oR * (wr * fractionA);
-            ln += nL * (wl * restA);
-            rn += nR * (wr * restA);
+            sums.first.add (oL, wl * fractionA, nL, wl * restA, oR, wr * fractionA, nR, wr * restA);
             readTap (writePos, alikeB, wholeB, oL, nL, oR, nR);
-            loB += oL * (wl * fractionB);
-            roB += oR * (wr * fractionB);
-            lnB += nL * (wl * restB);
-            rnB += nR * (wr * restB);
+            sums.second.add (oL, wl * fractionB, nL, wl * restB, oR, wr * fractionB, nR, wr * restB);
         }
-        eL = steps::earlyOf (lo, loB, clutterTap) + steps::earlyOf (ln, lnB, clutterTap);
-        eR = steps::earlyOf (ro, roB, clutterTap) + steps::earlyOf (rn, rnB, clutterTap);
+        sums.sound (clutterTap, eL, eR);
     }
 
     // One tap's older and newer sample of both channels in four frames, frame

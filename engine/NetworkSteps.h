@@ -7,7 +7,6 @@
 
 #include "engine/Float4.h"
 
-#include <cmath>
 #include <type_traits>
 
 namespace hearthvane::steps
@@ -57,11 +56,6 @@ inline void throughDoor (T keepShare, T turn, T main, T adjacent, T& mainOut, T&
     mainOut = keepShare * main - turn * adjacent;
     adjacentOut = turn * main + keepShare * adjacent;
 }
-
-// How far a door this open turns the rooms towards each other, and how much
-// of its own lines each room then keeps.
-inline float doorTurn (float door) noexcept { return 0.61f * door; }
-inline float doorKeepShare (float turn) noexcept { return std::sqrt (1.0f - turn * turn); }
 
 // What enters a room's left and right lines from the input's mid and side.
 template <typename T>

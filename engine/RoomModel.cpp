@@ -227,6 +227,9 @@ bool RoomModel::isSteady (bool open) const noexcept
         && isPrepared();
 }
 
+// Most of isSteady's conditions, asked in another order: one predicate
+// shared by the two changed how the compiler lays out the steady loop and
+// cost the still defaults some 4 instructions a frame.
 bool RoomModel::roomsStandWhileMoving (bool open) const noexcept
 {
     // Filling lines first: until they are full, every frame asks.

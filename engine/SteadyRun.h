@@ -182,26 +182,19 @@ struct RoomModel::SteadyEarly
     {
         const auto writePos = line.position();
         line.writeFour (l * keepFour, r * keepFour);
-        // Older and newer sample of each channel, for each reflection's first and second tap.
-        Float4 lo = Float4::zero(), ro = Float4::zero(), ln = Float4::zero(), rn = Float4::zero();
-        Float4 loB = Float4::zero(), roB = Float4::zero(), lnB = Float4::zero(), rnB = Float4::zero();
+        EarlyFourSums sums;
         HEARTHVANE_UNROLL
         for (size_t k = 0; k < numReflections; ++k)
         {
             const Float4* w = &filled[8 * k];
             const float* p = tapLeft[2 * k] + writePos;
-            lo += Float4::load (p) * w[0];
-            ln += Float4::load (p + 1) * w[2];
-            ro += Float4::load (p + toRight) * w[1];
-            rn += Float4::load (p + toRight + 1) * w[3];
+            sums.first.add (Float4::load (p), w[0], Float4::load (p + 1), w[2], Float4::load (p + toRight), w[1],
+                            Float4::load (p + toRight + 1), w[3]);
             const float* q = tapLeft[2 * k + 1] + writePos;
-            loB += Float4::load (q) * w[4];
-            lnB += Float4::load (q + 1) * w[6];
-            roB += Float4::load (q + toRight) * w[5];
-            rnB += Float4::load (q + toRight + 1) * w[7];
+            sums.second.add (Float4::load (q), w[4], Float4::load (q + 1), w[6], Float4::load (q + toRight), w[5],
+                             Float4::load (q + toRight + 1), w[7]);
         }
-        eL = steps::earlyOf (lo, loB, clutterTap) + steps::earlyOf (ln, lnB, clutterTap);
-        eR = steps::earlyOf (ro, roB, clutterTap) + steps::earlyOf (rn, rnB, clutterTap);
+        sums.sound (clutterTap, eL, eR);
     }
 
     StereoDelayLine& line;
