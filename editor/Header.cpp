@@ -64,7 +64,8 @@ void Header::refresh()
 }
 
 // Bypass, Shuffle Colors and Settings from the right of the title's band;
-// Lock Output and Lock Mix from the right of the preset line.
+// Lock Output and Lock Mix from the right of the preset line, the rest of
+// which is the preset row's.
 void Header::resized()
 {
     using namespace windowLayout;
@@ -75,8 +76,10 @@ void Header::resized()
     settingsButton.setBounds (band.removeFromRight (88).reduced (3, 0));
 
     auto line = content.removeFromTop (presetLine).reduced (0, 2);
-    lockOutputButton.setBounds (line.removeFromRight (lockOutputColumn).reduced (3, 0));
-    lockMixButton.setBounds (line.removeFromRight (lockMixColumn).reduced (3, 0));
+    lockOutputButton.setBounds (line.removeFromRight (101).reduced (3, 0));
+    lockMixButton.setBounds (line.removeFromRight (95).reduced (3, 0));
+    line.removeFromRight (9);
+    freeLine = line;
 }
 
 // The name and what it is, at the top left.

@@ -19,10 +19,6 @@ class Header : public juce::Component
 {
 public:
     static constexpr const char* componentId = "header";
-    // The locks' columns at the preset line's right end, and how much of the
-    // line they take with the gap before them.
-    static constexpr int lockOutputColumn = 101, lockMixColumn = 95, lockGap = 9;
-    static constexpr int lockColumns = lockOutputColumn + lockMixColumn + lockGap;
 
     // `settingsChosen` opens the Settings menu under the button it is given;
     // `shuffleChosen` changes the palette.
@@ -31,6 +27,8 @@ public:
 
     // Once per tick of the window: Bypass says whether the effect is bypassed.
     void refresh();
+    // Where the preset line is free for the preset row, left of the locks, in the window.
+    juce::Rectangle<int> presetRowArea() const noexcept { return freeLine + getPosition(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -42,6 +40,7 @@ private:
         lockMixButton { "Lock Mix" }, lockOutputButton { "Lock Output" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment, lockMixAttachment, lockOutputAttachment;
     bool showsBypassed = false;
+    juce::Rectangle<int> freeLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)
 };

@@ -22,10 +22,8 @@ void Editor::resized()
     auto content = getLocalBounds().reduced (marginX, marginY);
 
     header.setBounds (0, 0, W, marginY + titleBand + presetLine);
-    content.removeFromTop (titleBand);
-    auto line = content.removeFromTop (presetLine).reduced (0, 2);
-    line.removeFromRight (Header::lockColumns);
-    presetRow.setBounds (line);
+    content.removeFromTop (titleBand + presetLine);
+    presetRow.setBounds (header.presetRowArea());
 
     content.removeFromBottom (footerBand);
     footer.setBounds (0, H - marginY - footerBand, W, marginY + footerBand);

@@ -89,14 +89,10 @@ struct TestDialogs : hearthvane::Dialogs
     juce::File nextFile;
     bool answer = true;
     juce::StringArray questions, alerts;
-    int chooserOpened = 0;
-    bool lastChooserSaved = false;
 
-    void chooseFile (const juce::String&, const juce::File&, const juce::String&, bool forSaving,
+    void chooseFile (const juce::String&, const juce::File&, const juce::String&, bool,
                      std::function<void (const juce::File&)> chosen) override
     {
-        ++chooserOpened;
-        lastChooserSaved = forSaving;
         chosen (nextFile);
     }
     void ask (const juce::String&, const juce::String& message, const juce::String&, std::function<void (bool)> reply) override
