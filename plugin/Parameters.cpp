@@ -15,10 +15,6 @@ namespace
 juce::String folded (const juce::String& text) { return text.toLowerCase().removeCharacters (" \t"); }
 
 bool isSpace (char c) noexcept { return c == ' ' || c == '\t'; }
-} // namespace
-
-namespace
-{
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The number at the front of lower-case text, as from_chars reads it
