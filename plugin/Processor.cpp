@@ -132,15 +132,86 @@ void Processor::setCurrentProgram (int) {}
 const juce::String Processor::getProgramName (int) { return {}; }
 void Processor::changeProgramName (int, const juce::String&) {}
 
+Processor::Values Processor::currentValues() const noexcept
+{
+    Values v {};
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = value (static_cast<Param> (i));
+    return v;
+}
+
+Processor::Values Processor::valuesInForce() const
+{
+    const std::scoped_lock lock (handOver->lock);
+    return handOver->writers > 0 ? handOver->newestValues : currentValues();
+}
+
+template <typename Compose>
+Processor::Change Processor::registerChange (bool isRestore, Values& from, Compose&& compose)
+{
+    const std::scoped_lock lock (handOver->lock);
+    from = handOver->writers > 0 ? handOver->newestValues : currentValues();
+    Change change { ++handOver->newest, from, {} };
+    compose (change.values, change.sets);
+    handOver->newestValues = change.values;
+    handOver->newestSets = change.sets;
+    ++handOver->writers;
+    if (isRestore)
+        handOver->newestRestore = change.generation;
+    return change;
+}
+
+void Processor::writeValues (const Change& change, bool asGestures)
+{
+    for (size_t i = 0; i < change.values.size(); ++i)
+    {
+        if (! change.sets[i])
+            continue;
+        auto& p = *parameterObjects[i];
+        const float normalised = p.convertTo0to1 (change.values[i]);
+        // A value already in place is not sent again: a host hears of the
+        // changes only. The atomic is asked as well as the parameter: two
+        // threads writing one parameter at once can leave the framework's
+        // copy behind its parameter, and sending the value again mends it.
+        if (juce::exactlyEqual (p.getValue(), normalised)
+            && juce::approximatelyEqual (parameterValues[i]->load(), p.convertFrom0to1 (normalised)))
+            continue;
+        if (asGestures)
+            p.beginChangeGesture();
+        p.setValueNotifyingHost (normalised);
+        if (asGestures)
+            p.endChangeGesture();
+    }
+}
+
+bool Processor::overtaken (Change& change)
+{
+    const std::scoped_lock lock (handOver->lock);
+    if (handOver->newest == change.generation)
+    {
+        --handOver->writers;
+        return false;
+    }
+    // The newer change was composed on this one's values, so writing its
+    // values wherever either sets one ends in the two in their order.
+    change.generation = handOver->newest;
+    change.values = handOver->newestValues;
+    change.sets |= handOver->newestSets;
+    return true;
+}
+
+void Processor::writeChange (Change change, bool asGestures)
+{
+    // No lock is held while the values are set: each one calls the host and
+    // the parameters' listeners.
+    do
+        writeValues (change, asGestures);
+    while (overtaken (change));
+}
+
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    StoredValues restoring {};
-    {
-        const std::scoped_lock lock (handOver->lock);
-        if (handOver->writers > 0)
-            restoring = handOver->newestValues;
-    }
-    if (auto xml = stateTreeOf (restoring).createXml())
+    if (auto xml = stateTreeOf (valuesInForce()).createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -158,52 +229,39 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             stored[(size_t) p] = 0.0f;
 
     freshInstance.store (false);
-    std::uint64_t generation = 0;
-    {
-        const std::scoped_lock lock (handOver->lock);
-        generation = ++handOver->newest;
-        handOver->newestValues = stored;
-        ++handOver->writers;
-    }
-    writeRestoredValues (generation, stored);
+    // A parameter the state lacks keeps the value in force.
+    Values from {};
+    writeChange (registerChange (true, from,
+                                 [&stored] (Values& v, Which& sets) {
+                                     for (size_t i = 0; i < v.size(); ++i)
+                                     {
+                                         sets[i] = stored[i].has_value();
+                                         v[i] = stored[i].value_or (v[i]);
+                                     }
+                                 }),
+                 false);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        treeFollowsValues();
-    else
-        juce::MessageManager::callAsync ([shared = handOver] { followOnMessageThread (shared); });
-}
-
-void Processor::writeRestoredValues (std::uint64_t generation, StoredValues values)
-{
-    // No lock is held while the values are set: each one calls the host and
-    // the parameters' listeners. A pass that a newer restore overtook writes
-    // the newer values again, so the last value written to every parameter
-    // is the newest restore's.
-    for (;;)
     {
-        for (size_t i = 0; i < values.size(); ++i)
         {
-            auto& p = *parameterObjects[i];
-            // A value already in place is not sent again: a host hears of the changes only.
-            if (const auto v = values[i]; v.has_value() && ! juce::exactlyEqual (p.getValue(), p.convertTo0to1 (*v)))
-                p.setValueNotifyingHost (p.convertTo0to1 (*v));
+            const std::scoped_lock lock (handOver->lock);
+            handOver->followedRestore = handOver->newestRestore;
         }
-
-        const std::scoped_lock lock (handOver->lock);
-        if (handOver->newest == generation)
-        {
-            --handOver->writers;
-            return;
-        }
-        generation = handOver->newest;
-        values = handOver->newestValues;
+        treeFollowsValues();
+    }
+    else
+    {
+        juce::MessageManager::callAsync ([shared = handOver] { followOnMessageThread (shared); });
     }
 }
 
 void Processor::treeFollowsValues()
 {
-    // Flushing writes each changed value into the tree (with undo, like any
-    // edit); the history then goes, as a restore always empties it.
+    // Flushing writes each changed value into the tree (the framework marks
+    // every value its atomic took, and a bulk change mends an atomic left
+    // behind); the history then goes, as a restore always empties it. The
+    // tree is never written directly: the framework would hand such a value
+    // back to its parameter, taking back whatever a host set meanwhile.
     parameters.copyState();
     undoManager.clearUndoHistory();
 }
@@ -217,6 +275,7 @@ void Processor::followOnMessageThread (const std::shared_ptr<StateHandOver>& sha
         if (owner == nullptr)
             return;
         ++shared->following;
+        shared->followedRestore = shared->newestRestore;
     }
     owner->treeFollowsValues();
     const std::scoped_lock lock (shared->lock);
@@ -224,18 +283,63 @@ void Processor::followOnMessageThread (const std::shared_ptr<StateHandOver>& sha
     shared->idle.notify_all();
 }
 
+void Processor::stepHistory (bool redo)
+{
+    // Undo is a bulk change like a preset: registered first, its values
+    // written by the history through the tree, then the newest change's
+    // written again should a restore have registered meanwhile.
+    bool restorePending = false;
+    Change change;
+    {
+        const std::scoped_lock lock (handOver->lock);
+        restorePending = handOver->newestRestore != handOver->followedRestore;
+        if (restorePending)
+        {
+            handOver->followedRestore = handOver->newestRestore;
+        }
+        else
+        {
+            // The history sets the values itself, through the tree.
+            handOver->newestValues = handOver->writers > 0 ? handOver->newestValues : currentValues();
+            handOver->newestSets.reset();
+            ++handOver->writers;
+            change.generation = ++handOver->newest;
+        }
+    }
+    // A restore came first: it ends with nothing to undo.
+    if (restorePending)
+    {
+        treeFollowsValues();
+        return;
+    }
+    if (redo)
+        undoManager.redo();
+    else
+        undoManager.undo();
+    while (overtaken (change))
+        writeValues (change, false);
+}
+
 juce::ValueTree Processor::stateTreeOf (const StoredValues& stored) const
 {
+    auto values = currentValues();
+    for (size_t i = 0; i < values.size(); ++i)
+        if (stored[i].has_value())
+            values[i] = *stored[i];
+    return stateTreeOf (values);
+}
+
+juce::ValueTree Processor::stateTreeOf (const Values& values) const
+{
     // One "PARAM" child per parameter under the state's own root type, so the
-    // framework applies exactly these values and saves them back unchanged; a
-    // parameter the stored tree lacks keeps its current value.
+    // framework applies exactly these values and saves them back unchanged.
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
     juce::ValueTree tree (stateType);
     for (const auto i : treeOrder)
     {
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, juce::String (parameterIds[i]), nullptr);
-        child.setProperty (valueProperty, static_cast<double> (stored[i].value_or (parameterValues[i]->load())), nullptr);
+        child.setProperty (valueProperty, static_cast<double> (values[i]), nullptr);
         tree.appendChild (child, nullptr);
     }
     return tree;
@@ -283,37 +387,41 @@ void Processor::releaseFreeze()
     p.endChangeGesture();
 }
 
-void Processor::applyPreset (const juce::ValueTree& tree, bool honourLocks)
+Processor::Values Processor::applyPreset (const juce::ValueTree& tree, bool honourLocks)
 {
     if (! tree.hasType (stateType))
-        return;
-    applyStoredValues (storedValuesIn (tree), honourLocks);
+        return valuesInForce();
+    return applyStoredValues (storedValuesIn (tree), honourLocks);
 }
 
-void Processor::applyStoredValues (const StoredValues& stored, bool honourLocks)
+Processor::Values Processor::applyStoredValues (const StoredValues& stored, bool honourLocks)
 {
     undoManager.beginNewTransaction ("Change preset");
 
-    bool keepMix = false, keepOutput = false;
-    if (honourLocks)
-    {
-        releaseFreeze();
-        keepMix = isOn (Param::lockMix);
-        keepOutput = isOn (Param::lockOutput);
-    }
-
-    for (size_t i = 0; i < stored.size(); ++i)
-    {
-        if (! stored[i].has_value() || ! presetApplies (static_cast<Param> (i), keepMix, keepOutput))
-            continue;
-        auto& p = *parameterObjects[i];
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (p.convertTo0to1 (*stored[i]));
-        p.endChangeGesture();
-    }
+    // The locks are read from the values in force, in the same step that
+    // composes the preset's.
+    Values from {};
+    writeChange (registerChange (false, from,
+                                 [&stored, honourLocks] (Values& v, Which& sets) {
+                                     const bool keepMix = honourLocks && v[(size_t) Param::lockMix] > 0.5f;
+                                     const bool keepOutput = honourLocks && v[(size_t) Param::lockOutput] > 0.5f;
+                                     if (honourLocks)
+                                     {
+                                         v[(size_t) Param::freeze] = 0.0f;
+                                         sets[(size_t) Param::freeze] = true;
+                                     }
+                                     for (size_t i = 0; i < v.size(); ++i)
+                                         if (stored[i].has_value() && presetApplies (static_cast<Param> (i), keepMix, keepOutput))
+                                         {
+                                             v[i] = *stored[i];
+                                             sets[i] = true;
+                                         }
+                                 }),
+                 true);
 
     // Copying the state writes the new values into the tree, inside the transaction.
     parameters.copyState();
+    return from;
 }
 
 void Processor::recoverFromNonFinite (float* left, float* right, int numSamples) noexcept

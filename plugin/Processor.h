@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -38,26 +39,39 @@ struct MeterLevels
 // Saved state and threads. Hosts may call getStateInformation and
 // setStateInformation from any thread, with the window open or closed, and
 // may hold locks of their own meanwhile (one that their parameter callback
-// takes too, say):
-//  - getStateInformation reads the parameters' atomic values only, never the
-//    tree, and writes the children in the order a fresh instance does. While
-//    a restore is still writing its values, it reads the newest restore's
-//    values instead, so a host reads back the state it has just set.
+// takes too, say).
+//
+// Bulk changes are ordered, never interleaved. A restore (any thread) and the
+// window's preset, slot, "A > B", Undo and Redo (message thread) each register
+// under `handOver.lock` before writing anything: registering takes the values
+// in force (the newest registered change's, while one is still being
+// written, else the parameters'), composes what the change ends in from them
+// (a preset reads Lock Mix and Lock Output there), and makes that the newest.
+// The values are then written with no lock held, since every write calls the
+// host and the parameters' listeners. A writer that a newer change overtook
+// writes the newest change's values again before it leaves, so the last value
+// written to every parameter is the newest change's, and the whole is what
+// the two changes make in the order they registered.
+//  - getStateInformation reads under the lock: the newest change's values
+//    while one is being written, else the parameters' atomics. Either way it
+//    is one state that existed, and a host reads back the state it has just
+//    set. It never reads the tree, and writes the children in the order a
+//    fresh instance does.
 //  - setStateInformation reads and checks the host's data on the calling
-//    thread, then sets the parameters' values there, so that the next audio
-//    block plays them. Two restores racing on two threads both end by
-//    writing the newer one's values (each pass checks whether a newer
-//    restore began meanwhile), so exactly one of the two states is left.
+//    thread, then registers and writes there, so that the next audio block
+//    plays the restored values.
 //  - The tree and the undo history follow on the message thread: at once
 //    when the restore ran there, else through a posted message. Following
-//    copies the values as they stand into the tree and empties the undo
+//    writes the values as they stand into the tree and empties the undo
 //    history; it never writes a parameter, so a value set after the restore
-//    (automation, a knob) is never taken back.
-//  - `handOver.lock` only guards copying the newest restore's values and a
-//    few counters: nothing is called while it is held. The one wait, in the
-//    destructor, is for a posted message that is bringing the tree up to
-//    date right then, which calls neither the host nor a listener.
-// The audio thread reads the atomics alone and takes no part in this.
+//    (automation, a knob) is never taken back. Undo and Redo pressed after a
+//    restore registered but before its message ran follow it there and then,
+//    so they find nothing to undo.
+//  - `handOver.lock` guards the registrations, the values in force and a few
+//    counters: nothing is called while it is held, and the audio thread never
+//    takes it. The one wait, in the destructor, is for a posted message that
+//    is bringing the tree up to date right then, which calls neither the
+//    host nor a listener.
 class Processor : public juce::AudioProcessor
 {
 public:
@@ -94,15 +108,29 @@ public:
     void requestClear() noexcept;
     void releaseFreeze();
 
-    // Applies a stored settings tree as one undoable step. Momentary switches,
-    // Bypass and the locks are never applied; with honourLocks, Freeze is
-    // released first and locked Mix and Output stay where they are.
-    void applyPreset (const juce::ValueTree& tree, bool honourLocks);
+    // Every parameter's plain value, in the table's order; and a set of parameters.
+    using Values = std::array<float, numParameters>;
+    using Which = std::bitset<numParameters>;
+
+    // Applies a stored settings tree as one undoable step, ordered against a
+    // host's restore (see above). Momentary switches, Bypass and the locks
+    // are never applied; with honourLocks, Freeze is released and locked Mix
+    // and Output stay where they are in the state in force. Returns the
+    // values in force it was applied to. Message thread.
+    Values applyPreset (const juce::ValueTree& tree, bool honourLocks);
     // The same for values already read from a tree or a preset file.
-    void applyStoredValues (const StoredValues& stored, bool honourLocks);
+    Values applyStoredValues (const StoredValues& stored, bool honourLocks);
+    // Undo or Redo in the history, ordered against a host's restore like a
+    // preset; after a restore there is nothing to undo. Message thread.
+    void undo() { stepHistory (false); }
+    void redo() { stepHistory (true); }
+    // The values in force: one state that existed, whatever other threads
+    // are restoring (what getStateInformation saves).
+    Values valuesInForce() const;
     // A complete state tree: the stored values, and the current ones where
     // none is stored, one child per parameter in a fresh instance's order.
     juce::ValueTree stateTreeOf (const StoredValues& stored) const;
+    juce::ValueTree stateTreeOf (const Values& values) const;
 
     // What the window keeps beside the parameters for the session, so that
     // closing and reopening it forgets nothing: the A and B slots (unset until
@@ -158,7 +186,7 @@ private:
 
     // The parameters in the order a fresh instance's tree holds them (the framework's, by id).
     std::array<size_t, numParameters> treeOrder {};
-    // The newest restore and who is still busy with one, shared with the
+    // The newest bulk change and who is still writing one, shared with the
     // messages posted to the message thread; `owner` is null once the
     // processor is gone.
     struct StateHandOver
@@ -166,14 +194,42 @@ private:
         std::mutex lock;
         std::condition_variable idle;
         Processor* owner = nullptr;
+        // The newest bulk change, the values it ends in, and which of them it sets.
         std::uint64_t newest = 0;
-        StoredValues newestValues {};
+        Values newestValues {};
+        Which newestSets {};
+        // Bulk changes registered and not yet done writing.
         int writers = 0;
+        // The newest restore, and the newest the message thread has followed.
+        std::uint64_t newestRestore = 0;
+        std::uint64_t followedRestore = 0;
         int following = 0;
     };
     std::shared_ptr<StateHandOver> handOver = std::make_shared<StateHandOver>();
-    void writeRestoredValues (std::uint64_t generation, StoredValues values);
-    // Copies the values into the tree and empties the undo history (message thread).
+    // The parameters' values as they stand (readers hold handOver.lock).
+    Values currentValues() const noexcept;
+    // A bulk change being written: what it ends in, and which parameters it
+    // (and any newer change it writes again) sets; the others are left alone.
+    struct Change
+    {
+        std::uint64_t generation = 0;
+        Values values {};
+        Which sets {};
+    };
+    // Registers a bulk change: compose (values, sets) turns the values in
+    // force into the change's and says which it sets. It runs under
+    // handOver.lock and so must call nothing. `from` receives the values in force.
+    template <typename Compose>
+    Change registerChange (bool isRestore, Values& from, Compose&& compose);
+    // Writes a registered change's values, and the newest's again while
+    // newer changes overtook it, then marks it done.
+    void writeChange (Change, bool asGestures);
+    // True, with the newest change's values, when a newer change registered
+    // since the one in hand; else marks the writer done.
+    bool overtaken (Change&);
+    void writeValues (const Change&, bool asGestures);
+    void stepHistory (bool redo);
+    // Writes the values into the tree and empties the undo history (message thread).
     void treeFollowsValues();
     static void followOnMessageThread (const std::shared_ptr<StateHandOver>&);
     HostRunLoopHold hostRunLoopHold;

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace hearthvane;
 using namespace testing_support;
@@ -219,4 +222,64 @@ TEST (HostThreads, TwoRestoresRacingLeaveExactlyOneOfTheStates)
         whole += one ? 1 : 0;
     }
     EXPECT_EQ (whole, rounds);
+}
+
+TEST (HostThreads, AStateReadWhileOthersRestoreIsOneWholeState)
+{
+    // Three host threads restore three states over and over while a fourth
+    // saves: every save is one of the three, never a mix of two.
+    const Watchdog watchdog ("state reads racing restores", 120s);
+    const std::array<juce::MemoryBlock, 3> states { stateWith ({ { Param::mix, 10 }, { Param::decay, 1 }, { Param::room, 1 } }),
+                                                    stateWith ({ { Param::mix, 50 }, { Param::decay, 4 }, { Param::room, 3 } }),
+                                                    stateWith ({ { Param::mix, 90 }, { Param::decay, 7 }, { Param::room, 5 } }) };
+    std::array<std::vector<float>, 3> expected;
+    for (size_t k = 0; k < states.size(); ++k)
+    {
+        Processor reader;
+        restore (reader, states[k]);
+        expected[k] = allValues (reader);
+    }
+
+    Processor p;
+    restore (p, states[0]);
+    std::atomic<bool> running { true };
+    std::vector<std::thread> writers;
+    for (size_t k = 0; k < states.size(); ++k)
+        writers.emplace_back ([&, k] {
+            while (running.load())
+            {
+                restore (p, states[k]);
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
+
+    constexpr int reads = 30000;
+    int whole = 0;
+    for (int i = 0; i < reads; ++i)
+    {
+        const auto block = stateOf (p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        const auto stored = storedValuesIn (*xml);
+        std::vector<float> got;
+        for (const auto& v : stored)
+            got.push_back (v.value_or (-1.0e9f));
+        const bool one = std::any_of (expected.begin(), expected.end(), [&] (const auto& e) {
+            for (size_t j = 0; j < e.size(); ++j)
+                if (! near (e[j], got[j]))
+                    return false;
+            return true;
+        });
+        if (! one && whole == i)
+            ADD_FAILURE() << "read " << i << ": Mix " << got[(size_t) Param::mix] << ", Decay " << got[(size_t) Param::decay] << ", Room "
+                          << got[(size_t) Param::room];
+        whole += one ? 1 : 0;
+        // The restores' posted follow-ups run as a host's message loop runs them.
+        if (i % 16 == 0)
+            runMessagesFor (0.5);
+    }
+    running = false;
+    for (auto& t : writers)
+        t.join();
+    runMessagesFor (20);
+    EXPECT_EQ (whole, reads);
 }
