@@ -87,8 +87,8 @@ PresetRow::PresetRow (Processor& p, UserSettings& s, Dialogs& d) : processor (p)
     nextButton.onClick = [this] { selectNextPreset(); };
     saveButton.onClick = [this] { openPresetChooser (true); };
     loadButton.onClick = [this] { openPresetChooser (false); };
-    undoButton.onClick = [this] { processor.undoHistory().undo(); };
-    redoButton.onClick = [this] { processor.undoHistory().redo(); };
+    undoButton.onClick = [this] { processor.undo(); };
+    redoButton.onClick = [this] { processor.redo(); };
     slotAButton.onClick = [this] { selectSlot (0); };
     slotBButton.onClick = [this] { selectSlot (1); };
     copyAToBButton.onClick = [this] { copyAToB(); };
@@ -99,7 +99,7 @@ PresetRow::PresetRow (Processor& p, UserSettings& s, Dialogs& d) : processor (p)
 
     if (! session.slots[0].isValid())
     {
-        session.slots[0] = processor.parameterTree().copyState();
+        session.slots[0] = processor.stateTreeOf (processor.valuesInForce());
         session.slots[1] = session.slots[0].createCopy();
         session.activeSlot = 0;
     }
@@ -279,9 +279,11 @@ void PresetRow::selectSlot (int slot)
         return;
     const int left = session.activeSlot;
     const SlotStep::Side before { left, session.slots[(size_t) left] };
-    const SlotStep::Side after { slot, processor.parameterTree().copyState() };
-    // The values and the slot in one "Change preset" step.
-    processor.applyPreset (session.slots[(size_t) slot], false);
+    // The values and the slot in one "Change preset" step. The slot left
+    // keeps the values the new slot's were applied to, whatever a host
+    // restored meanwhile.
+    const auto leaving = processor.applyPreset (session.slots[(size_t) slot], false);
+    const SlotStep::Side after { slot, processor.stateTreeOf (leaving) };
     processor.undoHistory().perform (new SlotStep (*this, left, before, after));
     session.presetName.clear();
     refreshPresetMenu ({});
@@ -291,7 +293,8 @@ void PresetRow::copyAToB()
 {
     const SlotStep::Side before { session.activeSlot, session.slots[1] };
     const SlotStep::Side after { session.activeSlot,
-                                 session.activeSlot == 0 ? processor.parameterTree().copyState() : session.slots[0].createCopy() };
+                                 session.activeSlot == 0 ? processor.stateTreeOf (processor.valuesInForce())
+                                                         : session.slots[0].createCopy() };
     if (session.activeSlot == 1)
         processor.applyPreset (after.stored, false);
     else
@@ -443,7 +446,7 @@ void PresetRow::presetChooserFinished (const juce::File& result, bool forSaving)
 
 void PresetRow::savePresetTo (const juce::File& target)
 {
-    if (const auto result = writePresetFile (processor.parameterTree().copyState(), target); result != WriteResult::written)
+    if (const auto result = writePresetFile (processor.stateTreeOf (processor.valuesInForce()), target); result != WriteResult::written)
     {
         showPresetAlert (saveFailureMessage (result));
         return;
