@@ -5,8 +5,10 @@
 #if JUCE_LINUX || JUCE_BSD
  #include <fcntl.h>
  #include <signal.h>
+ #include <sys/time.h>
  #include <unistd.h>
 
+ #include <algorithm>
  #include <atomic>
  #include <cerrno>
  #include <ctime>
@@ -19,8 +21,11 @@ namespace
 {
 constexpr int quitSignals[] { SIGTERM, SIGINT, SIGHUP };
 // How long a second signal waits for the first one's save (a logout sends
-// SIGTERM and SIGHUP at once); one after that quits at once.
-constexpr int graceSeconds = 5;
+// SIGTERM and SIGHUP at once); one after that quits at once. A settings
+// write still under way when the grace ends is waited for, up to the limit.
+constexpr long long graceNanoseconds = 5'000'000'000LL;
+constexpr long long limitNanoseconds = 9'000'000'000LL;
+constexpr long long pollNanoseconds = 50'000'000LL;
 
 // The handlers may only do what is async-signal-safe: the first signal wakes
 // the message loop through a pipe, and the loop does the rest.
@@ -28,36 +33,63 @@ int wakeWrite = -1, wakeRead = -1;
 std::atomic<int> signalsSeen { 0 };
 std::atomic<int> lastSignal { 0 };
 std::atomic<long long> firstSignalAt { 0 };
+std::atomic<int> savesUnderWay { 0 };
 
-long long monotonicSeconds() noexcept
+long long monotonicNanoseconds() noexcept
 {
     timespec now {};
     ::clock_gettime (CLOCK_MONOTONIC, &now);
-    return (long long) now.tv_sec;
+    return (long long) now.tv_sec * 1'000'000'000LL + (long long) now.tv_nsec;
+}
+
+void wakeAfter (long long nanoseconds) noexcept
+{
+    itimerval timer {};
+    nanoseconds = nanoseconds < 1000 ? 1000 : nanoseconds;
+    timer.it_value.tv_sec = (time_t) (nanoseconds / 1'000'000'000LL);
+    timer.it_value.tv_usec = (suseconds_t) ((nanoseconds % 1'000'000'000LL) / 1000);
+    ::setitimer (ITIMER_REAL, &timer, nullptr);
+}
+
+// Past the grace: at once, unless the settings are being written, which may
+// take until the limit.
+void graceOver (int sig) noexcept
+{
+    const long long waited = monotonicNanoseconds() - firstSignalAt.load();
+    if (savesUnderWay.load() > 0 && waited < limitNanoseconds)
+    {
+        wakeAfter (std::min (pollNanoseconds, limitNanoseconds - waited));
+        return;
+    }
+    ::_exit (128 + sig);
 }
 
 // The grace ran out while the save still ran.
-extern "C" void onGraceOver (int) { ::_exit (128 + lastSignal.load()); }
+extern "C" void onGraceOver (int) { graceOver (lastSignal.load()); }
 
 extern "C" void onQuitSignal (int sig)
 {
     lastSignal = sig;
     if (signalsSeen.fetch_add (1) > 0)
     {
-        const long long waited = monotonicSeconds() - firstSignalAt.load();
-        if (waited >= graceSeconds)
-            ::_exit (128 + sig);
-        // The first signal's save is under way: let it finish, within the grace.
-        ::alarm ((unsigned) (graceSeconds - waited));
+        const long long waited = monotonicNanoseconds() - firstSignalAt.load();
+        if (waited >= graceNanoseconds)
+            graceOver (sig);
+        else
+            // The first signal's save is under way: let it finish, within the grace.
+            wakeAfter (graceNanoseconds - waited);
         return;
     }
-    firstSignalAt = monotonicSeconds();
+    firstSignalAt = monotonicNanoseconds();
     const auto saved = errno;
     const char byte = (char) sig;
     [[maybe_unused]] const auto written = ::write (wakeWrite, &byte, 1);
     errno = saved;
 }
 } // namespace
+
+QuitSignals::SavingNow::SavingNow() noexcept { ++savesUnderWay; }
+QuitSignals::SavingNow::~SavingNow() { --savesUnderWay; }
 
 QuitSignals::QuitSignals (std::function<void()> q) : quit (std::move (q))
 {
@@ -93,7 +125,8 @@ QuitSignals::~QuitSignals()
     // Back to the default: a signal during the rest of shutdown ends the process.
     for (const int sig : quitSignals)
         ::signal (sig, SIG_DFL);
-    ::alarm (0);
+    const itimerval stopped {};
+    ::setitimer (ITIMER_REAL, &stopped, nullptr);
     ::signal (SIGALRM, SIG_DFL);
     juce::LinuxEventLoop::unregisterFdCallback (wakeRead);
     ::close (wakeRead);
@@ -103,6 +136,8 @@ QuitSignals::~QuitSignals()
 #else
 QuitSignals::QuitSignals (std::function<void()> q) : quit (std::move (q)) {}
 QuitSignals::~QuitSignals() = default;
+QuitSignals::SavingNow::SavingNow() noexcept = default;
+QuitSignals::SavingNow::~SavingNow() = default;
 #endif
 
 } // namespace hearthvane

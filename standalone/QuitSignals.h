@@ -9,13 +9,25 @@ namespace hearthvane
 // closed terminal) quit the app as its close button does: `quit` runs on the
 // message thread and saves first. A second signal soon after (a logout sends
 // SIGTERM and SIGHUP together) lets that save finish, for a few seconds at
-// most; one after that ends the process at once. Linux only; elsewhere a
-// no-op.
+// most (timed from the first signal, whatever follows); one after that ends
+// the process at once. Linux only; elsewhere a no-op.
 class QuitSignals
 {
 public:
     explicit QuitSignals (std::function<void()> quit);
     ~QuitSignals();
+
+    // Held while the settings are written: a grace that runs out meanwhile
+    // waits for the write to end (within a hard limit), so that no half
+    // written temporary is left behind.
+    class SavingNow
+    {
+    public:
+        SavingNow() noexcept;
+        ~SavingNow();
+        SavingNow (const SavingNow&) = delete;
+        SavingNow& operator= (const SavingNow&) = delete;
+    };
 
     QuitSignals (const QuitSignals&) = delete;
     QuitSignals& operator= (const QuitSignals&) = delete;

@@ -3,6 +3,20 @@
 #include "standalone/QuitSignals.h"
 #include "standalone/StandaloneWindow.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace juce
+{
+// Where the framework is patched (scripts/juce-patches), an application may
+// bound the scale a desktop announces; weak, so that an unpatched framework
+// still links, without the bound.
+extern double (*boundDisplayScale) (double scale, Rectangle<int> physicalArea) __attribute__ ((weak));
+} // namespace juce
+
 namespace hearthvane
 {
 namespace
@@ -55,31 +69,30 @@ public:
             headless = std::move (holder);
             return;
         }
-        // A desktop whose scale the framework missed: one said only through
-        // Xft.dpi, or through XSETTINGS with no window manager's work area.
-        const auto hints = readX11DesktopHints();
-        if (const auto* display = desktop.getDisplays().getPrimaryDisplay(); display != nullptr && display->scale < 1.01)
-            if (const auto scale = hints.scale(); scale.value_or (1.0) > 1.0)
-                desktop.setGlobalScaleFactor ((float) *scale);
-        window = std::make_unique<StandaloneWindow> (getApplicationName(), std::move (holder), hints);
+        openAtAFittingScale (readX11DesktopHints());
+        window = std::make_unique<StandaloneWindow> (getApplicationName(), std::move (holder), desktopHints);
         window->setVisible (true);
     }
 
     void shutdown() override
     {
-        headless = nullptr;
-        window = nullptr;
-        properties.saveIfNeeded();
+        // Everything is written before anything can wait on the audio device:
+        // closing a device whose server no longer answers (a frozen JACK
+        // server) may never return, and then the process ends without it.
+        saveEverything();
+        {
+            const ShutdownBound bound (saving, std::chrono::seconds (3));
+            headless = nullptr;
+            window = nullptr;
+            saveEverything();
+        }
         // Last: until everything is saved, a second signal waits for it.
         quitSignals = nullptr;
     }
 
     void systemRequestedQuit() override
     {
-        if (headless != nullptr)
-            headless->savePluginState();
-        if (window != nullptr)
-            window->holder().savePluginState();
+        saveEverything();
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             juce::Timer::callAfterDelay (100, [] {
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -90,7 +103,102 @@ public:
     }
 
 private:
+    // The plug-in's state, the audio device's and the window's place, written
+    // to the settings file at once.
+    void saveEverything()
+    {
+        const std::scoped_lock lock (saving);
+        const QuitSignals::SavingNow underWay;
+        if (headless != nullptr)
+        {
+            headless->savePluginState();
+            headless->saveAudioDeviceState();
+        }
+        if (window != nullptr)
+            window->saveSettings();
+        properties.saveIfNeeded();
+    }
+
+    // Ends the process once a bound has passed with the scope still not left
+    // (a device close that never returns), though never halfway through a
+    // settings write: it takes the writes' lock first.
+    class ShutdownBound
+    {
+    public:
+        ShutdownBound (std::mutex& writes, std::chrono::seconds limit)
+            : watcher ([this, &writes, limit] {
+                  std::unique_lock lock (mutex);
+                  if (! left.wait_for (lock, limit, [this] { return done; }))
+                  {
+                      const std::scoped_lock noWriteUnderWay (writes);
+                      std::_Exit (0);
+                  }
+              })
+        {}
+        ~ShutdownBound()
+        {
+            {
+                const std::scoped_lock lock (mutex);
+                done = true;
+            }
+            left.notify_all();
+            watcher.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable left;
+        bool done = false;
+        std::thread watcher;
+    };
+
+    // The desktop's scale, bounded before any window exists: the framework's
+    // reading, or ours where it missed one (said only through Xft.dpi, or
+    // through XSETTINGS with no window manager's work area), and at most the
+    // largest at which the smallest window fits the screen (a desktop may
+    // announce any scale at all). The framework's own reading is bounded
+    // inside it, where a patched framework lets us: a scale cannot be taken
+    // back afterwards by the global factor, since the framework's window
+    // positions are whole units of its own scale.
+    void openAtAFittingScale (X11DesktopHints hints)
+    {
+        desktopHints = std::move (hints);
+        auto& desktop = juce::Desktop::getInstance();
+        if (&juce::boundDisplayScale != nullptr)
+        {
+            static X11DesktopHints bounding;
+            bounding = desktopHints;
+            juce::boundDisplayScale = [] (double scale, juce::Rectangle<int> pixels) {
+                return fittingScale (scale, roomIn (pixels, bounding), StandaloneWindow::smallestSize());
+            };
+            const_cast<juce::Displays&> (desktop.getDisplays()).refresh();
+        }
+        const auto* display = desktop.getDisplays().getPrimaryDisplay();
+        if (display == nullptr || ! (display->scale > 0.0))
+            return;
+        const double frameworks = display->scale;
+        if (const auto ours = desktopHints.scale(); frameworks < 1.01 && ours.value_or (1.0) > 1.0)
+        {
+            const auto pixels = desktopHints.screenPixels.value_or ((display->totalArea.toDouble() * frameworks).toNearestInt());
+            const double scale = fittingScale (*ours, roomIn (pixels, desktopHints), StandaloneWindow::smallestSize());
+            if (scale > frameworks)
+                desktop.setGlobalScaleFactor ((float) (scale / frameworks));
+        }
+    }
+
+    // The part of a screen a window may take: the work area where the window
+    // manager announces one inside it.
+    static juce::Rectangle<int> roomIn (juce::Rectangle<int> pixels, const X11DesktopHints& hints)
+    {
+        if (hints.workAreaPixels.has_value())
+            if (const auto free = pixels.getIntersection (*hints.workAreaPixels); ! free.isEmpty())
+                return free;
+        return pixels;
+    }
+
     juce::ApplicationProperties properties;
+    std::mutex saving;
+    X11DesktopHints desktopHints;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<StandaloneWindow> window;
     std::unique_ptr<juce::StandalonePluginHolder> headless;

@@ -1,5 +1,7 @@
 #include "standalone/StandaloneWindow.h"
 
+#include "editor/Editor.h"
+
 namespace hearthvane
 {
 namespace
@@ -53,6 +55,8 @@ void showAudioSettings (juce::StandalonePluginHolder& holder)
 class StandaloneWindow::Content : public juce::Component, private juce::ComponentListener
 {
 public:
+    static constexpr int noticeHeight = 30;
+
     Content (juce::StandalonePluginHolder& h, DeviceWatch& w) : holder (h), watch (w)
     {
         notice.setColour (juce::Label::textColourId, juce::Colours::black);
@@ -165,7 +169,6 @@ private:
             update();
     }
 
-    static constexpr int noticeHeight = 30;
     juce::StandalonePluginHolder& holder;
     DeviceWatch& watch;
     juce::Label notice;
@@ -206,12 +209,27 @@ StandaloneWindow::~StandaloneWindow()
 {
     deviceWatch.onChange = nullptr;
     inputMuted.removeListener (this);
+    saveSettings();
+    clearContentComponent();
+}
+
+void StandaloneWindow::saveSettings()
+{
+    pluginHolder->savePluginState();
+    pluginHolder->saveAudioDeviceState();
     if (pluginHolder->settings != nullptr)
     {
         pluginHolder->settings->setValue ("windowX", getX());
         pluginHolder->settings->setValue ("windowY", getY());
     }
-    clearContentComponent();
+}
+
+juce::Point<int> StandaloneWindow::smallestSize() noexcept
+{
+    // The title bar's default height and a frame's few pixels, beside the
+    // notice line and the editor's minimum.
+    constexpr int titleBar = 26, frame = 8;
+    return { windowSize::minimumWidth + frame, windowSize::minimumHeight + Content::noticeHeight + titleBar + frame };
 }
 
 juce::Rectangle<int> StandaloneWindow::workArea() const
@@ -226,7 +244,12 @@ juce::Rectangle<int> StandaloneWindow::workArea() const
     auto area = display->userArea;
     if (desktopHints.workAreaPixels.has_value() && display->scale > 0.0)
     {
-        const auto free = (desktopHints.workAreaPixels->toDouble() / display->scale).getSmallestIntegerContainer();
+        // The whole logical units inside it: at a scale that is not whole, a
+        // unit that is partly a panel's is not free.
+        const auto exact = desktopHints.workAreaPixels->toDouble() / display->scale;
+        const auto free = juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::ceil (exact.getX() - 1.0e-6), (int) std::ceil (exact.getY() - 1.0e-6), (int) std::floor (exact.getRight() + 1.0e-6),
+            (int) std::floor (exact.getBottom() + 1.0e-6));
         if (const auto both = area.getIntersection (free); ! both.isEmpty())
             area = both;
     }

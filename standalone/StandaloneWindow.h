@@ -27,6 +27,12 @@ public:
     ~StandaloneWindow() override;
 
     juce::StandalonePluginHolder& holder() noexcept { return *pluginHolder; }
+    // The smallest the window can be, in logical units: the editor's
+    // minimum, the notice line, the title bar and the frame.
+    static juce::Point<int> smallestSize() noexcept;
+    // The plug-in's state, the audio device's and the window's place, into
+    // the settings (in memory: the application writes the file).
+    void saveSettings();
     void closeButtonPressed() override;
     void resized() override;
 

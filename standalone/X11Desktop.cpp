@@ -4,6 +4,8 @@
  #include <dlfcn.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -53,9 +55,10 @@ std::optional<double> xsettingsScaleIn (const unsigned char* data, size_t size)
             if (! card (4, value))
                 break;
             const auto v = (std::int32_t) value;
-            if (name == "Gdk/WindowScalingFactor" && v >= 1 && v <= 8)
+            // However large: the window bounds the scale it opens at (fittingScale).
+            if (name == "Gdk/WindowScalingFactor" && v >= 1)
                 scaling = (double) v;
-            else if (name == "Xft/DPI" && v >= 48 * 1024 && v <= 960 * 1024)
+            else if (name == "Xft/DPI" && v >= 48 * 1024)
                 dpi = v / 1024.0 / 96.0;
         }
         else if (type == 1)
@@ -74,6 +77,20 @@ std::optional<double> xsettingsScaleIn (const unsigned char* data, size_t size)
             break;
     }
     return scaling.has_value() ? scaling : dpi;
+}
+
+double fittingScale (double desktopScale, juce::Rectangle<int> roomPixels, juce::Point<int> smallestWindow)
+{
+    if (! (desktopScale > 0.0 && std::isfinite (desktopScale)))
+        desktopScale = 1.0;
+    if (roomPixels.isEmpty() || smallestWindow.x <= 0 || smallestWindow.y <= 0)
+        return desktopScale;
+    const double fits = std::min ((double) roomPixels.getWidth() / smallestWindow.x, (double) roomPixels.getHeight() / smallestWindow.y);
+    if (desktopScale <= fits)
+        return desktopScale;
+    // A quarter step below what fits, so that the window's logical units
+    // fall on whole pixels more often and rounding never takes it over.
+    return std::max (std::floor (fits * 4.0) / 4.0, std::min (desktopScale, 1.0));
 }
 
 X11DesktopHints readX11DesktopHints()
@@ -100,9 +117,12 @@ X11DesktopHints readX11DesktopHints()
     int (*freeData) (void*) = nullptr;
     unsigned long (*selectionOwner) (void*, Atom) = nullptr;
     int (*defaultScreen) (void*) = nullptr;
-    if (symbol (openDisplay, "XOpenDisplay") && symbol (closeDisplay, "XCloseDisplay") && symbol (resourceString, "XResourceManagerString")
-        && symbol (internAtom, "XInternAtom") && symbol (rootWindow, "XDefaultRootWindow") && symbol (getProperty, "XGetWindowProperty")
-        && symbol (freeData, "XFree") && symbol (selectionOwner, "XGetSelectionOwner") && symbol (defaultScreen, "XDefaultScreen"))
+    int (*displayWidth) (void*, int) = nullptr;
+    int (*displayHeight) (void*, int) = nullptr;
+    if (symbol (displayWidth, "XDisplayWidth") && symbol (displayHeight, "XDisplayHeight") && symbol (openDisplay, "XOpenDisplay")
+        && symbol (closeDisplay, "XCloseDisplay") && symbol (resourceString, "XResourceManagerString") && symbol (internAtom, "XInternAtom")
+        && symbol (rootWindow, "XDefaultRootWindow") && symbol (getProperty, "XGetWindowProperty") && symbol (freeData, "XFree")
+        && symbol (selectionOwner, "XGetSelectionOwner") && symbol (defaultScreen, "XDefaultScreen"))
         if (void* display = openDisplay (nullptr))
         {
             // The XSETTINGS manager owns _XSETTINGS_S<screen> and keeps the settings on that window.
@@ -133,6 +153,9 @@ X11DesktopHints readX11DesktopHints()
                             dpi >= 48.0 && dpi <= 960.0)
                             hints.xftScale = dpi / 96.0;
             }
+            if (const int w = displayWidth (display, defaultScreen (display)), h = displayHeight (display, defaultScreen (display));
+                w > 0 && h > 0)
+                hints.screenPixels = juce::Rectangle<int> (w, h);
             constexpr Atom cardinal = 6; // XA_CARDINAL
             if (const Atom workArea = internAtom (display, "_NET_WORKAREA", 1); workArea != 0)
             {

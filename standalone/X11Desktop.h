@@ -21,6 +21,8 @@ struct X11DesktopHints
     // the framework reads only when the window manager announces a work area.
     std::optional<double> xsettingsScale;
     std::optional<juce::Rectangle<int>> workAreaPixels;
+    // The default screen's size in pixels.
+    std::optional<juce::Rectangle<int>> screenPixels;
 
     // The desktop's scale as the first of them that says one.
     std::optional<double> scale() const { return xsettingsScale.has_value() ? xsettingsScale : xftScale; }
@@ -28,8 +30,16 @@ struct X11DesktopHints
 
 X11DesktopHints readX11DesktopHints();
 
+// The scale to open a window at: the desktop's, unless the window's smallest
+// form (in logical units) would not fit the room (in pixels) at it; then the
+// largest quarter step at which it fits, though never below 1 for that (a room too
+// small even at 1 is the window's to deal with, by drawing smaller). A scale
+// that is not a positive finite number counts as 1.
+double fittingScale (double desktopScale, juce::Rectangle<int> roomPixels, juce::Point<int> smallestWindow);
+
 // The scale in an XSETTINGS manager's _XSETTINGS_SETTINGS data (untrusted:
-// whatever is short, overlong or out of range is ignored).
+// whatever is short, overlong or not a positive scale is ignored; a scale
+// however large is read, for fittingScale to bound).
 std::optional<double> xsettingsScaleIn (const unsigned char* data, size_t size);
 
 } // namespace hearthvane

@@ -7,13 +7,17 @@ set -uo pipefail
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-# One case on the current display: SCALE (1, gdk2 or xft2), the work area a
+# One case on the current display: SCALE (1, gdkN or xft2), the work area a
 # window manager would announce ("x, y, w, h", or "none"), then SIGNAL or "none".
 if [ "${2:-}" = --case ]; then
   scale=$3 workarea=$4 signal=$5 work=$6
   [ "$workarea" != none ] && xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$workarea"
   case "$scale" in
     gdk2) printf 'Gdk/WindowScalingFactor 2\nXft/DPI 196608\n' > "$work/xsettings"
+          xsettingsd -c "$work/xsettings" > /dev/null 2>&1 & settingsd=$!
+          sleep 1 ;;
+    # A desktop announcing any scale at all, up to absurd ones.
+    gdk*) printf 'Gdk/WindowScalingFactor %s\n' "${scale#gdk}" > "$work/xsettings"
           xsettingsd -c "$work/xsettings" > /dev/null 2>&1 & settingsd=$!
           sleep 1 ;;
     xft2) printf 'Xft.dpi: 192\n' | xrdb -merge ;;
@@ -35,7 +39,7 @@ if [ "${2:-}" = --case ]; then
   x=${x#+} y=${y#+}
   echo "window ${w:-?}x${h:-?} at ${x:-?},${y:-?}"
   if [ "$signal" = none ]; then
-    kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    if kill -TERM "$pid" 2>/dev/null; then wait "$pid"; echo "status: $?"; else wait "$pid"; echo "status: gone before the signal ($?)"; fi
   else
     # TERM+HUP: the two at once, as a logout may send them.
     for one in ${signal//+/ }; do kill "-$one" "$pid"; done
@@ -62,7 +66,9 @@ while read -r scale workarea; do
   [ "$workarea" = none ] && workarea="0, 0, 1920, 1200"
   IFS=', ' read -r ax ay aw ah <<< "$workarea"
   read -r w h x y < <(printf '%s\n' "$out" | sed -n 's/^window \([0-9]*\)x\([0-9]*\) at \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\)$/\1 \2 \3 \4/p')
-  if [ -n "${w:-}" ] && [ "$x" -ge "$ax" ] && [ "$y" -ge "$ay" ] && [ $((x + w)) -le $((ax + aw)) ] && [ $((y + h)) -le $((ay + ah)) ]; then
+  if ! printf '%s\n' "$out" | grep -q '^status: 0$'; then
+    bad "scale $scale, work area $workarea: the app did not live to quit cleanly: $out"
+  elif [ -n "${w:-}" ] && [ "$x" -ge "$ax" ] && [ "$y" -ge "$ay" ] && [ $((x + w)) -le $((ax + aw)) ] && [ $((y + h)) -le $((ay + ah)) ]; then
     ok "scale $scale, work area $workarea: the whole window is in it (${w}x${h} at $x,$y)"
   else
     bad "scale $scale, work area $workarea: $out"
@@ -78,6 +84,12 @@ gdk2 0, 0, 1920, 1200
 gdk2 0, 64, 1920, 1136
 gdk2 none
 xft2 none
+gdk10 0, 64, 1920, 1136
+gdk10 none
+gdk1000 0, 64, 1920, 1136
+gdk1000 none
+gdk1000000000 0, 0, 1920, 1200
+gdk1000000000 none
 CASES
 
 for signal in TERM INT HUP TERM+HUP; do

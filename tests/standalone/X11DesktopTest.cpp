@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+using hearthvane::fittingScale;
 using hearthvane::xsettingsScaleIn;
 
 namespace
@@ -79,9 +81,13 @@ TEST (XSettings, TheScaleIsTheScalingFactorElseTheDpi)
         neither.text ("Net/ThemeName", "Adwaita");
         EXPECT_FALSE (scaleOf (neither.data()).has_value()) << big;
 
+        // Read however large (the window bounds it); no scale from nothing positive.
         Settings absurd { big };
-        absurd.integer ("Gdk/WindowScalingFactor", 1000).integer ("Xft/DPI", -5);
-        EXPECT_FALSE (scaleOf (absurd.data()).has_value()) << big;
+        absurd.integer ("Gdk/WindowScalingFactor", 1000000000).integer ("Xft/DPI", -5);
+        EXPECT_EQ (scaleOf (absurd.data()), 1.0e9) << big;
+        Settings none { big };
+        none.integer ("Gdk/WindowScalingFactor", 0).integer ("Xft/DPI", -5);
+        EXPECT_FALSE (scaleOf (none.data()).has_value()) << big;
     }
 }
 
@@ -113,4 +119,22 @@ TEST (XSettings, CutOrDamagedDataIsNeverReadPastItsEnd)
     badOrder[0] = 7;
     EXPECT_FALSE (scaleOf (badOrder).has_value());
     EXPECT_FALSE (xsettingsScaleIn (nullptr, 100).has_value());
+}
+
+TEST (DesktopScale, TheWindowOpensAtTheLargestScaleAtWhichItFits)
+{
+    // A 1920 x 1200 screen with a panel, and a window no smaller than 832 x 668.
+    const juce::Rectangle<int> screen (0, 64, 1920, 1136);
+    const juce::Point<int> smallest (832, 668);
+    struct Case
+    {
+        double desktop, opens;
+    };
+    for (const auto& c : { Case { 1.0, 1.0 }, Case { 1.5, 1.5 }, Case { 0.75, 0.75 }, Case { 2.0, 1.5 }, Case { 10.0, 1.5 },
+                           Case { 1000.0, 1.5 }, Case { 1.0e9, 1.5 }, Case { 0.0, 1.0 }, Case { -3.0, 1.0 },
+                           Case { std::numeric_limits<double>::infinity(), 1.0 }, Case { std::numeric_limits<double>::quiet_NaN(), 1.0 } })
+        EXPECT_EQ (fittingScale (c.desktop, screen, smallest), c.opens) << c.desktop;
+    // A screen too small even at 1: the window draws smaller there, at 1.
+    EXPECT_EQ (fittingScale (3.0, { 800, 600 }, smallest), 1.0);
+    EXPECT_EQ (fittingScale (0.5, { 800, 600 }, smallest), 0.5);
 }
