@@ -3,7 +3,12 @@
 #include "plugin/SafeXml.h"
 #include "presets/SafeWrite.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace hearthvane
 {
@@ -84,13 +89,51 @@ juce::StringArray externalPresetPaths (const juce::String& list)
     return paths;
 }
 
+namespace
+{
+enum class AtTheName
+{
+    nothing,
+    regularFile,
+    somethingElse
+};
+
+// What the settings file's name leads to, links followed. A dangling link
+// counts as nothing (a write goes through it and keeps it a link); a link
+// that loops, a device, a FIFO, a socket or a folder as something else.
+AtTheName whatIsAt (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile() ? AtTheName::regularFile : (file.exists() ? AtTheName::somethingElse : AtTheName::nothing);
+#else
+    const auto path = file.getFullPathName().toRawUTF8();
+    struct stat info
+    {};
+    if (::lstat (path, &info) != 0)
+        return AtTheName::nothing;
+    if (::stat (path, &info) != 0)
+        return errno == ENOENT ? AtTheName::nothing : AtTheName::somethingElse;
+    return S_ISREG (info.st_mode) ? AtTheName::regularFile : AtTheName::somethingElse;
+#endif
+}
+} // namespace
+
 bool setAsideIfDamaged (const juce::File& settingsFile)
 {
     if (settingsFile == juce::File())
         return false;
-    // lstat, so that a dangling or looping link counts as there.
-    if (! settingsFile.exists() && ! settingsFile.isSymbolicLink())
-        return true;
+    switch (whatIsAt (settingsFile))
+    {
+        case AtTheName::nothing:
+            return true;
+        case AtTheName::somethingElse:
+            // Never read, moved or replaced: the window keeps its settings in memory.
+            juce::Logger::writeToLog ("Hearthvane: the settings file " + settingsFile.getFullPathName()
+                                      + " is not a regular file; it is left as it is and the settings are kept in memory");
+            return false;
+        case AtTheName::regularFile:
+            break;
+    }
     if (const auto xml = parseUntrustedXmlFile (settingsFile); xml != nullptr && xml->hasTagName ("PROPERTIES"))
         return true;
 

@@ -31,7 +31,9 @@ juce::StringArray externalPresetPaths (const juce::String& list);
 
 // Makes the settings file safe for the framework's reader: a file that the
 // strict reader refuses is renamed aside, with a note in the framework's log.
-// Returns true when the file is now absent or well-formed.
+// A name (or a link) that leads to anything but a regular file (a device, a
+// FIFO, a socket, a folder, a link that loops) is left as it is. Returns true
+// when the file is now absent (a dangling link counts so) or well-formed.
 bool setAsideIfDamaged (const juce::File& settingsFile);
 
 // One window's view of the settings file: read once when the window opens,

@@ -1,6 +1,11 @@
 // The editor's settings file: what it keeps, how it survives damage and failed writes.
 #include "editor/PresetFixture.h"
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace hearthvane;
 using namespace testing_support;
 
@@ -163,14 +168,81 @@ TEST_F (PresetFixture, DamagedSettingsAreSetAsideNotOverwritten)
         // The editor then writes a fresh file beside it.
         EXPECT_TRUE (juce::PropertiesFile (settingsOptions()).containsKey ("palette"));
     }
+}
 
-    // A pipe in the file's place is set aside too, without waiting for a writer.
-    file.getParentDirectory().deleteRecursively();
-    file.getParentDirectory().createDirectory();
-    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
-    open();
-    editor.reset();
-    EXPECT_TRUE (file.existsAsFile());
+TEST_F (PresetFixture, ASettingsNameLeadingToNoRegularFileIsLeftAsItIs)
+{
+    // A device (as people link dotfiles to /dev/null), a pipe, a link to
+    // either, a link that loops: never read (a pipe would wait for a writer),
+    // moved or replaced; the window keeps its settings in memory.
+    const auto file = settingsOptions().getDefaultFile();
+    const auto folder = file.getParentDirectory();
+    const auto fifo = folder.getSiblingFile ("a-pipe");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] {
+        { "a link to /dev/null", [&] { ASSERT_EQ (::symlink ("/dev/null", file.getFullPathName().toRawUTF8()), 0); } },
+        { "a pipe", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to a pipe",
+          [&] {
+              ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+              ASSERT_EQ (::symlink (fifo.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+          } },
+        { "a link that loops", [&] { ASSERT_EQ (::symlink (file.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0); } },
+        { "a folder", [&] { ASSERT_TRUE (file.createDirectory()); } },
+    };
+    for (const auto& c : cases)
+    {
+        folder.deleteRecursively();
+        fifo.deleteFile();
+        folder.createDirectory();
+        c.make();
+        struct stat before
+        {};
+        ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &before), 0) << c.name;
+        {
+            auto& e = open();
+            const int palette = e.look().palette();
+            press (buttonTitled (e, "Shuffle Colors"));
+            EXPECT_NE (e.look().palette(), palette) << c.name << ": the change is kept in memory";
+            editor.reset();
+        }
+        struct stat after
+        {};
+        ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &after), 0) << c.name;
+        EXPECT_EQ (after.st_ino, before.st_ino) << c.name << ": replaced";
+        EXPECT_EQ (after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles), 1) << c.name;
+    }
+    folder.deleteRecursively();
+    fifo.deleteFile();
+}
+
+TEST_F (PresetFixture, ASettingsLinkToAFileIsWrittenThroughAndStaysALink)
+{
+    // Dotfiles kept in a repository: the link stays, its target takes the
+    // settings, whether or not it exists yet.
+    const auto file = settingsOptions().getDefaultFile();
+    const auto folder = file.getParentDirectory();
+    const auto target = folder.getSiblingFile ("kept-settings.xml");
+    for (const bool targetExists : { false, true })
+    {
+        folder.deleteRecursively();
+        target.deleteFile();
+        folder.createDirectory();
+        if (targetExists)
+            ASSERT_TRUE (target.replaceWithText ("<PROPERTIES/>"));
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+        press (buttonTitled (open(), "Shuffle Colors"));
+        editor.reset();
+        EXPECT_TRUE (file.isSymbolicLink()) << targetExists;
+        EXPECT_TRUE (juce::PropertiesFile (target, settingsOptions()).containsKey ("palette")) << targetExists;
+    }
+    folder.deleteRecursively();
+    target.deleteFile();
 }
 
 TEST_F (PresetFixture, ExternalPathsSurviveAnyFileName)
