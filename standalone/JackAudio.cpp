@@ -68,4 +68,36 @@ void JackWhenChosen::changeListenerCallback (juce::ChangeBroadcaster*)
     openJackOnSystemPorts (devices);
 }
 
+InputMuteForCards::InputMuteForCards (juce::AudioDeviceManager& d, juce::Value& m) : devices (d), onCards ((bool) m.getValue())
+{
+    mute.referTo (m);
+    mute.addListener (this);
+    devices.addChangeListener (this);
+    changeListenerCallback (nullptr);
+}
+
+InputMuteForCards::~InputMuteForCards()
+{
+    devices.removeChangeListener (this);
+    mute.removeListener (this);
+}
+
+bool InputMuteForCards::onJack() const { return devices.getCurrentAudioDeviceType() == jack; }
+
+void InputMuteForCards::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const bool jackNow = onJack();
+    if (jackNow == wasOnJack)
+        return;
+    wasOnJack = jackNow;
+    // Set before the listener hears of it, so that it is not taken for a card's choice.
+    mute.setValue (jackNow ? false : onCards);
+}
+
+void InputMuteForCards::valueChanged (juce::Value&)
+{
+    if (! onJack())
+        onCards = (bool) mute.getValue();
+}
+
 } // namespace hearthvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -31,6 +32,31 @@ private:
 
     juce::AudioDeviceManager& devices;
     bool tried = false;
+};
+
+// The input's safety mute is for a built-in sound card, whose microphone can
+// hear its own speakers; JACK's ports are patched by the user on purpose. On
+// JACK the input plays, whatever the mute saved from a card said; the mute
+// chosen for cards comes back when a card is chosen again, and is what is
+// saved. A mute chosen while on JACK lasts as long as JACK does.
+class InputMuteForCards : private juce::ChangeListener, private juce::Value::Listener
+{
+public:
+    InputMuteForCards (juce::AudioDeviceManager&, juce::Value& mute);
+    ~InputMuteForCards() override;
+
+    // The mute for cards, as the settings keep it.
+    bool mutedOnCards() const noexcept { return onCards; }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void valueChanged (juce::Value&) override;
+    bool onJack() const;
+
+    juce::AudioDeviceManager& devices;
+    juce::Value mute;
+    bool onCards;
+    bool wasOnJack = false;
 };
 
 } // namespace hearthvane

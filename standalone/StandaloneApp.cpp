@@ -47,13 +47,10 @@ public:
     {
         auto* settings = properties.getUserSettings();
         // First launch with a JACK server running: open JACK on the system
-        // ports, with the input live (routing is the JACK user's own choice).
+        // ports (its input is never muted: see InputMuteForCards).
         if (settings != nullptr && ! settings->containsKey ("audioSetup"))
             if (auto setup = jackSetupIfServerRunning())
-            {
                 settings->setValue ("audioSetup", setup.get());
-                settings->setValue ("shouldMuteInput", false);
-            }
 
 #ifdef JucePlugin_PreferredChannelConfigurations
         constexpr juce::StandalonePluginHolder::PluginInOuts channels[] { JucePlugin_PreferredChannelConfigurations };
@@ -62,6 +59,7 @@ public:
         const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfig;
 #endif
         auto holder = std::make_unique<juce::StandalonePluginHolder> (settings, false, juce::String(), nullptr, channelConfig, false);
+        inputMute = std::make_unique<InputMuteForCards> (holder->deviceManager, holder->getMuteInputValue());
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
         auto& desktop = juce::Desktop::getInstance();
         if (desktop.getDisplays().displays.isEmpty())
@@ -82,8 +80,12 @@ public:
         saveEverything();
         {
             const ShutdownBound bound (saving, std::chrono::seconds (3));
+            const auto mutedOnCards = inputMute->mutedOnCards();
+            inputMute = nullptr;
             headless = nullptr;
             window = nullptr;
+            if (auto* settings = properties.getUserSettings())
+                settings->setValue ("shouldMuteInput", mutedOnCards);
             saveEverything();
         }
         // Last: until everything is saved, a second signal waits for it.
@@ -116,6 +118,9 @@ private:
         }
         if (window != nullptr)
             window->saveSettings();
+        // The mute kept is the one for cards, whatever JACK has now.
+        if (auto* settings = properties.getUserSettings(); settings != nullptr && inputMute != nullptr)
+            settings->setValue ("shouldMuteInput", inputMute->mutedOnCards());
         properties.saveIfNeeded();
     }
 
@@ -202,6 +207,8 @@ private:
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<StandaloneWindow> window;
     std::unique_ptr<juce::StandalonePluginHolder> headless;
+    // Listens to the holder's devices: gone before the holder is.
+    std::unique_ptr<InputMuteForCards> inputMute;
 };
 } // namespace
 } // namespace hearthvane
