@@ -61,6 +61,21 @@ void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
     juce::Slider::mouseWheelMove (e, scaled);
 }
 
+juce::String unbrokenQuotes (const juce::String& text)
+{
+    // What was typed is quoted whole: its spaces become no-break spaces, so
+    // that the bubble wraps between the message's words only.
+    juce::String out;
+    bool quoted = false;
+    for (auto c : text)
+    {
+        if (c == '\'')
+            quoted = ! quoted;
+        out += quoted && c == ' ' ? (juce::juce_wchar) 0x00a0 : c;
+    }
+    return out;
+}
+
 void Knob::showRefusal (const juce::String& why)
 {
     auto* top = getTopLevelComponent();
@@ -69,7 +84,7 @@ void Knob::showRefusal (const juce::String& why)
     refusal = std::make_unique<juce::BubbleMessageComponent> (300);
     top->addChildComponent (*refusal);
     juce::AttributedString text;
-    text.append (why, juce::FontOptions (13.0f), findColour (juce::Slider::textBoxTextColourId));
+    text.append (unbrokenQuotes (why), juce::FontOptions (13.0f), findColour (juce::Slider::textBoxTextColourId));
     text.setJustification (juce::Justification::centred);
     refusalText = why;
     refusal->showAt (this, text, 3500, true, false);
@@ -101,7 +116,7 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob
     knob.valueFromTextFunction = [&def = defOf (p), &knob] (const juce::String& text) {
         if (const auto value = typedValue (def, text))
             return (double) *value;
-        knob.showRefusal (typedRefusal (def, text));
+        knob.showRefusal (typedRefusal (def, text, knob.getName()));
         return knob.getValue();
     };
     return attachment;

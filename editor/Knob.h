@@ -36,6 +36,10 @@ private:
     juce::String refusalText;
 };
 
+// The refusal's words as the bubble shows them: what was typed, quoted,
+// never broken across lines.
+juce::String unbrokenQuotes (const juce::String&);
+
 // A knob of one of the window's parts: its parameter, and what its tooltip says.
 struct KnobSpec
 {

@@ -118,7 +118,9 @@ std::optional<float> typedValue (const ParameterDef& def, const juce::String& te
     return std::nullopt;
 }
 
-juce::String typedRefusal (const ParameterDef& def, const juce::String& text)
+juce::String typedRefusal (const ParameterDef& def, const juce::String& text) { return typedRefusal (def, text, def.id); }
+
+juce::String typedRefusal (const ParameterDef& def, const juce::String& text, const juce::String& called)
 {
     const juce::String quoted = " '" + text + "'";
     switch (typedNumber (def, text).outcome)
@@ -126,13 +128,13 @@ juce::String typedRefusal (const ParameterDef& def, const juce::String& text)
         case TypedNumber::Outcome::number:
             return {};
         case TypedNumber::Outcome::foreignUnit:
-            return juce::String (def.id) + " is in " + typedUnitsOf (def) + ", not" + quoted;
+            return called + " is in " + typedUnitsOf (def) + ", not" + quoted;
         case TypedNumber::Outcome::brokenNumber:
-            return juce::String (def.id) + " needs a number without spaces inside it, not" + quoted;
+            return called + " needs a number without spaces inside it, not" + quoted;
         case TypedNumber::Outcome::noNumber:
             break;
     }
-    return juce::String (def.id) + " needs a number, not" + quoted;
+    return called + " needs a number, not" + quoted;
 }
 
 juce::String typedUnitsOf (const ParameterDef& def)

@@ -206,8 +206,11 @@ TypedNumber typedNumber (const ParameterDef&, const juce::String& text);
 std::optional<float> typedValue (const ParameterDef&, const juce::String& text);
 
 // Why typed text gives the parameter no value, in one line ("decay is in s
-// or ms, not '5 dB'"); empty when it gives one. The renderer says the same.
+// or ms, not '5 dB'"); empty when it gives one. The renderer names the
+// parameter by its id, as its command line does; the window by the name it
+// shows ("Decay is in s or ms, not '5 dB'").
 juce::String typedRefusal (const ParameterDef&, const juce::String& text);
+juce::String typedRefusal (const ParameterDef&, const juce::String& text, const juce::String& called);
 
 // The units a parameter's values may be typed in, for messages: "s or ms".
 juce::String typedUnitsOf (const ParameterDef&);

@@ -909,16 +909,45 @@ TEST_F (EditorFixture, TypedValuesInTheKnobBoxes)
         const double expected = c.takes.value_or (before);
         EXPECT_NEAR (knob.getValueFromText (c.text), expected, 1.0e-4 * std::max (1.0, std::abs (expected)))
             << c.def->id << " '" << c.text << "'";
-        // A refused text says why beside the knob, in the renderer's words.
-        // (The box takes its own unit's suffix off before it reads the text.)
+        // A refused text says why beside the knob, in the renderer's words,
+        // naming the parameter as the window does. (The box takes its own
+        // unit's suffix off before it reads the text.)
         if (! c.takes.has_value())
-            EXPECT_TRUE (knob.refusalShown().startsWith (juce::String (c.def->id) + " ")) << c.def->id << " '" << c.text << "'";
+            EXPECT_TRUE (knob.refusalShown().startsWith (juce::String (c.def->name) + " ")) << c.def->id << " '" << c.text << "'";
     }
     auto& decay = knobOf (e, Param::decay);
     decay.getValueFromText ("5 dB");
-    EXPECT_EQ (decay.refusalShown(), "decay is in s or ms, not '5 dB'");
+    EXPECT_EQ (decay.refusalShown(), "Decay is in s or ms, not '5 dB'");
     decay.getValueFromText ("1 5");
-    EXPECT_EQ (decay.refusalShown(), "decay needs a number without spaces inside it, not '1 5'");
+    EXPECT_EQ (decay.refusalShown(), "Decay needs a number without spaces inside it, not '1 5'");
+}
+
+TEST_F (EditorFixture, ARefusalWrapsBetweenItsWordsOnly)
+{
+    // Laid out as the bubble lays it out, at widths that break the line:
+    // what was typed is never split across two lines.
+    for (const juce::String typed : { "1 5", "12 34 56 78", "3 dB", "1 , 5 s" })
+    {
+        const auto why = typedRefusal (defOf (Param::decay), typed, "Decay");
+        ASSERT_TRUE (why.endsWith ("'" + typed + "'")) << why;
+        const auto shown = unbrokenQuotes (why);
+        const auto quote = unbrokenQuotes ("'" + typed + "'");
+        juce::AttributedString text;
+        text.append (shown, juce::FontOptions (13.0f));
+        for (const float width : { 120.0f, 160.0f, 256.0f })
+        {
+            juce::TextLayout layout;
+            layout.createLayoutWithBalancedLineLengths (text, width);
+            EXPECT_GT (layout.getNumLines(), width < 130.0f ? 1 : 0) << why << " at " << width;
+            bool whole = false;
+            for (int i = 0; i < layout.getNumLines(); ++i)
+            {
+                const auto range = layout.getLine (i).stringRange;
+                whole = whole || shown.substring (range.getStart(), range.getEnd()).contains (quote);
+            }
+            EXPECT_TRUE (whole) << why << " at " << width;
+        }
+    }
 }
 
 TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
