@@ -3,10 +3,10 @@
 namespace hearthvane
 {
 
-void DesktopDialogs::chooseFile (const juce::String& title, const juce::File& folder, const juce::String& pattern, bool forSaving,
+void DesktopDialogs::chooseFile (const juce::String& title, const juce::File& start, const juce::String& pattern, bool forSaving,
                                  std::function<void (const juce::File&)> chosen)
 {
-    chooser = std::make_unique<juce::FileChooser> (title, folder, pattern, true, false, nullptr);
+    chooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, nullptr);
     const int flags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
             | juce::FileBrowserComponent::warnAboutOverwriting
                                 : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;

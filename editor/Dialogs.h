@@ -16,10 +16,11 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
-    // A file to save to (forSaving) or to open, starting in `folder`, with the
-    // file pattern given; `chosen` gets an empty file when the user cancels.
+    // A file to save to (forSaving) or to open, starting at `start` (a
+    // folder, or a file in one, whose name is proposed), with the file
+    // pattern given; `chosen` gets an empty file when the user cancels.
     // It may be called after the asking part is gone, which it must allow for.
-    virtual void chooseFile (const juce::String& title, const juce::File& folder, const juce::String& pattern, bool forSaving,
+    virtual void chooseFile (const juce::String& title, const juce::File& start, const juce::String& pattern, bool forSaving,
                              std::function<void (const juce::File&)> chosen) = 0;
     // A warning with a yes button and Cancel; `answer` gets true for yes.
     virtual void ask (const juce::String& title, const juce::String& message, const juce::String& yes,
@@ -32,7 +33,7 @@ public:
 class DesktopDialogs final : public Dialogs
 {
 public:
-    void chooseFile (const juce::String& title, const juce::File& folder, const juce::String& pattern, bool forSaving,
+    void chooseFile (const juce::String& title, const juce::File& start, const juce::String& pattern, bool forSaving,
                      std::function<void (const juce::File&)> chosen) override;
     void ask (const juce::String& title, const juce::String& message, const juce::String& yes, std::function<void (bool)> answer) override;
     void tell (const juce::String& title, const juce::String& message) override;

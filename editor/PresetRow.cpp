@@ -401,8 +401,14 @@ bool PresetRow::loadPresetFile (const juce::File& file)
 void PresetRow::openPresetChooser (bool forSaving)
 {
     juce::Component::SafePointer<PresetRow> safe (this);
-    dialogs.chooseFile (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset", getUserPresetsFolder(), presetFilePattern,
-                        forSaving, [safe, forSaving] (const juce::File& chosen) {
+    // Save proposes the current preset: its own file, else its name in the presets folder.
+    auto start = getUserPresetsFolder();
+    if (forSaving && session.presetFile.existsAsFile())
+        start = session.presetFile;
+    else if (forSaving && session.presetName.isNotEmpty())
+        start = start.getChildFile (juce::File::createLegalFileName (session.presetName) + presetFileExtension);
+    dialogs.chooseFile (forSaving ? "Save Hearthvane Preset" : "Load Hearthvane Preset", start, presetFilePattern, forSaving,
+                        [safe, forSaving] (const juce::File& chosen) {
                             if (safe != nullptr)
                                 safe->presetChooserFinished (chosen, forSaving);
                         });

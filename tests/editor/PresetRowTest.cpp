@@ -353,6 +353,30 @@ TEST_F (PresetFixture, MenuStructureAndStepping)
     EXPECT_EQ (e.presetName(), "c-third");
 }
 
+TEST_F (PresetFixture, SaveProposesTheCurrentPresetsName)
+{
+    auto& e = openRow();
+    const auto folder = getUserPresetsFolder();
+    dialogs.nextFile = juce::File();
+    // A factory preset: its name in the presets folder, still after an edit.
+    boxTitled (e, "Preset").setSelectedItemIndex (3, juce::sendNotificationSync);
+    set (*processor, Param::decay, 4.0f);
+    press (buttonTitled (e, "Save"));
+    EXPECT_EQ (dialogs.chooserStart, folder.getChildFile ("Somebody in the Next Room.hearthvane"));
+
+    // A file loaded from elsewhere: that file.
+    const auto outside = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere/Mine.hearthvane");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
+    saveAs (e, dialogs, outside);
+    ASSERT_TRUE (outside.existsAsFile());
+    dialogs.nextFile = juce::File();
+    press (buttonTitled (e, "Save"));
+    EXPECT_EQ (dialogs.chooserStart, outside);
+    // Load always starts in the folder.
+    press (buttonTitled (e, "Load"));
+    EXPECT_EQ (dialogs.chooserStart, folder);
+}
+
 TEST_F (PresetFixture, SaveAndLoadRoundTrips)
 {
     auto& e = openRow();

@@ -89,10 +89,13 @@ struct TestDialogs : hearthvane::Dialogs
     juce::File nextFile;
     bool answer = true;
     juce::StringArray questions, alerts;
+    // Where the last chooser started.
+    juce::File chooserStart;
 
-    void chooseFile (const juce::String&, const juce::File&, const juce::String&, bool,
+    void chooseFile (const juce::String&, const juce::File& start, const juce::String&, bool,
                      std::function<void (const juce::File&)> chosen) override
     {
+        chooserStart = start;
         chosen (nextFile);
     }
     void ask (const juce::String&, const juce::String& message, const juce::String&, std::function<void (bool)> reply) override
