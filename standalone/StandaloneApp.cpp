@@ -59,6 +59,7 @@ public:
         const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfig;
 #endif
         auto holder = std::make_unique<juce::StandalonePluginHolder> (settings, false, juce::String(), nullptr, channelConfig, false);
+        restorePresetSession (*holder);
         inputMute = std::make_unique<InputMuteForCards> (holder->deviceManager, holder->getMuteInputValue());
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
         auto& desktop = juce::Desktop::getInstance();
@@ -113,6 +114,7 @@ private:
         const QuitSignals::SavingNow underWay;
         if (headless != nullptr)
         {
+            savePresetSession (*headless);
             headless->savePluginState();
             headless->saveAudioDeviceState();
         }

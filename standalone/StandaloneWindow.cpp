@@ -1,6 +1,9 @@
 #include "standalone/StandaloneWindow.h"
 
 #include "editor/Editor.h"
+#include "plugin/Processor.h"
+#include "plugin/ValueText.h"
+#include "presets/FactoryPresets.h"
 
 namespace hearthvane
 {
@@ -215,6 +218,7 @@ StandaloneWindow::~StandaloneWindow()
 
 void StandaloneWindow::saveSettings()
 {
+    savePresetSession (*pluginHolder);
     pluginHolder->savePluginState();
     pluginHolder->saveAudioDeviceState();
     if (pluginHolder->settings != nullptr)
@@ -303,6 +307,52 @@ void StandaloneWindow::resetToDefaultState()
     setContentOwned (new Content (*pluginHolder, deviceWatch), true);
     updateContent();
     pluginHolder->startPlaying();
+}
+
+namespace
+{
+Processor* processorOf (juce::StandalonePluginHolder& holder) { return dynamic_cast<Processor*> (holder.processor.get()); }
+} // namespace
+
+void savePresetSession (juce::StandalonePluginHolder& holder)
+{
+    auto* processor = processorOf (holder);
+    if (processor == nullptr || holder.settings == nullptr)
+        return;
+    const auto& session = processor->presetSession();
+    juce::StringArray baseline;
+    for (const float v : session.presetBaseline)
+        baseline.add (juce::String (v, 9));
+    holder.settings->setValue ("presetName", session.presetName);
+    holder.settings->setValue ("presetFactoryIndex", session.factoryIndex);
+    holder.settings->setValue ("presetFile", session.presetFile.getFullPathName());
+    holder.settings->setValue ("presetBaseline", baseline.joinIntoString (" "));
+}
+
+void restorePresetSession (juce::StandalonePluginHolder& holder)
+{
+    auto* processor = processorOf (holder);
+    if (processor == nullptr || holder.settings == nullptr)
+        return;
+    const auto name = holder.settings->getValue ("presetName").substring (0, 256);
+    if (name.isEmpty())
+        return;
+    auto& session = processor->presetSession();
+    session.presetName = name;
+    const int index = holder.settings->getIntValue ("presetFactoryIndex", -1);
+    session.factoryIndex = index >= 0 && index < numFactoryPresets ? index : -1;
+    const auto path = holder.settings->getValue ("presetFile");
+    session.presetFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    // The values it was chosen with, for its mark of an edit: all of them, or
+    // the values as they are.
+    juce::StringArray baseline;
+    baseline.addTokens (holder.settings->getValue ("presetBaseline"), " ", "");
+    for (size_t i = 0; i < session.presetBaseline.size(); ++i)
+    {
+        double v = 0.0;
+        const bool read = baseline.size() == (int) session.presetBaseline.size() && parseFiniteNumber (baseline[(int) i].toStdString(), v);
+        session.presetBaseline[i] = read ? boundedValue (parameterDefs[i], (float) v) : processor->value ((Param) i);
+    }
 }
 
 } // namespace hearthvane

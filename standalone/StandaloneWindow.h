@@ -53,4 +53,11 @@ private:
     juce::TextButton optionsButton { "Options" };
 };
 
+// The preset the window showed (its name, where the menu found it, and the
+// values it was chosen with), kept in the standalone's settings beside the
+// state, so that the app reopens showing it. Restored before a window opens;
+// whatever in the settings is damaged or of another instance's making is ignored.
+void savePresetSession (juce::StandalonePluginHolder&);
+void restorePresetSession (juce::StandalonePluginHolder&);
+
 } // namespace hearthvane
