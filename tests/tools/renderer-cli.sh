@@ -164,5 +164,13 @@ expect_refusal "a unit of another quantity" "decay is in s or ms, not '5 dB'" --
 
 [ "$(md5sum < "$work/input.wav")" = "$before" ] && ok "input untouched" || bad "input changed"
 
+# Every option that --help names, the manual page names too.
+manual="$(cd "$(dirname "$0")/../.." && pwd)/packaging/hearthvane-render.1"
+missing=
+for option in $("$render" --help 2>&1 | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  grep -qF -- "$(printf '%s' "$option" | sed 's/-/\\-/g')" "$manual" || missing="$missing $option"
+done
+[ -z "$missing" ] && ok "the manual page names every option" || bad "the manual page lacks:$missing"
+
 echo "$passed passed, $failures failed"
 [ $failures -eq 0 ]
