@@ -63,6 +63,17 @@ void Editor::showTooltipsOnceShowing()
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 600);
 }
 
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::spaceKey))
+        return false;
+    auto* button = dynamic_cast<juce::Button*> (getCurrentlyFocusedComponent());
+    if (button == nullptr || ! isParentOf (button) || ! button->isEnabled())
+        return false;
+    button->triggerClick();
+    return true;
+}
+
 void Editor::timerCallback()
 {
     presetRow.takeFreshInstanceFlag();

@@ -52,6 +52,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    // Space presses the focused button, as Return does.
+    bool keyPressed (const juce::KeyPress&) override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 

@@ -113,6 +113,8 @@ void Face::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     if (! isFlat (button))
     {
         juce::LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        if (button.hasKeyboardFocus (false))
+            drawFocusMark (g, button.getLocalBounds().toFloat());
         return;
     }
 
@@ -123,13 +125,90 @@ void Face::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     g.setColour (colours.panel.interpolatedWith (lit ? colours.accent : colours.text, towards));
     g.fillRoundedRectangle (r, 5.0f);
 
-    juce::Colour outline = colours.text.withAlpha (0.22f);
-    if (lit)
-        outline = colours.accent;
-    else if (button.hasKeyboardFocus (false))
-        outline = colours.secondary;
-    g.setColour (outline);
+    g.setColour (lit ? colours.accent : colours.text.withAlpha (0.22f));
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
+    if (button.hasKeyboardFocus (false))
+        drawFocusMark (g, r);
+}
+
+void Face::drawFocusMark (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    // The text's colour, which every palette sets against its panels and background.
+    g.setColour (colours.text);
+    g.drawRoundedRectangle (area.reduced (1.0f), 4.0f, 2.0f);
+}
+
+void Face::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW, int buttonH,
+                         juce::ComboBox& box)
+{
+    juce::LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    if (box.hasKeyboardFocus (true))
+        drawFocusMark (g, juce::Rectangle<int> (width, height).toFloat());
+}
+
+void Face::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    juce::LookAndFeel_V4::drawLabel (g, label);
+    if (label.hasKeyboardFocus (false) && ! label.isBeingEdited())
+        drawFocusMark (g, label.getLocalBounds().toFloat());
+}
+
+void Face::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                             float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+    if (slider.hasKeyboardFocus (false))
+        drawFocusMark (g, slider.getLocalBounds().toFloat());
+}
+
+namespace
+{
+class ValueBox final : public juce::Label
+{
+public:
+    ValueBox() : juce::Label ({}, {}) {}
+
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return createIgnoredAccessibilityHandler (*this); }
+
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (isBeingEdited() || ! isEnabled())
+            return false;
+        if (key.isKeyCode (juce::KeyPress::returnKey))
+        {
+            showEditor();
+            return true;
+        }
+        const auto typed = key.getTextCharacter();
+        if (typed > ' ' && ! key.getModifiers().isCommandDown() && ! key.getModifiers().isCtrlDown() && ! key.getModifiers().isAltDown())
+        {
+            showEditor();
+            if (auto* editor = getCurrentTextEditor())
+                editor->insertTextAtCaret (juce::String::charToString (typed));
+            return true;
+        }
+        // The arrows, Home and End go on to the knob.
+        return false;
+    }
+};
+} // namespace
+
+juce::Label* Face::createSliderTextBox (juce::Slider& slider)
+{
+    // As the framework makes it, with the focus and keys above.
+    auto* box = new ValueBox();
+    std::unique_ptr<juce::Label> made (juce::LookAndFeel_V4::createSliderTextBox (slider));
+    box->setJustificationType (made->getJustificationType());
+    box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    for (const int id : { (int) juce::Label::textColourId, (int) juce::Label::backgroundColourId, (int) juce::Label::outlineColourId,
+                          (int) juce::TextEditor::textColourId, (int) juce::TextEditor::backgroundColourId,
+                          (int) juce::TextEditor::outlineColourId, (int) juce::TextEditor::highlightColourId })
+        box->setColour (id, made->findColour (id));
+    return box;
 }
 
 void Face::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)

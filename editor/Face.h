@@ -19,6 +19,17 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
+    // Keyboard focus is marked on every control, and only while it has it.
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW, int buttonH,
+                       juce::ComboBox&) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    // A knob's value box: Tab gives it focus without opening the editor, so
+    // that the arrow keys reach the knob; typing or Return starts an edit.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    // The mark of keyboard focus around an area.
+    void drawFocusMark (juce::Graphics&, juce::Rectangle<float> area) const;
 
     static bool isLit (const juce::Button&, bool shouldDrawButtonAsDown);
 

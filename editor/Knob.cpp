@@ -61,6 +61,41 @@ void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
     juce::Slider::mouseWheelMove (e, scaled);
 }
 
+bool Knob::keyPressed (const juce::KeyPress& key)
+{
+    if (! isEnabled())
+        return false;
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+    const double step = keyStep * (mods.isShiftDown() ? fineFactor : 1.0);
+    double proportion = valueToProportionOfLength (getValue());
+    const int code = key.getKeyCode();
+    int direction = 0;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        direction = 1;
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        direction = -1;
+    else if (code == juce::KeyPress::homeKey)
+        proportion = 0.0;
+    else if (code == juce::KeyPress::endKey)
+        proportion = 1.0;
+    else
+        return false;
+    proportion += direction * step;
+    double value = getNormalisableRange().snapToLegalValue (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, proportion)));
+    // A step finer than the parameter's own moves it by one of its own.
+    if (direction != 0 && juce::approximatelyEqual (value, getValue()) && getInterval() > 0.0)
+        value = juce::jlimit (getMinimum(), getMaximum(), getValue() + direction * getInterval());
+    if (juce::approximatelyEqual (value, getValue()))
+        return true;
+    if (onKeyStep)
+        onKeyStep (value);
+    else
+        setValue (value, juce::sendNotificationSync);
+    return true;
+}
+
 juce::String unbrokenQuotes (const juce::String& text)
 {
     // What was typed is quoted whole: its spaces become no-break spaces, so
@@ -118,6 +153,15 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob
             return (double) *value;
         knob.showRefusal (typedRefusal (def, text, knob.getName()));
         return knob.getValue();
+    };
+    knob.onKeyStep = [&processor, p] (double value) {
+        auto& parameter = processor.parameter (p);
+        processor.undoHistory().beginNewTransaction();
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) value));
+        parameter.endChangeGesture();
+        // Into the tree now, inside this step's own transaction.
+        processor.parameterTree().copyState();
     };
     return attachment;
 }

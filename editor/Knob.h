@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace hearthvane
@@ -22,7 +23,14 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    // With focus on the knob or its value box: the arrows step a hundredth of
+    // the range (Shift a thousandth), Home and End go to its limits.
+    bool keyPressed (const juce::KeyPress&) override;
     static constexpr double fineFactor = 0.1;
+    static constexpr double keyStep = 0.01;
+    // How a key's step reaches the parameter: one undoable step and one host
+    // gesture each (set by attachKnob); else the knob's value is set.
+    std::function<void (double)> onKeyStep;
 
     // Says for a few seconds, in a bubble beside the knob, why typed text
     // was refused; and what it says while it is shown.

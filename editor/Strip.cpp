@@ -1,5 +1,7 @@
 #include "editor/Strip.h"
 
+#include <utility>
+
 namespace hearthvane
 {
 namespace
@@ -36,6 +38,7 @@ Strip::Strip (Processor& p, const Look& l) : processor (p), look (l), meters (p,
     autoGainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameterTree(),
                                                                                                  idOf (Param::autoGain), autoGainButton);
     bloomButton.onStateChange = [this] { bloomStateChanged(); };
+    bloomButton.addKeyListener (this);
     clearButton.onClick = [this] { clearClicked(); };
     for (auto* b : { &freezeButton, &bloomButton, &clearButton, &autoGainButton })
     {
@@ -51,6 +54,7 @@ Strip::Strip (Processor& p, const Look& l) : processor (p), look (l), meters (p,
 
 Strip::~Strip()
 {
+    bloomButton.removeKeyListener (this);
     if (bloomHeld)
     {
         auto& bloom = processor.parameter (Param::bloom);
@@ -61,6 +65,9 @@ Strip::~Strip()
 
 void Strip::refresh()
 {
+    // Focus moved away while the key held Bloom: let it go.
+    if (bloomKeyHeld && ! bloomButton.hasKeyboardFocus (false))
+        letBloomKeyGo();
     if (clearFlashing && static_cast<juce::int32> (juce::Time::getMillisecondCounter() - clearFlashUntil) >= 0)
     {
         clearFlashing = false;
@@ -68,6 +75,34 @@ void Strip::refresh()
     }
     // The strip lies in the window itself.
     meters.refresh (getPosition());
+}
+
+bool Strip::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress (juce::KeyPress::spaceKey) && key != juce::KeyPress (juce::KeyPress::returnKey))
+        return false;
+    // The first press holds it; the key's repeats change nothing.
+    if (! bloomKeyHeld)
+    {
+        bloomKeyHeld = true;
+        bloomButton.setState (juce::Button::buttonDown);
+    }
+    return true;
+}
+
+bool Strip::keyStateChanged (bool, juce::Component*)
+{
+    if (bloomKeyHeld && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey)
+        && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey))
+        letBloomKeyGo();
+    return false;
+}
+
+void Strip::letBloomKeyGo()
+{
+    if (! std::exchange (bloomKeyHeld, false))
+        return;
+    bloomButton.setState (juce::Button::buttonNormal);
 }
 
 void Strip::bloomStateChanged()

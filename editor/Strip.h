@@ -23,7 +23,7 @@ inline constexpr std::array<KnobSpec, 3> stripKnobs { {
 // The bottom strip: Freeze, Bloom and Clear, the filters and Output, Auto
 // Gain and the meters. It keeps Bloom's gesture while the button is held and
 // Clear's flash. Painted in the window's coordinates, as every part is.
-class Strip : public juce::Component
+class Strip : public juce::Component, private juce::KeyListener
 {
 public:
     static constexpr const char* componentId = "strip";
@@ -40,6 +40,10 @@ public:
     void moved() override;
 
 private:
+    // Space or Return on a focused Bloom holds it until the key is let go.
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+    void letBloomKeyGo();
     void bloomStateChanged();
     void clearClicked();
 
@@ -53,6 +57,7 @@ private:
     juce::uint32 clearFlashUntil = 0;
     bool clearFlashing = false;
     bool bloomHeld = false;
+    bool bloomKeyHeld = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Strip)
 };

@@ -1036,6 +1036,98 @@ TEST_F (EditorFixture, HandlesTakeShiftForFineDragging)
     mouse.up (far);
 }
 
+TEST_F (EditorFixture, KnobsMoveWithTheKeyboard)
+{
+    // Every knob of the window that is its parameter's: Tab reaches its value
+    // box, which passes the arrows, Home and End on to the knob; each press
+    // is one gesture for the host and one step in the undo history.
+    auto& e = *editor;
+    int knobs = 0;
+    for (auto* c : controlsOf (e))
+    {
+        auto* knob = dynamic_cast<Knob*> (c);
+        if (knob == nullptr || ! knob->onKeyStep)
+            continue;
+        ++knobs;
+        const auto def =
+            std::find_if (parameterDefs.begin(), parameterDefs.end(), [&] (const auto& d) { return knob->getName() == d.name; });
+        ASSERT_NE (def, parameterDefs.end()) << knob->getName();
+        const auto param = (Param) std::distance (parameterDefs.begin(), def);
+        juce::Label* box = nullptr;
+        for (auto* child : knob->getChildren())
+            box = box != nullptr ? box : dynamic_cast<juce::Label*> (child);
+        ASSERT_NE (box, nullptr) << def->id;
+        EXPECT_TRUE (box->getWantsKeyboardFocus()) << def->id;
+        EXPECT_FALSE (box->keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << def->id << ": the box keeps the arrow";
+
+        // From the middle of the range.
+        set (processor, param, def->min + 0.5f * (def->max - def->min));
+        processor.parameterTree().copyState();
+        processor.undoHistory().clearUndoHistory();
+        GestureLog log;
+        processor.addListener (&log);
+        const double start = knob->valueToProportionOfLength (knob->getValue());
+        EXPECT_TRUE (knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+        // Within the parameter's own step (Output's 0.1 dB is a thousandth of its range).
+        const double snap = 0.0025;
+        const double afterUp = knob->valueToProportionOfLength (processor.value (param));
+        EXPECT_NEAR (afterUp, start + Knob::keyStep, snap) << def->id;
+        EXPECT_TRUE (knob->keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)));
+        const double afterFine = knob->valueToProportionOfLength (processor.value (param));
+        EXPECT_LT (afterFine, afterUp) << def->id;
+        EXPECT_NEAR (afterFine, start + Knob::keyStep * (1.0 - Knob::fineFactor), snap) << def->id;
+        EXPECT_TRUE (knob->keyPressed (juce::KeyPress (juce::KeyPress::endKey)));
+        EXPECT_FLOAT_EQ (processor.value (param), def->max) << def->id;
+        processor.removeListener (&log);
+        EXPECT_EQ (log.begins[(int) param], 3) << def->id;
+        EXPECT_EQ (log.ends[(int) param], 3) << def->id;
+        // Three presses, three steps back.
+        for (int i = 0; i < 3; ++i)
+            processor.undo();
+        EXPECT_NEAR (knob->valueToProportionOfLength (processor.value (param)), start, 1.0e-4) << def->id;
+        EXPECT_FALSE (processor.undoHistory().canUndo()) << def->id;
+        EXPECT_TRUE (knob->keyPressed (juce::KeyPress (juce::KeyPress::homeKey)));
+        EXPECT_FLOAT_EQ (processor.value (param), def->min) << def->id;
+        EXPECT_FALSE (knob->keyPressed (juce::KeyPress ('a'))) << def->id;
+    }
+    EXPECT_GT (knobs, 10);
+}
+
+TEST_F (EditorFixture, SpacePressesTheFocusedButtonAndHoldsBloom)
+{
+    auto& e = *editor;
+    e.addToDesktop (0);
+    e.setVisible (true);
+    runMessagesFor (100);
+    auto* peer = e.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto space = juce::KeyPress (juce::KeyPress::spaceKey);
+
+    auto& bypass = buttonTitled (headerOf (e), "Bypass");
+    bypass.grabKeyboardFocus();
+    ASSERT_TRUE (bypass.hasKeyboardFocus (false));
+    EXPECT_FALSE (processor.isOn (Param::bypass));
+    peer->handleKeyPress (space);
+    runMessagesFor (50);
+    EXPECT_TRUE (processor.isOn (Param::bypass));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    runMessagesFor (50);
+    EXPECT_FALSE (processor.isOn (Param::bypass));
+
+    // Bloom swells while its key is held, and lets go with it.
+    auto& bloom = buttonTitled (stripOf (e), "Bloom");
+    bloom.grabKeyboardFocus();
+    ASSERT_TRUE (bloom.hasKeyboardFocus (false));
+    peer->handleKeyPress (space);
+    peer->handleKeyPress (space); // the key's repeat
+    EXPECT_TRUE (processor.isOn (Param::bloom));
+    runMessagesFor (200);
+    EXPECT_TRUE (processor.isOn (Param::bloom)) << "let go while still held";
+    peer->handleKeyUpOrDown (false);
+    EXPECT_FALSE (processor.isOn (Param::bloom));
+    e.removeFromDesktop();
+}
+
 TEST_F (EditorFixture, TabGoesThroughThePartsInOrder)
 {
     // Part by part, as the README says: the header, the preset row, the
