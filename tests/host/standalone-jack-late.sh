@@ -51,17 +51,7 @@ for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q '^metro:' && break; sleep 
 click=$(jack_lsp 2>/dev/null | grep '^metro:' | head -1)
 jack_connect "$click" Hearthvane:in_1 && jack_connect "$click" Hearthvane:in_2 || bad "could not patch $click in"
 jack_rec -f "$work/out.wav" -d 2 Hearthvane:out_1 Hearthvane:out_2 > /dev/null 2>&1
-level=$(python3 - "$work/out.wav" <<'PY'
-import struct, sys, wave
-with wave.open(sys.argv[1]) as w:
-    frames = w.readframes(w.getnframes()); width = w.getsampwidth()
-if width == 4:
-    values = struct.unpack('<%di' % (len(frames) // 4), frames); scale = 2.0 ** 31
-else:
-    values = struct.unpack('<%dh' % (len(frames) // 2), frames); scale = 2.0 ** 15
-print('%.6f' % max((abs(v) / scale for v in values), default=0.0))
-PY
-)
+level=$(python3 "$(dirname "$0")/wav-peak.py" "$work/out.wav")
 python3 -c "import sys; sys.exit(0 if float('${level:-0}') > 0.01 else 1)" \
   && ok "a metronome patched in after the join comes out (peak $level)" || bad "silent output after the join (peak ${level:-none})"
 
