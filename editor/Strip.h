@@ -40,7 +40,11 @@ public:
     void moved() override;
 
 private:
-    // Space or Return on a focused Bloom holds it until the key is let go.
+    // Space or Return on a focused Bloom holds it until the key is let go
+    // (as the button's key listener; the strip's own key handling is the
+    // component's).
+    using juce::Component::keyPressed;
+    using juce::Component::keyStateChanged;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
     void letBloomKeyGo();

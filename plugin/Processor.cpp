@@ -140,17 +140,28 @@ Processor::Values Processor::currentValues() const noexcept
     return v;
 }
 
+Processor::Values Processor::valuesInForceLocked() const noexcept
+{
+    return handOver->writers > 0 ? handOver->newestValues : currentValues();
+}
+
 Processor::Values Processor::valuesInForce() const
 {
     const std::scoped_lock lock (handOver->lock);
-    return handOver->writers > 0 ? handOver->newestValues : currentValues();
+    return valuesInForceLocked();
 }
 
 template <typename Compose>
 Processor::Change Processor::registerChange (bool isRestore, Values& from, Compose&& compose)
 {
     const std::scoped_lock lock (handOver->lock);
-    from = handOver->writers > 0 ? handOver->newestValues : currentValues();
+    return registerLocked (isRestore, from, compose);
+}
+
+template <typename Compose>
+Processor::Change Processor::registerLocked (bool isRestore, Values& from, Compose&& compose)
+{
+    from = valuesInForceLocked();
     Change change { ++handOver->newest, from, {} };
     compose (change.values, change.sets);
     handOver->newestValues = change.values;
@@ -242,17 +253,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
                  false);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        {
-            const std::scoped_lock lock (handOver->lock);
-            handOver->followedRestore = handOver->newestRestore;
-        }
         treeFollowsValues();
-    }
     else
-    {
         juce::MessageManager::callAsync ([shared = handOver] { followOnMessageThread (shared); });
-    }
 }
 
 void Processor::treeFollowsValues()
@@ -262,6 +265,10 @@ void Processor::treeFollowsValues()
     // behind); the history then goes, as a restore always empties it. The
     // tree is never written directly: the framework would hand such a value
     // back to its parameter, taking back whatever a host set meanwhile.
+    {
+        const std::scoped_lock lock (handOver->lock);
+        handOver->followedRestore = handOver->newestRestore;
+    }
     parameters.copyState();
     undoManager.clearUndoHistory();
 }
@@ -275,7 +282,6 @@ void Processor::followOnMessageThread (const std::shared_ptr<StateHandOver>& sha
         if (owner == nullptr)
             return;
         ++shared->following;
-        shared->followedRestore = shared->newestRestore;
     }
     owner->treeFollowsValues();
     const std::scoped_lock lock (shared->lock);
@@ -293,18 +299,10 @@ void Processor::stepHistory (bool redo)
     {
         const std::scoped_lock lock (handOver->lock);
         restorePending = handOver->newestRestore != handOver->followedRestore;
-        if (restorePending)
-        {
-            handOver->followedRestore = handOver->newestRestore;
-        }
-        else
-        {
-            // The history sets the values itself, through the tree.
-            handOver->newestValues = handOver->writers > 0 ? handOver->newestValues : currentValues();
-            handOver->newestSets.reset();
-            ++handOver->writers;
-            change.generation = ++handOver->newest;
-        }
+        // The history sets the values itself, through the tree: the change sets none.
+        Values from {};
+        if (! restorePending)
+            change = registerLocked (false, from, [] (Values&, Which&) {});
     }
     // A restore came first: it ends with nothing to undo.
     if (restorePending)
@@ -318,15 +316,6 @@ void Processor::stepHistory (bool redo)
         undoManager.undo();
     while (overtaken (change))
         writeValues (change, false);
-}
-
-juce::ValueTree Processor::stateTreeOf (const StoredValues& stored) const
-{
-    auto values = currentValues();
-    for (size_t i = 0; i < values.size(); ++i)
-        if (stored[i].has_value())
-            values[i] = *stored[i];
-    return stateTreeOf (values);
 }
 
 juce::ValueTree Processor::stateTreeOf (const Values& values) const

@@ -127,9 +127,8 @@ public:
     // The values in force: one state that existed, whatever other threads
     // are restoring (what getStateInformation saves).
     Values valuesInForce() const;
-    // A complete state tree: the stored values, and the current ones where
-    // none is stored, one child per parameter in a fresh instance's order.
-    juce::ValueTree stateTreeOf (const StoredValues& stored) const;
+    // A complete state tree of these values, one child per parameter in a
+    // fresh instance's order.
     juce::ValueTree stateTreeOf (const Values& values) const;
 
     // What the window keeps beside the parameters for the session, so that
@@ -221,6 +220,10 @@ private:
     // handOver.lock and so must call nothing. `from` receives the values in force.
     template <typename Compose>
     Change registerChange (bool isRestore, Values& from, Compose&& compose);
+    // The same, and the values in force, with handOver.lock held by the caller.
+    template <typename Compose>
+    Change registerLocked (bool isRestore, Values& from, Compose&& compose);
+    Values valuesInForceLocked() const noexcept;
     // Writes a registered change's values, and the newest's again while
     // newer changes overtook it, then marks it done.
     void writeChange (Change, bool asGestures);
@@ -229,7 +232,8 @@ private:
     bool overtaken (Change&);
     void writeValues (const Change&, bool asGestures);
     void stepHistory (bool redo);
-    // Writes the values into the tree and empties the undo history (message thread).
+    // Writes the values into the tree and empties the undo history, and so
+    // follows every restore registered so far (message thread).
     void treeFollowsValues();
     static void followOnMessageThread (const std::shared_ptr<StateHandOver>&);
     HostRunLoopHold hostRunLoopHold;

@@ -65,7 +65,7 @@ juce::ValueTree slotTree (Processor& p)
     for (const auto& [param, value] :
          { std::pair { Param::mix, 12.0f }, { Param::room, 4.0f }, { Param::adjacent, 0.0f }, { Param::width, 33.0f } })
         set (donor, param, value);
-    return p.stateTreeOf (storedValuesIn (donor.parameterTree().copyState()));
+    return p.stateTreeOf (donor.valuesInForce());
 }
 
 struct Case
