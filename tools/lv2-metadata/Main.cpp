@@ -1,6 +1,6 @@
 // Adds to the LV2 bundle what the framework's metadata writer leaves out and
 // only the plug-in's own tables know: the factory presets, as presets any LV2
-// host lists and loads, and the parameters' units.
+// host lists and loads, the parameters' units, and which the host may write.
 // usage: hearthvane-lv2-metadata BUNDLE   (run after the framework has written it)
 #include "plugin/Processor.h"
 #include "presets/FactoryPresets.h"
@@ -63,6 +63,11 @@ bool fail (const juce::String& message)
     return false;
 }
 
+// The Turtle files with plain line feeds, whatever an earlier run wrote, so
+// that running again finds what it looks for.
+juce::String loadTurtle (const juce::File& file) { return file.loadFileAsString().replace ("\r\n", "\n"); }
+bool saveTurtle (const juce::File& file, const juce::String& text) { return file.replaceWithText (text, false, false, "\n"); }
+
 bool writePresets (const juce::File& bundle)
 {
     juce::String presets = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
@@ -92,22 +97,22 @@ bool writePresets (const juce::File& bundle)
                << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
                << "\trdfs:seeAlso <presets.ttl> .\n";
     }
-    if (! bundle.getChildFile ("presets.ttl").replaceWithText (presets))
+    if (! saveTurtle (bundle.getChildFile ("presets.ttl"), presets))
         return fail ("could not write presets.ttl");
 
     const auto manifestFile = bundle.getChildFile ("manifest.ttl");
-    auto manifest = manifestFile.loadFileAsString();
+    auto manifest = loadTurtle (manifestFile);
     if (! manifest.contains ("pset:"))
         return fail ("manifest.ttl does not declare the presets prefix");
     if (! manifest.contains (presetUri (0)))
         manifest << listed;
-    return manifestFile.replaceWithText (manifest) || fail ("could not write manifest.ttl");
+    return saveTurtle (manifestFile, manifest) || fail ("could not write manifest.ttl");
 }
 
 bool addUnits (const juce::File& bundle)
 {
     const auto dspFile = bundle.getChildFile ("dsp.ttl");
-    auto dsp = dspFile.loadFileAsString();
+    auto dsp = loadTurtle (dspFile);
     for (const auto& def : parameterDefs)
     {
         const auto* unit = unitOf (def);
@@ -121,7 +126,29 @@ bool addUnits (const juce::File& bundle)
             return fail (juce::String ("dsp.ttl has no parameter ") + def.id + " as expected");
         dsp = dsp.replace (head, with);
     }
-    return dspFile.replaceWithText (dsp) || fail ("could not write dsp.ttl");
+    return saveTurtle (dspFile, dsp) || fail ("could not write dsp.ttl");
+}
+// A parameter that is no automation (the locks) is not offered to the host
+// to write, only to read: hosts list writable properties for control and
+// automation, and LV2 has no port property for a parameter that would say it
+// (validators refuse one there).
+bool offerOnlyAutomation (const juce::File& bundle)
+{
+    const auto dspFile = bundle.getChildFile ("dsp.ttl");
+    auto dsp = loadTurtle (dspFile);
+    const juce::String listStart = "\tpatch:writable\n\t\t", listEnd = " ;\n";
+    const int from = dsp.indexOf (listStart);
+    const int to = from < 0 ? -1 : dsp.indexOf (from, listEnd);
+    if (to < 0)
+        return fail ("dsp.ttl has no list of writable parameters as expected");
+    juce::StringArray writable;
+    writable.addTokens (dsp.substring (from + listStart.length(), to), ",", "");
+    writable.trim();
+    for (const auto& def : parameterDefs)
+        if (! def.automatable)
+            writable.removeString (juce::String ("plug:") + def.id);
+    dsp = dsp.substring (0, from + listStart.length()) + writable.joinIntoString (" ,\n\t\t") + dsp.substring (to);
+    return saveTurtle (dspFile, dsp) || fail ("could not write dsp.ttl");
 }
 } // namespace
 
@@ -134,5 +161,5 @@ int main (int argc, char** argv)
     }
     const juce::ScopedJuceInitialiser_GUI framework;
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
-    return writePresets (bundle) && addUnits (bundle) ? 0 : 1;
+    return writePresets (bundle) && addUnits (bundle) && offerOnlyAutomation (bundle) ? 0 : 1;
 }
