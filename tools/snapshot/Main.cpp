@@ -1,10 +1,11 @@
 // Writes pictures of the editor, opened on an in-process processor, for
 // looking at: every size limit, every palette, every room and view, the door
-// with sound behind it and the meters clipping.
+// with sound behind it, the meters clipping, and keyboard focus.
 #include "editor/AboutPanel.h"
 #include "editor/Editor.h"
 #include "editor/SettingsStore.h"
 #include "presets/PresetFiles.h"
+#include "tests/support/DesktopAtoms.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,43 @@ bool writeMenus (const juce::File& folder)
     return ok;
 }
 
+// The mark of keyboard focus, in every palette, on controls of each kind: a
+// box, a standard and a flat button, a knob's value box. The window is on
+// the (virtual) desktop, as focus needs a window.
+bool writeFocus (const juce::File& folder)
+{
+    bool ok = true;
+    for (int palette = 0; palette < numPalettes; ++palette)
+    {
+        UserSettings().update ([palette] (juce::PropertiesFile& settings) { settings.setValue ("palette", palette); });
+        Processor processor;
+        Editor editor (processor);
+        editor.setOpaque (true);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        editor.timerCallback();
+        juce::Component* valueBox = nullptr;
+        for (auto* child : titled (editor, "Decay").getChildren())
+            valueBox = dynamic_cast<juce::Label*> (child) != nullptr ? child : valueBox;
+        const std::pair<const char*, juce::Component*> controls[] { { "preset-menu", &titled (editor, "Preset") },
+                                                                    { "room-box", &titled (editor, "Room") },
+                                                                    { "bypass", &titled (editor, "Bypass") },
+                                                                    { "freeze", &titled (editor, "Freeze") },
+                                                                    { "decay-value", valueBox } };
+        for (const auto& [name, control] : controls)
+        {
+            if (control == nullptr)
+                continue;
+            control->grabKeyboardFocus();
+            ok = writePng (folder.getChildFile (juce::String ("focus-") + name + "-palette-" + juce::String (palette) + ".png"),
+                           editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f))
+                && ok;
+        }
+        editor.removeFromDesktop();
+    }
+    return ok;
+}
+
 bool writeAbout (const juce::File& folder, int palette)
 {
     AboutPanel panel (palettes[(size_t) palette]);
@@ -199,6 +237,10 @@ int main (int argc, char** argv)
     // The framework also honours XDG_CONFIG_HOME for application data; without it,
     // presets land under the scratch home too, never in the user's own folders.
     unsetenv ("XDG_CONFIG_HOME");
+    // The focus pictures put a window on the display, which on a bare virtual
+    // display needs the window manager's names.
+    if (std::getenv ("DISPLAY") != nullptr)
+        testing_support::createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     folder.createDirectory();
 
@@ -234,6 +276,7 @@ int main (int argc, char** argv)
     for (const auto& s : scenes)
         ok = write (folder, s) && ok;
     ok = writeMenus (folder) && ok;
+    ok = writeFocus (folder) && ok;
     ok = writeAbout (folder, 0) && writeAbout (folder, 2) && ok;
     juce::File (home).deleteRecursively();
     juce::DeletedAtShutdown::deleteAll();
