@@ -6,6 +6,7 @@
 # out at its level, whatever the saved mute said. The mute for cards is kept.
 # usage: standalone-jack-late.sh STANDALONE
 set -uo pipefail
+. "$(dirname "$0")/metronome-peak.sh"
 app=$1
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER="hearthvane-late-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
@@ -13,7 +14,6 @@ failures=0 passed=0
 ok() { passed=$((passed + 1)); echo "ok: $1"; }
 bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
 cleanup() {
-  [ -n "${metro:-}" ] && kill "$metro" 2>/dev/null
   [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
   [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null
   rm -rf "$work"
@@ -45,13 +45,7 @@ connected() { timeout 10 jack_lsp -c 2>/dev/null | sed -n '/^Hearthvane:out_1$/,
 for _ in $(seq 200); do connected && break; sleep 0.1; done
 connected && ok "joins the late server" || { bad "never joined: $(timeout 10 jack_lsp -c 2>&1)"; cat "$work/app.log"; exit 1; }
 
-jack_metro -n metro -b 600 -f 660 -D 40 > /dev/null 2>&1 &
-metro=$!
-for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q '^metro:' && break; sleep 0.1; done
-click=$(jack_lsp 2>/dev/null | grep '^metro:' | head -1)
-jack_connect "$click" Hearthvane:in_1 && jack_connect "$click" Hearthvane:in_2 || bad "could not patch $click in"
-jack_rec -f "$work/out.wav" -d 2 Hearthvane:out_1 Hearthvane:out_2 > /dev/null 2>&1
-level=$(python3 "$(dirname "$0")/wav-peak.py" "$work/out.wav")
+level=$(metronome_peak "$work")
 python3 -c "import sys; sys.exit(0 if float('${level:-0}') > 0.01 else 1)" \
   && ok "a metronome patched in after the join comes out (peak $level)" || bad "silent output after the join (peak ${level:-none})"
 

@@ -5,13 +5,13 @@
 # must come out of its outputs.
 # usage: standalone-jack.sh STANDALONE
 set -uo pipefail
+. "$(dirname "$0")/metronome-peak.sh"
 app=$1
 work=$(mktemp -d)
 failures=0 passed=0
 ok() { passed=$((passed + 1)); echo "ok: $1"; }
 bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
 cleanup() {
-  [ -n "${metro:-}" ] && kill "$metro" 2>/dev/null
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -33,13 +33,7 @@ printf '%s\n' "$ports" | sed -n '/^Hearthvane:in_1$/,/^[^ ]/p' | grep -q '^ *sys
   && ok "inputs connected to the system's capture ports" || bad "inputs not connected: $ports"
 
 # Sound in: a metronome's clicks into both inputs; sound out, recorded.
-jack_metro -n metro -b 600 -f 660 -D 40 > /dev/null 2>&1 &
-metro=$!
-for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q '^metro:' && break; sleep 0.1; done
-click=$(jack_lsp 2>/dev/null | grep '^metro:' | head -1)
-jack_connect "$click" Hearthvane:in_1 && jack_connect "$click" Hearthvane:in_2 || bad "could not patch $click in"
-jack_rec -f "$work/out.wav" -d 2 Hearthvane:out_1 Hearthvane:out_2 > /dev/null 2>&1
-level=$(python3 "$(dirname "$0")/wav-peak.py" "$work/out.wav")
+level=$(metronome_peak "$work")
 python3 -c "import sys; sys.exit(0 if float('${level:-0}') > 0.01 else 1)" \
   && ok "sound in gives sound out (peak $level)" || bad "silent output (peak ${level:-none})"
 
