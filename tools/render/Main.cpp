@@ -10,8 +10,9 @@ const char* usage = "usage: hearthvane-render [options] INPUT OUTPUT\n"
                     "Runs a WAV, FLAC or AIFF file (mono or stereo) through Hearthvane.\n"
                     "  --set NAME=VALUE a parameter, by id or display name, in its own unit:\n"
                     "                   --set room=Basement --set decay=2.5 --set \"High Pass=1k\"\n"
-                    "  --sweep NAME=FROM:TO:SECONDS  automation: the parameter moves from FROM to TO\n"
+                    "  --sweep NAME=FROM:TO:SECONDS[:START]  automation: the parameter moves from FROM to TO\n"
                     "                   in SECONDS and back, again and again, set before every block\n"
+                    "                   (from START seconds on, if given)\n"
                     "  --at SECONDS NAME=VALUE  automation: the parameter jumps to VALUE at that time\n"
                     "  --preset NAME    start from a factory preset (Lock Mix and Lock Output are honoured)\n"
                     "  --preset-file F  start from a .hearthvane preset file\n"
@@ -68,12 +69,15 @@ RenderOptions parse (int argc, char** argv)
             const auto name = text.upToFirstOccurrenceOf ("=", false, false).trim();
             juce::StringArray parts;
             parts.addTokens (text.fromFirstOccurrenceOf ("=", false, false), ":", "");
-            if (name.isEmpty() || parts.size() != 3)
-                throw RenderError { "--sweep takes NAME=FROM:TO:SECONDS, not '" + text + "'" };
+            if (name.isEmpty() || (parts.size() != 3 && parts.size() != 4))
+                throw RenderError { "--sweep takes NAME=FROM:TO:SECONDS[:START], not '" + text + "'" };
             const double seconds = parseNumber ("--sweep", parts[2]);
             if (! (seconds > 0.0 && seconds <= 600.0))
                 throw RenderError { "--sweep takes between 0 and 600 seconds, not '" + parts[2] + "'" };
-            o.sweeps.push_back ({ name, parts[0].trim(), parts[1].trim(), seconds });
+            const double start = parts.size() == 4 ? parseNumber ("--sweep", parts[3]) : 0.0;
+            if (! (start >= 0.0 && start <= 600.0))
+                throw RenderError { "--sweep starts between 0 and 600 seconds, not '" + parts[3] + "'" };
+            o.sweeps.push_back ({ name, parts[0].trim(), parts[1].trim(), seconds, start });
         }
         else if (arg == "--at")
         {

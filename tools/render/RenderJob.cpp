@@ -316,7 +316,7 @@ public:
     Automation (juce::AudioPluginInstance& plugin, const RenderOptions& options, double sampleRate) : rate (sampleRate)
     {
         for (const auto& s : options.sweeps)
-            sweeps.push_back ({ settingFor (plugin, s.name, s.from), settingFor (plugin, s.name, s.to).value, s.seconds });
+            sweeps.push_back ({ settingFor (plugin, s.name, s.from), settingFor (plugin, s.name, s.to).value, s.seconds, s.start });
         for (const auto& c : options.changes)
             changes.push_back ({ settingFor (plugin, c.name, c.value), c.at, false });
     }
@@ -326,7 +326,9 @@ public:
         const double t = start / rate;
         for (const auto& s : sweeps)
         {
-            const double phase = std::fmod (t, 2.0 * s.seconds) / s.seconds;
+            if (t < s.start)
+                continue;
+            const double phase = std::fmod (t - s.start, 2.0 * s.seconds) / s.seconds;
             const double along = phase <= 1.0 ? phase : 2.0 - phase;
             s.from.parameter->setValueNotifyingHost ((float) (s.from.value + (s.to - s.from.value) * along));
         }
@@ -343,7 +345,7 @@ private:
     {
         Setting from;
         float to;
-        double seconds;
+        double seconds, start;
     };
     struct Change
     {

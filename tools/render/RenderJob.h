@@ -26,6 +26,7 @@ struct RenderOptions
     {
         juce::String name, from, to;
         double seconds = 1.0;
+        double start = 0.0; // nothing is set before it
     };
     struct Change
     {
