@@ -2,6 +2,7 @@
 
 #include "engine/Float4.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,13 +67,18 @@ public:
         filled = 0;
     }
 
+    // Zeros in place of everything written, which then reads as zeros for as
+    // long as a cleared line would, while the line stays as full as it was.
+    void silence() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
     std::uint64_t length() const noexcept { return size; }
     // Once the lines are full every delay below their length has been written.
     bool isFull() const noexcept { return filled == size; }
     // Where the next step is written, 0 to N - 1.
     std::uint64_t position() const noexcept { return writePos; }
     // Whether four steps fit before the end, with no wrap inside them.
-    bool hasRoomForFour() const noexcept { return writePos + 4 <= size; }
+    // How many runs of four frames fit before the write position wraps.
+    int foursLeft() const noexcept { return static_cast<int> ((size - writePos) / 4); }
     // From one line or channel to the next.
     std::ptrdiff_t stride() const noexcept { return static_cast<std::ptrdiff_t> (2 * size); }
 

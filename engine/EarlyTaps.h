@@ -34,6 +34,20 @@ inline void sumFullEarlyTaps (const StereoDelayLine& line, const std::array<std:
     }
 }
 
+// One tap's samples in four frames, frames in lanes: each channel's older and
+// newer sample. Where the four frames read neighbouring places (a steady
+// run, or a moving one whose frames share a tap's whole delay) they are four
+// plain loads from the left channel's older sample of the first frame.
+struct EarlyTapFour
+{
+    Float4 olderLeft, newerLeft, olderRight, newerRight;
+
+    static EarlyTapFour at (const float* t, std::ptrdiff_t toRight) noexcept
+    {
+        return { Float4::load (t), Float4::load (t + 1), Float4::load (t + toRight), Float4::load (t + toRight + 1) };
+    }
+};
+
 // The early taps of four frames, frames in lanes, each summed over the
 // reflections in the order the one-frame path sums them: each channel's older
 // and newer sample, for every reflection's first tap and for its second.
@@ -44,12 +58,12 @@ struct EarlyFourSums
         Float4 olderLeft = Float4::zero(), newerLeft = Float4::zero(), olderRight = Float4::zero(), newerRight = Float4::zero();
 
         // One reflection's tap: its four samples, each with its weight.
-        void add (Float4 oL, Float4 wOL, Float4 nL, Float4 wNL, Float4 oR, Float4 wOR, Float4 nR, Float4 wNR) noexcept
+        void add (const EarlyTapFour& t, Float4 wOL, Float4 wNL, Float4 wOR, Float4 wNR) noexcept
         {
-            olderLeft += oL * wOL;
-            newerLeft += nL * wNL;
-            olderRight += oR * wOR;
-            newerRight += nR * wNR;
+            olderLeft += t.olderLeft * wOL;
+            newerLeft += t.newerLeft * wNL;
+            olderRight += t.olderRight * wOR;
+            newerRight += t.newerRight * wNR;
         }
     };
     Tap first, second;
@@ -71,9 +85,9 @@ inline void RoomModel::glideReflections() noexcept
     bool moved = false;
     for (size_t q = 0; q < 2; ++q)
     {
-        moved |= glided (reflections.delay[q], reflectionTargets.delay[q], g);
-        moved |= glided (reflections.gain[q], reflectionTargets.gain[q], g);
-        moved |= glided (reflections.pan[q], reflectionTargets.pan[q], g);
+        moved |= glidedLanding (reflections.delay[q], reflectionTargets.delay[q], g);
+        moved |= glidedLanding (reflections.gain[q], reflectionTargets.gain[q], g);
+        moved |= glidedLanding (reflections.pan[q], reflectionTargets.pan[q], g);
     }
     placeReflectionTaps();
     reflectionsGliding = moved;

@@ -46,19 +46,21 @@ inline void RoomModel::glideLevels() noexcept
 {
     const float g = glide;
     const float freezeBefore = freeze;
-    glided (freeze, freezeTarget, g);
-    // Freeze snaps the last bit of the way, so that it is fully off.
-    if (std::abs (freeze - freezeTarget) < 0.0001f)
+    glideStep (freeze, freezeTarget, g);
+    if (std::abs (freeze - freezeTarget) < freezeLanding)
         freeze = freezeTarget;
-    bool moved = freeze != freezeBefore;
-    moved |= glided (bloom, bloomTarget, g);
-    moved |= glided (door, target.door, g);
-    moved |= glided (smoothed.width, target.width, g);
-    moved |= glided (smoothed.reflection, target.reflection, g);
-    moved |= glided (smoothed.clutter, target.clutter, g);
-    moved |= glided (directGain, directGainTarget, g);
-    moved |= glided (doorSide, doorSideTarget, g);
-    moved |= glided (doorPathGain, doorPathGainTarget, g);
+    bool held = freeze != freezeBefore;
+    held |= glidedLanding (bloom, bloomTarget, g);
+    held |= glidedLanding (door, target.door, g);
+    heldGliding = held;
+
+    // The wide values, as the moving run glides them.
+    const Float4 lanes = Float4::fill (g);
+    Float4 first = Float4::load (wide.data()), second = Float4::load (wide.data() + 4);
+    const bool moved = glidedLanding (first, Float4::load (wideTarget.data()), lanes)
+        | glidedLanding (second, Float4::load (wideTarget.data() + 4), lanes);
+    first.store (wide.data());
+    second.store (wide.data() + 4);
     levelsGliding = moved;
     deriveLevels();
 }
@@ -70,11 +72,11 @@ inline void RoomModel::deriveLevels() noexcept
     v.keep = (1.0f - freeze) * (1.0f - freeze);
     v.turn = 0.61f * door;
     v.keepShare = std::sqrt (1.0f - v.turn * v.turn);
-    v.lateLevel = steps::lateLevel (directGain, bloom);
-    v.earlyLevel = steps::earlyLevel (directGain, smoothed.reflection);
-    v.doorLevel = steps::doorLevel (door, doorPathGain);
-    v.skew = steps::doorSkew (doorSide, smoothed.width);
-    v.clutterTap = steps::clutterTap (smoothed.clutter);
+    v.lateLevel = steps::lateLevel (wide[Lane::directGain], bloom);
+    v.earlyLevel = steps::earlyLevel (wide[Lane::directGain], wide[Lane::reflection]);
+    v.doorLevel = steps::doorLevel (door, wide[Lane::doorPathGain]);
+    v.skew = steps::doorSkew (wide[Lane::doorSide], wide[Lane::width]);
+    v.clutterTap = steps::clutterTap (wide[Lane::clutter]);
 }
 
 } // namespace hearthvane

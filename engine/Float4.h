@@ -105,6 +105,23 @@ struct Float4
 
     bool isZero() const noexcept { return _mm_movemask_ps (_mm_cmpneq_ps (v, _mm_setzero_ps())) == 0; }
 
+    // Zero in each lane whose target is zero and whose magnitude is below limit.
+    Float4 zeroNear (Float4 target, float limit) const noexcept
+    {
+        const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        const __m128 lands = _mm_and_ps (_mm_cmpeq_ps (target.v, _mm_setzero_ps()), _mm_cmplt_ps (magnitude, _mm_set1_ps (limit)));
+        return { _mm_andnot_ps (lands, v) };
+    }
+
+    // Whether any lane whose target is zero stands off zero by less than limit.
+    bool nearZero (Float4 target, float limit) const noexcept
+    {
+        const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        const __m128 near = _mm_and_ps (_mm_cmpeq_ps (target.v, _mm_setzero_ps()),
+                                        _mm_and_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (limit)), _mm_cmpneq_ps (v, _mm_setzero_ps())));
+        return _mm_movemask_ps (near) != 0;
+    }
+
     // Each lane to its own place.
     void scatter (float* p0, float* p1, float* p2, float* p3) const noexcept
     {
@@ -225,6 +242,23 @@ struct Float4
     static Float4 interleavePairs (const float* a, const float* b) noexcept { return of (a[0], b[0], a[1], b[1]); }
 
     bool isZero() const noexcept { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f; }
+
+    Float4 zeroNear (Float4 target, float limit) const noexcept
+    {
+        Float4 r = *this;
+        for (int j = 0; j < 4; ++j)
+            if (target.v[j] == 0.0f && std::fabs (v[j]) < limit)
+                r.v[j] = 0.0f;
+        return r;
+    }
+
+    bool nearZero (Float4 target, float limit) const noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+            if (target.v[j] == 0.0f && v[j] != 0.0f && std::fabs (v[j]) < limit)
+                return true;
+        return false;
+    }
 
     void scatter (float* p0, float* p1, float* p2, float* p3) const noexcept
     {

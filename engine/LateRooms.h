@@ -16,7 +16,7 @@ inline Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
     // once none of them moves any more.
     if (room.gainsGliding)
     {
-        room.dampMoved = glided (room.dampCoef, room.dampCoefTarget, glide);
+        room.dampMoved = glidedLanding (room.dampCoef, room.dampCoefTarget, glide);
     }
 
     if (room.delaysGliding)
@@ -24,7 +24,7 @@ inline Float4 RoomModel::readLateRoom (LateRoom& room, float hold) noexcept
         bool moved = false;
         for (size_t j = 0; j < 4; ++j)
         {
-            moved |= glided (room.delay[j], room.delayTarget[j], glide);
+            moved |= glidedLanding (room.delay[j], room.delayTarget[j], glide);
             const auto& lines = room.lines;
             room.taps[j] = lines.tapAt (room.delay[j]);
             room.nearest[j] = lines.nearestWhole (room.delay[j]);
@@ -70,9 +70,9 @@ inline Float4 RoomModel::writeLateRoom (LateRoom& room, Float4 y, float mid, flo
     bool moved = false;
     if (room.gainsGliding)
     {
-        moved = glided (room.send, room.sendTarget, glide) || room.dampMoved;
+        moved = glidedLanding (room.send, room.sendTarget, glide) || room.dampMoved;
         for (size_t j = 0; j < 4; ++j)
-            moved |= glided (room.feedback[j], room.feedbackTarget[j], glide);
+            moved |= glidedLanding (room.feedback[j], room.feedbackTarget[j], glide);
     }
     if (room.gainsGliding || bloom != room.loopGainBloom || hold != room.loopGainHold)
     {
@@ -88,7 +88,7 @@ inline Float4 RoomModel::writeLateRoom (LateRoom& room, Float4 y, float mid, flo
     steps::roomInput (mid, side, room.inputScale, inLeft, inRight);
     const Float4 v = steps::bounded (h, room.loopGain, Float4::of (inLeft, inRight, inLeft, inRight));
     room.lines.write (v);
-    writtenPeak = max (writtenPeak, v.abs());
+    room.written = max (room.written, v.abs());
     if (room.gainsGliding && ! moved)
         room.gainsGliding = false;
     return h;

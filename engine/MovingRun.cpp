@@ -14,16 +14,18 @@ int RoomModel::processMoving (const float* left, const float* right, float* wetL
 {
     if (! open)
         rooms[1].lines.clear();
+    count = std::min (count, longestMovingRun);
     MovingRun<open> run (*this);
     int i = 0;
-    while (count - i >= 4 && run.canRunFour())
+    bool resting = false;
+    while (! resting)
     {
-        const bool gliding = run.four (left + i, right + i, wetLeft + i, wetRight + i);
-        i += 4;
-        // Once nothing glides, a steady path takes over.
-        if (! gliding)
+        const int ran = run.fours (left + i, right + i, wetLeft + i, wetRight + i, count - i, resting);
+        if (ran == 0)
             break;
+        i += ran;
     }
+    // Once nothing glides, a steady path takes over.
     adjacentPeak = std::max (adjacentPeak, run.largestAdjacentLevel());
     return i;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/EarlyTaps.h"
 #include "engine/EngineMix.h"
+#include "engine/Frame.h"
 #include "engine/Glide.h"
 #include "engine/NetworkSteps.h"
 #include "engine/RoomModel.h"
@@ -28,11 +29,9 @@ struct RoomModel::MovingRun
         : model (m), rooms (m, m.levels.keepShare, m.levels.turn), line (m.early), newestAtStart (m.early.newestAtStart (0)),
           toRight (m.early.stride()), g (Float4::fill (m.glide)), rate (Float4::fill (m.sampleRate)), limit (m.early.tapLimit()),
           reflections (m.reflections),
-          targets (m.reflectionTargets), values { Float4::of (m.smoothed.width, m.smoothed.reflection, m.smoothed.clutter, m.directGain),
-                                                  Float4::of (m.doorSide, m.doorPathGain, 0.0f, 0.0f) },
-          valueTargets { Float4::of (m.target.width, m.target.reflection, m.target.clutter, m.directGainTarget),
-                         Float4::of (m.doorSideTarget, m.doorPathGainTarget, 0.0f, 0.0f) },
-          bloom (Float4::fill (m.bloom)), door (Float4::fill (m.door)),
+          targets (m.reflectionTargets), values { Float4::load (m.wide.data()), Float4::load (m.wide.data() + 4) },
+          valueTargets { Float4::load (m.wideTarget.data()), Float4::load (m.wideTarget.data() + 4) }, bloom (Float4::fill (m.bloom)),
+          door (Float4::fill (m.door)),
           // Freeze stands at 0, the door and Bloom still: the levels made from
           // them when they last moved hold for the whole run.
           keep (Float4::fill (m.levels.keep))
@@ -66,58 +65,66 @@ struct RoomModel::MovingRun
         // Everything the one-frame path keeps, as it would have left it.
         auto& m = model;
         m.reflections = reflections;
-        float v[4], w[4];
-        values[0].store (v);
-        values[1].store (w);
-        m.smoothed.width = v[0], m.smoothed.reflection = v[1], m.smoothed.clutter = v[2], m.directGain = v[3];
-        m.doorSide = w[0], m.doorPathGain = w[1];
+        values[0].store (m.wide.data());
+        values[1].store (m.wide.data() + 4);
         m.deriveLevels();
         m.levelsGliding = levelsMoved;
         m.reflectionsGliding = reflectionsMoved;
         m.placeReflectionTaps();
-        m.weighReflections (m.smoothed.width);
+        m.weighReflections (m.wide[Lane::width]);
     }
 
-    bool canRunFour() const noexcept { return longestAllowsFour && line.hasRoomForFour() && rooms.canRunFour(); }
-
-    // Four frames; false once nothing glides any more.
-    bool four (const float* left, const float* right, float* wetLeft, float* wetRight) noexcept
+    // Up to count frames, four at a time, no more than a chunk: first their
+    // glides and early sound, then their rooms; returns how many it ran.
+    // resting: the run ran its last four, whose glides came to rest.
+    int fours (const float* left, const float* right, float* wetLeft, float* wetRight, int count, bool& resting) noexcept
     {
+        const int n = 4 * std::min ({ count / 4, chunkFours, longestAllowsFour ? line.foursLeft() : 0, rooms.foursAhead() });
+        if (n == 0)
+            return 0;
         stepped = true;
-        // Each glide step's values, frame by frame, then turned so that each
-        // value holds its four frames. Only the last step tells whether
-        // anything still glides.
-        Glides glides;
-        HEARTHVANE_UNROLL
-        for (size_t k = 0; k < 3; ++k)
-            glide<false> (glides, k);
-        glide<true> (glides, 3);
-        auto& level = glides.level;
-        auto& doorValues = glides.doorValues;
-        auto& delay = glides.delay;
-        auto& gain = glides.gain;
-        auto& pan = glides.pan;
-        transpose (level);
-        transpose (doorValues);
-        for (size_t q = 0; q < 2; ++q)
+        // Each four's levels, from its glides, for its mix.
+        struct MixInputs
         {
-            transpose (delay[q]);
-            transpose (gain[q]);
-            transpose (pan[q]);
-        }
-        const Float4 width = level[0], reflection = level[1], clutter = level[2], directGains = level[3];
-        const Float4 doorSides = doorValues[0], doorPathGains = doorValues[1];
-
-        const Float4 l = Float4::load (left), r = Float4::load (right);
-        Float4 eL, eR;
-        earlyFour (l, r, delay, gain, pan, width, steps::clutterTap (clutter), eL, eR);
-
-        Float4 mid, side;
-        steps::midSide (l, r, mid, side);
-        const MixFour mix ({ steps::lateLevel (directGains, bloom), steps::earlyLevel (directGains, reflection), width,
-                             steps::doorLevel (door, doorPathGains), steps::doorSkew (doorSides, width), door });
-        rooms.four (mid * keep, side * keep, mix, eL, eR, wetLeft, wetRight);
-        return levelsMoved || reflectionsMoved;
+            Float4 late, early, width, door, skew;
+        };
+        std::array<MixInputs, chunkFours> mixes;
+        const auto early = [this, &mixes, &resting] (int k, Float4 l, Float4 r, Float4& eL, Float4& eR) {
+            // Each glide step's values, frame by frame, then turned so that
+            // each value holds its four frames. Only the last step tells
+            // whether anything still glides.
+            Glides glides;
+            HEARTHVANE_UNROLL
+            for (size_t f = 0; f < 3; ++f)
+                glide<false> (glides, f);
+            glide<true> (glides, 3);
+            auto& level = glides.level;
+            auto& doorValues = glides.doorValues;
+            transpose (level);
+            transpose (doorValues);
+            for (size_t q = 0; q < 2; ++q)
+            {
+                transpose (glides.delay[q]);
+                transpose (glides.gain[q]);
+                transpose (glides.pan[q]);
+            }
+            const Float4 width = level[0], reflection = level[1], clutter = level[2], directGains = level[3];
+            const Float4 doorSides = doorValues[0], doorPathGains = doorValues[1];
+            earlyFour (l, r, glides.delay, glides.gain, glides.pan, width, steps::clutterTap (clutter), eL, eR);
+            mixes[static_cast<size_t> (k / 4)] = { steps::lateLevel (directGains, bloom), steps::earlyLevel (directGains, reflection),
+                                                   width, steps::doorLevel (door, doorPathGains), steps::doorSkew (doorSides, width) };
+            resting = ! levelsMoved && ! reflectionsMoved;
+            return ! resting;
+        };
+        return frameSequence (
+            early,
+            [this, &mixes, wetLeft, wetRight] (int k, Float4 mid, Float4 side, Float4 eL, Float4 eR) {
+                const auto& m = mixes[static_cast<size_t> (k / 4)];
+                const MixFour mix ({ m.late, m.early, m.width, m.door, m.skew, door });
+                FourOut out { wetLeft + k, wetRight + k, rooms.adjacentPeakFour };
+                rooms.four (mid, side, eL, eR, mix, out);
+            },
+            keep, left, right, wetLeft, wetRight, n);
     }
 
     float largestAdjacentLevel() const noexcept { return rooms.adjacentPeakFour.largest(); }
@@ -180,11 +187,8 @@ private:
             Float4 fractionA, restA, fractionB, restB;
             const bool alikeA = Float4::delayTapsAlike (tapA, limit, wholeA, fractionA, restA);
             const bool alikeB = Float4::delayTapsAlike (tapB, limit, wholeB, fractionB, restB);
-            Float4 oL, nL, oR, nR;
-            readTap (writePos, alikeA, wholeA, oL, nL, oR, nR);
-            sums.first.add (oL, wl * fractionA, nL, wl * restA, oR, wr * fractionA, nR, wr * restA);
-            readTap (writePos, alikeB, wholeB, oL, nL, oR, nR);
-            sums.second.add (oL, wl * fractionB, nL, wl * restB, oR, wr * fractionB, nR, wr * restB);
+            sums.first.add (readTap (writePos, alikeA, wholeA), wl * fractionA, wl * restA, wr * fractionA, wr * restA);
+            sums.second.add (readTap (writePos, alikeB, wholeB), wl * fractionB, wl * restB, wr * fractionB, wr * restB);
         }
         sums.sound (clutterTap, eL, eR);
     }
@@ -192,26 +196,20 @@ private:
     // One tap's older and newer sample of both channels in four frames, frame
     // k reading whole[k] (and one more) samples before its own place; alike
     // when every frame's whole is the same.
-    void readTap (std::ptrdiff_t writePos, bool alike, const std::int32_t (&whole)[4], Float4& olderLeft, Float4& newerLeft,
-                  Float4& olderRight, Float4& newerRight) const noexcept
+    EarlyTapFour readTap (std::ptrdiff_t writePos, bool alike, const std::int32_t (&whole)[4]) const noexcept
     {
         const float* p = newestAtStart + writePos - 1;
+        // Most of the time: four neighbouring samples, as on the steady path.
         if (alike)
-        {
-            // Most of the time: four neighbouring samples, as on the steady path.
-            const float* t = p - whole[0];
-            olderLeft = Float4::load (t);
-            newerLeft = Float4::load (t + 1);
-            olderRight = Float4::load (t + toRight);
-            newerRight = Float4::load (t + toRight + 1);
-            return;
-        }
+            return EarlyTapFour::at (p - whole[0], toRight);
         const float *t0 = p - whole[0], *t1 = p + 1 - whole[1], *t2 = p + 2 - whole[2], *t3 = p + 3 - whole[3];
-        olderLeft = Float4::of (t0[0], t1[0], t2[0], t3[0]);
-        newerLeft = Float4::of (t0[1], t1[1], t2[1], t3[1]);
-        olderRight = Float4::of (t0[toRight], t1[toRight], t2[toRight], t3[toRight]);
-        newerRight = Float4::of (t0[toRight + 1], t1[toRight + 1], t2[toRight + 1], t3[toRight + 1]);
+        return { Float4::of (t0[0], t1[0], t2[0], t3[0]), Float4::of (t0[1], t1[1], t2[1], t3[1]),
+                 Float4::of (t0[toRight], t1[toRight], t2[toRight], t3[toRight]),
+                 Float4::of (t0[toRight + 1], t1[toRight + 1], t2[toRight + 1], t3[toRight + 1]) };
     }
+
+    // Four frames at a time, this many at most before their rooms run.
+    static constexpr int chunkFours = 16;
 
     RoomModel& model;
     RoomsFour<open> rooms;

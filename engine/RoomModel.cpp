@@ -2,6 +2,7 @@
 
 #include "engine/EarlyTaps.h"
 #include "engine/EngineMix.h"
+#include "engine/Frame.h"
 #include "engine/Glide.h"
 #include "engine/LateRooms.h"
 #include "engine/NetworkSteps.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace hearthvane
 {
@@ -33,11 +35,18 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
 {
     sampleRate = static_cast<float> (newSampleRate);
     glide = 1.0f - std::exp (-1.0f / (0.035f * sampleRate));
+    // Twice zeroLanding, as far as a glide towards zero shrinks it in the
+    // longest moving run; without bound where the rate makes no sense.
+    const float shrink = std::pow (1.0f - glide, static_cast<float> (longestMovingRun));
+    landingGuard = shrink > 0.0f ? 2.0f * zeroLanding / shrink : std::numeric_limits<float>::infinity();
+    if (! (landingGuard < std::numeric_limits<float>::infinity()))
+        landingGuard = std::numeric_limits<float>::infinity();
 
     for (auto& room : rooms)
         room.lines.prepare (lateLineLength (sampleRate));
 
     early.prepare (earlyLineLength (sampleRate));
+    windowLength = static_cast<int> (std::min<std::size_t> (lateLineLength (sampleRate), 1u << 30));
 
     clear();
     update (snapshot);
@@ -45,9 +54,8 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
     freeze = freezeTarget;
     bloom = bloomTarget;
     door = target.door;
-    directGain = directGainTarget;
-    doorSide = doorSideTarget;
-    doorPathGain = doorPathGainTarget;
+    adjacentSilent = door == 0.0f;
+    wide = wideTarget;
     reflections = reflectionTargets;
     for (size_t q = 0; q < 2; ++q)
     {
@@ -63,9 +71,8 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
         room.dampCoef = room.dampCoefTarget;
         room.send = room.sendTarget;
     }
-    smoothed = target;
     reflectionsGliding = true;
-    levelsGliding = true;
+    levelsGliding = heldGliding = true;
     for (auto& room : rooms)
         room.delaysGliding = room.gainsGliding = true;
 }
@@ -89,14 +96,20 @@ void RoomModel::update (const RoomSnapshot& snapshot) noexcept
         t.delay[q] = d, t.gain[q] = g, t.pan[q] = p;
     }
 
-    directGainTarget = directGainFor (s);
-    doorSideTarget = doorSideFor (s);
-    doorPathGainTarget = doorPathGainFor (s);
+    wideTarget[Lane::width] = s.width;
+    wideTarget[Lane::reflection] = s.reflection;
+    wideTarget[Lane::clutter] = s.clutter;
+    wideTarget[Lane::directGain] = directGainFor (s);
+    wideTarget[Lane::doorSide] = doorSideFor (s);
+    wideTarget[Lane::doorPathGain] = doorPathGainFor (s);
 
     freezeTarget = s.freeze ? 1.0f : 0.0f;
     bloomTarget = s.bloom ? 1.0f : 0.0f;
     // One step after each update finds out whether any of them moves.
-    levelsGliding = true;
+    levelsGliding = heldGliding = true;
+    // An opening door lets the main room into the adjacent one.
+    if (s.door != 0.0f)
+        adjacentSilent = false;
 
     for (size_t r = 0; r < rooms.size(); ++r)
     {
@@ -129,13 +142,14 @@ void RoomModel::update (const RoomSnapshot& snapshot) noexcept
 
 void RoomModel::clear() noexcept
 {
-    adjacentSilent = true;
+    adjacentSilent = door == 0.0f && target.door == 0.0f;
     early.clear();
-    writtenPeak = Float4::zero();
+    windowLeft = windowLength;
     for (auto& room : rooms)
     {
         room.lines.clear();
         room.lowpass = Float4::zero();
+        room.written = Float4::zero();
     }
 }
 
@@ -143,57 +157,83 @@ EngineOutput RoomModel::processSample (float left, float right) noexcept
 {
     if (! isPrepared())
         return {};
+    const auto out = oneFrame (left, right);
+    if (--windowLeft == 0)
+        endWindow();
+    return out;
+}
+
+EngineOutput RoomModel::oneFrame (float left, float right) noexcept
+{
     if (shortcutsDenied)
     {
-        reflectionsGliding = levelsGliding = true;
+        reflectionsGliding = levelsGliding = heldGliding = true;
         adjacentSilent = false;
         for (auto& room : rooms)
             room.delaysGliding = room.gainsGliding = true;
     }
 
-    if (levelsGliding)
+    if (levelsGliding || heldGliding)
         glideLevels();
     const auto& lv = levels;
-    const float width = smoothed.width;
-
-    float mid, side;
-    steps::midSide (left, right, mid, side);
-
-    float eL, eR;
-    earlySound (width, eL, eR);
-
-    early.write (left * lv.keep, right * lv.keep);
+    const float w = wide[Lane::width];
+    const auto earlyPart = [this, w, &lv] (int, float l, float r, float& eL, float& eR) {
+        earlySound (w, eL, eR);
+        early.write (l * lv.keep, r * lv.keep);
+        return true;
+    };
+    GlidingRoom main { *this, rooms[0], lv.hold }, adjacent { *this, rooms[1], lv.hold };
+    const Door through { Float4::fill (lv.keepShare), Float4::fill (lv.turn) };
+    const MixOne mix { lv, w, door };
+    EngineOutput out;
 
     auto& adjacentRoom = rooms[1];
-    const bool adjacentIdle =
-        adjacentSilent && door == 0.0f && target.door == 0.0f && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding;
-
-    const Float4 a = readLateRoom (rooms[0], lv.hold);
-    EngineOutput out;
-    if (adjacentIdle)
+    if (adjacentSilent && door == 0.0f && target.door == 0.0f && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding)
     {
         // The shut room adds exact zeros to the mix and the output. Its lines
         // hold nothing but zeros, which an emptied line reads just the same.
-        const Float4 h = writeLateRoom (rooms[0], a, mid * lv.keep, side * lv.keep, lv.hold);
+        frameSequence (
+            earlyPart,
+            [&] (int, float mid, float side, float eL, float eR) {
+                roomsStep<false> (main, adjacent, through, mix, mid, side, eL, eR, out);
+            },
+            lv.keep, &left, &right, &out.wetLeft, &out.wetRight, 1);
         adjacentRoom.lines.clear();
-        mixShut (lv, width, h, eL, eR, out.wetLeft, out.wetRight);
         return out;
     }
-
-    const Float4 b = readLateRoom (adjacentRoom, lv.hold);
-    const Float4 keepShare = Float4::fill (lv.keepShare), turn = Float4::fill (lv.turn);
-    Float4 a2, b2;
-    steps::throughDoor (keepShare, turn, a, b, a2, b2);
-    const Float4 h = writeLateRoom (rooms[0], a2, mid * lv.keep, side * lv.keep, lv.hold);
-    writeLateRoom (adjacentRoom, b2, 0.0f, 0.0f, lv.hold);
-    adjacentSilent = adjacentSilent && b2.isZero();
-    out.adjacentLevel = mixOpen (lv, width, door, h, b, eL, eR, out.wetLeft, out.wetRight);
+    frameSequence (
+        earlyPart,
+        [&] (int, float mid, float side, float eL, float eR) { roomsStep<true> (main, adjacent, through, mix, mid, side, eL, eR, out); },
+        lv.keep, &left, &right, &out.wetLeft, &out.wetRight, 1);
     return out;
+}
+
+void RoomModel::endWindow() noexcept
+{
+    windowLeft = windowLength;
+    bool adjacentEmpty = false;
+    for (auto& room : rooms)
+    {
+        const float peak = room.written.largest();
+        peakOfEndedWindows = std::max (peakOfEndedWindows, peak);
+        room.written = Float4::zero();
+        // Everything the lines hold was written in this window.
+        if (peak >= inaudible)
+            continue;
+        if (peak != 0.0f || ! room.lowpass.isZero())
+        {
+            room.lines.silence();
+            room.lowpass = Float4::zero();
+        }
+        adjacentEmpty = &room == &rooms[1];
+    }
+    if (adjacentEmpty && door == 0.0f && target.door == 0.0f)
+        adjacentSilent = true;
 }
 
 bool RoomModel::isAtRest() const noexcept
 {
-    if (reflectionsGliding || levelsGliding || freeze != 0.0f || freezeTarget != 0.0f)
+    if (reflectionsGliding || levelsGliding || heldGliding || freeze != 0.0f || freezeTarget != 0.0f)
         return false;
     for (const auto& room : rooms)
         if (room.delaysGliding || room.gainsGliding)
@@ -203,8 +243,10 @@ bool RoomModel::isAtRest() const noexcept
 
 float RoomModel::takeWrittenPeak() noexcept
 {
-    const float peak = writtenPeak.largest();
-    writtenPeak = Float4::zero();
+    // The open window's peaks cover more than the frames since the last call,
+    // never less.
+    const float peak = std::max ({ peakOfEndedWindows, rooms[0].written.largest(), rooms[1].written.largest() });
+    peakOfEndedWindows = 0.0f;
     return peak;
 }
 
@@ -214,42 +256,50 @@ LateRoomValues RoomModel::lateRoom (std::size_t r) const noexcept
     return { room.delay, room.delayTarget, room.feedback, room.feedbackTarget, room.dampCoefTarget, room.sendTarget };
 }
 
-bool RoomModel::isSteady (bool open) const noexcept
+bool RoomModel::roomStands (const LateRoom& room) const noexcept
 {
-    // Cheapest and most telling first.
-    const auto& room = rooms[0];
-    const auto& adjacentRoom = rooms[1];
-    const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
-    return shut != open && ! shortcutsDenied && ! levelsGliding && ! reflectionsGliding && ! room.delaysGliding && ! room.gainsGliding
-        && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding && levels.hold == 0.0f && smoothed.width == erWeightWidth
-        && room.loopGainBloom == bloom && room.loopGainHold == 0.0f && early.isFull() && room.lines.isFull()
-        && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
-        && isPrepared();
+    return ! room.delaysGliding && ! room.gainsGliding && room.loopGainBloom == bloom && room.loopGainHold == 0.0f;
 }
 
-// Most of isSteady's conditions, asked in another order: one predicate
-// shared by the two changed how the compiler lays out the steady loop and
-// cost the still defaults some 4 instructions a frame.
-bool RoomModel::roomsStandWhileMoving (bool open) const noexcept
+RoomModel::Way RoomModel::wayNow() const noexcept
 {
+    const auto& main = rooms[0];
+    const auto& adjacent = rooms[1];
+    const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
+    Way way { Path::oneFrame, ! shut };
     // Filling lines first: until they are full, every frame asks.
-    const auto& room = rooms[0];
-    const auto& adjacentRoom = rooms[1];
-    if (! early.isFull() || ! room.lines.isFull())
-        return false;
-    const bool shut = door == 0.0f && target.door == 0.0f && adjacentSilent;
-    return shut != open && ! shortcutsDenied && freeze == 0.0f && freezeTarget == 0.0f && bloom == bloomTarget && door == target.door
-        && ! room.delaysGliding && ! room.gainsGliding && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding
-        && room.loopGainBloom == bloom && room.loopGainHold == 0.0f
-        && (! open || (adjacentRoom.loopGainBloom == bloom && adjacentRoom.loopGainHold == 0.0f && adjacentRoom.lines.isFull()))
-        && isPrepared();
+    if (! early.isFull() || ! main.lines.isFull() || shortcutsDenied || ! isPrepared())
+        return way;
+    // Every shortcut holds Freeze (off), Bloom, the door and the rooms fixed;
+    // a shut adjacent room is not run, so it must not glide either.
+    if (heldGliding || freeze != 0.0f || freezeTarget != 0.0f || ! roomStands (main) || adjacent.delaysGliding || adjacent.gainsGliding
+        || (way.open && (adjacent.loopGainBloom != bloom || adjacent.loopGainHold != 0.0f || ! adjacent.lines.isFull())))
+        return way;
+    // What glides outside the rooms, the moving run glides; the steady path
+    // holds it too.
+    if (! levelsGliding && ! reflectionsGliding && wide[Lane::width] == erWeightWidth)
+        way.path = Path::steady;
+    else if (! nearZeroLanding())
+        way.path = Path::moving;
+    return way;
 }
 
-// processSample's arithmetic, in the same order, for the states that most
-// blocks are in: nothing glides, the lines are full, Freeze is off, and the
-// door is either shut on an empty adjacent room or open. None of that
-// changes within the run, so what processSample checks and reloads for every
-// sample is taken once, and the state lives in locals. The run goes four
+bool RoomModel::nearZeroLanding() const noexcept
+{
+    bool near = Float4::load (wide.data()).nearZero (Float4::load (wideTarget.data()), landingGuard)
+        || Float4::load (wide.data() + 4).nearZero (Float4::load (wideTarget.data() + 4), landingGuard);
+    for (size_t q = 0; q < 2; ++q)
+        near = near || reflections.gain[q].nearZero (reflectionTargets.gain[q], landingGuard)
+            || reflections.pan[q].nearZero (reflectionTargets.pan[q], landingGuard)
+            || reflections.delay[q].nearZero (reflectionTargets.delay[q], landingGuard);
+    return near;
+}
+
+// The frame's sequence for the states that most blocks are in: nothing
+// glides, the lines are full, Freeze is off, and the door is either shut on
+// an empty adjacent room or open. None of that changes within the run, so
+// what the one-frame path checks and reloads for every sample is taken once,
+// and the state lives in locals. The run goes four
 // frames at a time where the lines allow, lane by lane as one frame would.
 template <bool open>
 float RoomModel::processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
@@ -259,40 +309,58 @@ float RoomModel::processSteady (const float* left, const float* right, float* we
     SteadyRun<open> run (*this);
     int i = 0;
     while (i < count)
-        if (count - i >= 4 && run.canRunFour())
+    {
+        const int ran = run.fours (left + i, right + i, wetLeft + i, wetRight + i, count - i);
+        if (ran > 0)
         {
-            run.four (left + i, right + i, wetLeft + i, wetRight + i);
-            i += 4;
+            i += ran;
+            continue;
         }
-        else
-        {
-            run.one (left[i], right[i], wetLeft[i], wetRight[i]);
-            ++i;
-        }
+        run.one (left[i], right[i], wetLeft[i], wetRight[i]);
+        ++i;
+    }
     return run.largestAdjacentLevel();
 }
 
 float RoomModel::processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
 {
+    if (! isPrepared())
+    {
+        std::fill (wetLeft, wetLeft + std::max (count, 0), 0.0f);
+        std::fill (wetRight, wetRight + std::max (count, 0), 0.0f);
+        return 0.0f;
+    }
     float adjacentPeak = 0.0f;
     int i = 0;
     while (i < count)
     {
-        int ran = 0;
-        // After an update the reflections often stand and nothing else
-        // moves either: a first frame on its own tells so more cheaply.
-        if (count - i >= 4 && (i > 0 || reflectionsGliding) && ! isSteady (false) && ! isSteady (true))
-        {
-            if (roomsStandWhileMoving (false))
-                ran = processMoving<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i, adjacentPeak);
-            else if (roomsStandWhileMoving (true))
-                ran = processMoving<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i, adjacentPeak);
-        }
-        if (ran == 0)
-            ran = processSettling (left + i, right + i, wetLeft + i, wetRight + i, count - i, adjacentPeak);
+        const int ran =
+            processStretch (left + i, right + i, wetLeft + i, wetRight + i, std::min (count - i, windowLeft), i == 0, adjacentPeak);
         i += ran;
+        windowLeft -= ran;
+        if (windowLeft == 0)
+            endWindow();
     }
     return adjacentPeak;
+}
+
+int RoomModel::processStretch (const float* left, const float* right, float* wetLeft, float* wetRight, int count, bool first,
+                               float& adjacentPeak) noexcept
+{
+    // After an update the reflections often stand and nothing else moves
+    // either: a first frame on its own tells so more cheaply.
+    if (count >= 4 && (! first || reflectionsGliding))
+    {
+        const auto way = wayNow();
+        if (way.path == Path::moving)
+        {
+            const int ran = way.open ? processMoving<true> (left, right, wetLeft, wetRight, count, adjacentPeak)
+                                     : processMoving<false> (left, right, wetLeft, wetRight, count, adjacentPeak);
+            if (ran > 0)
+                return ran;
+        }
+    }
+    return processSettling (left, right, wetLeft, wetRight, count, adjacentPeak);
 }
 
 // One call lets the compiler run the whole per-sample path inline, with its
@@ -307,20 +375,18 @@ int RoomModel::processSettling (const float* left, const float* right, float* we
     for (int i = 0; i < count; ++i)
     {
         // Once steady, the rest stays so: only an update moves anything.
-        if (isSteady (false))
+        const auto way = wayNow();
+        if (way.path == Path::steady)
         {
-            adjacentPeak = std::max (adjacentPeak, processSteady<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
-            return count;
-        }
-        if (isSteady (true))
-        {
-            adjacentPeak = std::max (adjacentPeak, processSteady<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i));
+            const float peak = way.open ? processSteady<true> (left + i, right + i, wetLeft + i, wetRight + i, count - i)
+                                        : processSteady<false> (left + i, right + i, wetLeft + i, wetRight + i, count - i);
+            adjacentPeak = std::max (adjacentPeak, peak);
             return count;
         }
         // Past the first frame, a moving run takes over where it can.
-        if (i > 0 && count - i >= 4 && (roomsStandWhileMoving (false) || roomsStandWhileMoving (true)))
+        if (way.path == Path::moving && i > 0 && count - i >= 4)
             return i;
-        const auto e = processSample (left[i], right[i]);
+        const auto e = oneFrame (left[i], right[i]);
         wetLeft[i] = e.wetLeft;
         wetRight[i] = e.wetRight;
         adjacentPeak = std::max (adjacentPeak, e.adjacentLevel);

@@ -55,18 +55,33 @@ public:
     // True when nothing glides and Freeze is fully off: processing then changes
     // nothing but the contents of the lines.
     bool isAtRest() const noexcept;
+    // The largest magnitude written into any late line since the last call:
+    // what the rooms still hold, when nothing enters them.
     float takeWrittenPeak() noexcept;
 
-    // Nothing glides, the lines are full, Freeze is off, and the door is shut
-    // on an empty adjacent room (open false) or open (true): the states most
-    // blocks are in, which run on steady paths.
-    bool isSteady (bool open) const noexcept;
+    // Below this (-150 dBFS) nothing in a room can be heard: a room whose
+    // every write over a whole line's length stayed below it is emptied, and
+    // an instance whose rooms and input stay below it may sleep.
+    static constexpr float inaudible = 3.1622776e-8f;
 
-    // The rooms stand still, their lines full, Freeze off and Bloom and the
-    // door at rest, while the listener, the source, the width, Reflection or
-    // Clutter may glide: the state of a moving scene, which runs four frames
-    // at a time. open as for isSteady.
-    bool roomsStandWhileMoving (bool open) const noexcept;
+    // The ways a stretch of frames can run. One frame at a time, everything
+    // recomputed (oneFrame); while nothing glides (steady); while only what
+    // lies outside the rooms glides (moving: the listener, the source, the
+    // width, Reflection or Clutter). Open when the door is open or the
+    // adjacent room still sounds, shut when it is shut on an empty room.
+    enum class Path
+    {
+        oneFrame,
+        steady,
+        moving
+    };
+    struct Way
+    {
+        Path path = Path::oneFrame;
+        bool open = false;
+    };
+    // The way the next frames take, from what glides and what the lines hold.
+    Way wayNow() const noexcept;
 
     static std::size_t lateLineLength (float sampleRate) noexcept;
     static std::size_t earlyLineLength (float sampleRate) noexcept;
@@ -79,8 +94,8 @@ public:
     // direct gain stand and aim.
     float glideCoefficient() const noexcept { return glide; }
     float freezeAmount() const noexcept { return freeze; }
-    float directGainNow() const noexcept { return directGain; }
-    float directGainAim() const noexcept { return directGainTarget; }
+    float directGainNow() const noexcept { return wide[Lane::directGain]; }
+    float directGainAim() const noexcept { return wideTarget[Lane::directGain]; }
 
     // Derived from the gliding engine-wide values, kept while they stand still.
     struct Levels
@@ -102,6 +117,8 @@ private:
         LineValues feedback {};
         LineValues feedbackTarget {};
         Float4 lowpass = Float4::zero();
+        // The largest magnitude written into the lines in this window.
+        Float4 written = Float4::zero();
         float dampCoef = 1.0f;
         float dampCoefTarget = 1.0f;
         float send = 0.0f;
@@ -129,7 +146,9 @@ private:
         float loopGainHold = -1.0f;
     };
 
-    // The pieces of a steady run (SteadyRun.h).
+    // The pieces of a frame (Frame.h) and of the steady and moving runs
+    // (SteadyRun.h, MovingRun.h).
+    struct GlidingRoom;
     struct SteadyRoom;
     struct SteadyEarly;
     struct MixFour;
@@ -145,6 +164,12 @@ private:
     // Feeds y through the room's mix and loop gains back into its lines, with
     // the input (mid, side); returns the mix, 0.5 H y.
     Float4 writeLateRoom (LateRoom& room, Float4 y, float mid, float side, float hold) noexcept;
+    // One frame with every glide, weight and room as they stand.
+    EngineOutput oneFrame (float left, float right) noexcept;
+    // Runs count frames (no more than are left of the window) the way they
+    // can; returns how many it ran. first: the block's first stretch.
+    int processStretch (const float* left, const float* right, float* wetLeft, float* wetRight, int count, bool first,
+                        float& adjacentPeak) noexcept;
     template <bool open>
     float processSteady (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept;
     // Runs four frames at a time while only what lies outside the rooms moves;
@@ -155,6 +180,9 @@ private:
     // One frame at a time until a steady path or a moving run can take
     // over, then the steady path to the end; returns how many frames it ran.
     int processSettling (const float* left, const float* right, float* wetLeft, float* wetRight, int count, float& adjacentPeak) noexcept;
+    // The end of a window of one late line's length: a room that took in
+    // nothing audible all through it is emptied.
+    void endWindow() noexcept;
     void glideLevels() noexcept;
     // levels from the engine-wide values as they stand.
     void deriveLevels() noexcept;
@@ -165,22 +193,43 @@ private:
     void placeReflectionTaps() noexcept;
     void weighReflections (float width) noexcept;
     void fillEarlyWeights() noexcept;
+    bool roomStands (const LateRoom& room) const noexcept;
+    // Whether a value gliding towards zero outside the rooms could land on
+    // it within a moving run, which does not land glides.
+    bool nearZeroLanding() const noexcept;
+    // A moving run runs this many frames at most, so that no glide of one
+    // comes within zeroLanding of zero unless it started within
+    // landingGuard of it.
+    static constexpr int longestMovingRun = 256;
 
     float sampleRate = 48000.0f;
     float glide = 0.0f;
+    float landingGuard = 0.0f;
+    // Freeze, Bloom and the door: what the steady and the moving paths hold
+    // fixed. Only the one-frame path glides them.
     float freeze = 0.0f;
     float freezeTarget = 0.0f;
     float bloom = 0.0f;
     float bloomTarget = 0.0f;
     float door = 0.0f;
-    float directGain = 0.0f;
-    float directGainTarget = 0.0f;
-    float doorSide = 0.0f;
-    float doorPathGain = 1.0f;
-    float doorSideTarget = 0.0f;
-    float doorPathGainTarget = 1.0f;
+
+    // The engine-wide values that glide outside the rooms, in the lanes a
+    // moving run glides them in (the last two stay zero): the one list of
+    // them, which the one-frame path glides as the same two Float4s.
+    struct Lane
+    {
+        enum : std::size_t
+        {
+            width,
+            reflection,
+            clutter,
+            directGain,
+            doorSide,
+            doorPathGain
+        };
+    };
+    std::array<float, 8> wide {}, wideTarget {};
     RoomSnapshot target {};
-    RoomSnapshot smoothed {};
     // The reflections as they glide, and their targets, four to a Float4:
     // reflections 0 to 3, then 4 and 5 (the last two lanes stay zero).
     struct ReflectionLanes
@@ -198,13 +247,14 @@ private:
     // the reflections glide. A glide step that changes nothing is a fixed point,
     // so skipping it gives exactly the same samples.
     bool reflectionsGliding = true;
-    // The same for the engine-wide values (freeze, bloom, door, width,
-    // reflection, clutter and the distance gains) and what is derived from
-    // them; set by every update, cleared by the first step that moves nothing.
+    // The same for the wide values and what is derived from them; set by
+    // every update, cleared by the first step that moves none of them.
     bool levelsGliding = true;
-    // True while nothing but zeros has entered the adjacent room since the last
-    // clear. With the door shut and its glides at rest, that room then reads and
-    // writes only zeros, which is done without running it.
+    // The same for Freeze, Bloom and the door.
+    bool heldGliding = true;
+    // True while the door has been shut since the adjacent room was last
+    // emptied: it then holds nothing, reads and writes only zeros, and runs
+    // as zeros without being run.
     bool adjacentSilent = true;
     bool shortcutsDenied = false;
     // Each reflection's two taps: their whole samples (first tap, second tap
@@ -228,9 +278,11 @@ private:
     bool erWeightsFilled = false;
     float erWeightWidth = -1.0f;
 
-    // The largest magnitude written into any late line since the last
-    // takeWrittenPeak: what the rooms still hold, when nothing enters them.
-    Float4 writtenPeak = Float4::zero();
+    // Frames left of the window, and its length; the rooms' peaks of the
+    // windows ended since the last takeWrittenPeak.
+    int windowLeft = 1 << 30;
+    int windowLength = 1 << 30;
+    float peakOfEndedWindows = 0.0f;
     Levels levels;
 };
 

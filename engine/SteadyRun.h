@@ -6,45 +6,21 @@
 
 #include "engine/EarlyTaps.h"
 #include "engine/EngineMix.h"
+#include "engine/Frame.h"
 #include "engine/NetworkSteps.h"
 #include "engine/RoomModel.h"
 
 #include <algorithm>
 
-// The per-frame and per-line loops of the steady paths are short and fixed;
-// unrolled, their values stay in registers.
-#if defined(__clang__)
- #define HEARTHVANE_UNROLL _Pragma ("unroll")
-#elif defined(__GNUC__)
- #define HEARTHVANE_UNROLL _Pragma ("GCC unroll 16")
-#else
- #define HEARTHVANE_UNROLL
-#endif
-
 namespace hearthvane
 {
-
-// Four frames side by side: lane k of a value is frame k. Lane j of a Float4
-// in a room's per-frame arithmetic is its line j; a quad of four values holds
-// one value per line, frames in lanes, and transpose turns one into the other.
-using Quad = std::array<Float4, 4>;
-
-inline void transpose (Quad& q) noexcept { transpose (q[0], q[1], q[2], q[3]); }
-
-// Float4::hadamardHalf for four frames at once, one line per value.
-inline Quad hadamardHalf (const Quad& y) noexcept
-{
-    Quad h;
-    hearthvane::hadamardHalf (y[0], y[1], y[2], y[3], Float4::fill (0.5f), h[0], h[1], h[2], h[3]);
-    return h;
-}
 
 // What a steady room reads and writes with, taken once for a run of samples.
 struct RoomModel::SteadyRoom
 {
     explicit SteadyRoom (LateRoom& r)
         : room (r), dampCoef (Float4::fill (r.dampCoef)), tapRest (r.tapRest), tapFraction (r.tapFraction), loopGain (r.loopGain),
-          inputScale (r.inputScale), tapRead (r.tapRead), lowpass (r.lowpass)
+          inputScale (r.inputScale), tapRead (r.tapRead), lowpass (r.lowpass), written (r.written)
     {
         float rest[4], fraction[4], gain[4];
         r.tapRest.store (rest);
@@ -62,7 +38,11 @@ struct RoomModel::SteadyRoom
         // reach at least four samples back.
         readsAheadOfWrites = shortest >= 4;
     }
-    ~SteadyRoom() { room.lowpass = lowpass; }
+    ~SteadyRoom()
+    {
+        room.lowpass = lowpass;
+        room.written = written;
+    }
 
     // readLateRoom with nothing gliding, the lines full and no hold.
     Float4 read() noexcept
@@ -74,20 +54,21 @@ struct RoomModel::SteadyRoom
     }
 
     // writeLateRoom with its loop gains as last computed; returns the mix.
-    Float4 write (Float4 y, float mid, float side, Float4& peak) noexcept
+    Float4 write (Float4 y, float mid, float side) noexcept
     {
         const Float4 h = y.hadamardHalf();
         float inLeft, inRight;
         steps::roomInput (mid, side, inputScale, inLeft, inRight);
         const Float4 v = steps::bounded (h, loopGain, Float4::of (inLeft, inRight, inLeft, inRight));
         room.lines.write (v);
-        peak = max (peak, v.abs());
+        written = max (written, v.abs());
         return h;
     }
+    Float4 write (Float4 y) noexcept { return write (y, 0.0f, 0.0f); }
 
-    // True when the next four frames can be read before any is written, and
-    // written without wrapping round the end of the lines.
-    bool canRunFour() const noexcept { return readsAheadOfWrites && room.lines.hasRoomForFour(); }
+    // How many runs of four frames can each be read before any of its frames
+    // is written, and written without wrapping round the end of the lines.
+    int foursAhead() const noexcept { return readsAheadOfWrites ? room.lines.foursLeft() : 0; }
 
     // read for the next four frames, one line per value. Each line's taps are
     // contiguous in time, so four frames of a line are two plain loads.
@@ -113,7 +94,7 @@ struct RoomModel::SteadyRoom
 
     // write for four frames, one line per value, with the input of each
     // frame's left and right line; returns the mix, one line per value.
-    Quad writeFour (const Quad& y, Float4 inLeft, Float4 inRight, Float4& peak) noexcept
+    Quad writeFour (const Quad& y, Float4 inLeft, Float4 inRight) noexcept
     {
         const Quad h = hadamardHalf (y);
         Quad v;
@@ -121,17 +102,32 @@ struct RoomModel::SteadyRoom
         for (size_t j = 0; j < 4; ++j)
         {
             v[j] = steps::bounded (h[j], lineGain[j], j % 2 == 0 ? inLeft : inRight);
-            peak = max (peak, v[j].abs());
+            written = max (written, v[j].abs());
         }
         room.lines.writeFour (v[0], v[1], v[2], v[3]);
         return h;
     }
 
+    // The room as four frames' sequence reads and writes it: frames in lanes,
+    // the input as the frames' mid and side.
+    struct Four
+    {
+        SteadyRoom& room;
+        Quad read() noexcept { return room.readFour(); }
+        Quad write (const Quad& y, Float4 mid, Float4 side) noexcept
+        {
+            Float4 inLeft, inRight;
+            steps::roomInput (mid, side, Float4::fill (room.inputScale), inLeft, inRight);
+            return room.writeFour (y, inLeft, inRight);
+        }
+        Quad write (const Quad& y) noexcept { return room.writeFour (y, Float4::zero(), Float4::zero()); }
+    };
+
     LateRoom& room;
     const Float4 dampCoef, tapRest, tapFraction, loopGain;
     const float inputScale;
     const std::array<const float*, 4> tapRead;
-    Float4 lowpass;
+    Float4 lowpass, written;
     // Each line's tap weights and loop gain, filled across the lanes.
     Quad lineRest, lineFraction, lineGain;
     bool readsAheadOfWrites = false;
@@ -173,7 +169,7 @@ struct RoomModel::SteadyEarly
         line.write (l * keep, r * keep);
     }
 
-    bool canRunFour() const noexcept { return longestAllowsFour && line.hasRoomForFour(); }
+    int foursAhead() const noexcept { return longestAllowsFour ? line.foursLeft() : 0; }
 
     // frame for four frames, frames in lanes. They go into the line first:
     // every tap reaches at least one sample back, so each frame still reads
@@ -187,12 +183,8 @@ struct RoomModel::SteadyEarly
         for (size_t k = 0; k < numReflections; ++k)
         {
             const Float4* w = &filled[8 * k];
-            const float* p = tapLeft[2 * k] + writePos;
-            sums.first.add (Float4::load (p), w[0], Float4::load (p + 1), w[2], Float4::load (p + toRight), w[1],
-                            Float4::load (p + toRight + 1), w[3]);
-            const float* q = tapLeft[2 * k + 1] + writePos;
-            sums.second.add (Float4::load (q), w[4], Float4::load (q + 1), w[6], Float4::load (q + toRight), w[5],
-                             Float4::load (q + toRight + 1), w[7]);
+            sums.first.add (EarlyTapFour::at (tapLeft[2 * k] + writePos, toRight), w[0], w[2], w[1], w[3]);
+            sums.second.add (EarlyTapFour::at (tapLeft[2 * k + 1] + writePos, toRight), w[4], w[6], w[5], w[7]);
         }
         sums.sound (clutterTap, eL, eR);
     }
@@ -214,64 +206,54 @@ struct RoomModel::MixFour
 {
     explicit MixFour (const steps::MixLevels<Float4>& m) : levels (m) {}
 
-    void shut (const Quad& h, Float4 eL, Float4 eR, float* left, float* right) const noexcept
+    void shut (const Quad& h, Float4 eL, Float4 eR, FourOut& out) const noexcept
     {
         Float4 l, r;
         steps::mixShut (levels, h[2], h[1], eL, eR, l, r);
-        l.store (left);
-        r.store (right);
+        l.store (out.left);
+        r.store (out.right);
     }
 
-    // Returns the adjacent room's level in each frame.
-    Float4 open (const Quad& h, const Quad& b, Float4 eL, Float4 eR, float* left, float* right) const noexcept
+    // Raises the adjacent room's level in each frame's lane.
+    void open (const Quad& h, const Quad& b, Float4 eL, Float4 eR, FourOut& out) const noexcept
     {
         const Quad hb = hadamardHalf (b);
         Float4 l, r;
         steps::mixOpen (levels, h[2], h[1], hb[2], hb[1], eL, eR, l, r);
-        l.store (left);
-        r.store (right);
-        return steps::adjacentLevel (levels, b[0].abs(), b[1].abs(), b[2].abs(), b[3].abs());
+        l.store (out.left);
+        r.store (out.right);
+        out.adjacentPeak = max (out.adjacentPeak, steps::adjacentLevel (levels, b[0].abs(), b[1].abs(), b[2].abs(), b[3].abs()));
     }
 
     const steps::MixLevels<Float4> levels;
 };
 
-// The rooms of a run, four frames at a time: the main room and, with the
-// door open, the adjacent room, what they take in and what they give the
-// mix. Their state lives here for the run and goes back into the model when
-// it ends.
+// The rooms of a run: the main room and, with the door open, the adjacent
+// room, one frame or four at a time. Their state lives here for the run and
+// goes back into the model when it ends.
 template <bool open>
 struct RoomModel::RoomsFour
 {
     RoomsFour (RoomModel& m, float keepShareNow, float turnNow)
-        : model (m), main (m.rooms[0]), adjacent (m.rooms[1]), keepShare (Float4::fill (keepShareNow)), turn (Float4::fill (turnNow)),
-          peak (m.writtenPeak), silent (m.adjacentSilent)
+        : main (m.rooms[0]), adjacent (m.rooms[1]), door { Float4::fill (keepShareNow), Float4::fill (turnNow) }
     {}
-    ~RoomsFour()
-    {
-        model.writtenPeak = peak;
-        model.adjacentSilent = silent;
-    }
 
-    bool canRunFour() const noexcept { return main.canRunFour() && (! open || adjacent.canRunFour()); }
+    int foursAhead() const noexcept { return open ? std::min (main.foursAhead(), adjacent.foursAhead()) : main.foursAhead(); }
 
-    // Four frames, frames in lanes: the input's mid and side as they enter,
-    // and the early sound, mixed with the rooms into the output.
-    void four (Float4 mid, Float4 side, const MixFour& mix, Float4 eL, Float4 eR, float* wetLeft, float* wetRight) noexcept
+    // The rooms' part of four frames, frames in lanes.
+    void four (Float4 mid, Float4 side, Float4 eL, Float4 eR, const MixFour& mix, FourOut& out) noexcept
     {
-        Float4 inLeft, inRight;
-        steps::roomInput (mid, side, Float4::fill (main.inputScale), inLeft, inRight);
         if constexpr (open)
-            throughDoor (inLeft, inRight, mix, eL, eR, wetLeft, wetRight);
+            throughDoor (mid, side, eL, eR, mix, out);
         else
-            mix.shut (main.writeFour (main.readFour(), inLeft, inRight, peak), eL, eR, wetLeft, wetRight);
+        {
+            SteadyRoom::Four m { main }, a { adjacent };
+            roomsStep<false> (m, a, door, mix, mid, side, eL, eR, out);
+        }
     }
 
-    RoomModel& model;
     SteadyRoom main, adjacent;
-    const Float4 keepShare, turn;
-    Float4 peak;
-    bool silent;
+    const Door door;
     Float4 adjacentPeakFour = Float4::zero();
 
 private:
@@ -281,20 +263,10 @@ private:
     __attribute__ ((noinline, flatten))
 #endif
     void
-    throughDoor (Float4 inLeft, Float4 inRight, const MixFour& mix, Float4 eL, Float4 eR, float* wetLeft, float* wetRight) noexcept
+    throughDoor (Float4 mid, Float4 side, Float4 eL, Float4 eR, const MixFour& mix, FourOut& out) noexcept
     {
-        const Quad a = main.readFour();
-        const Quad b = adjacent.readFour();
-        Quad a2, b2;
-        HEARTHVANE_UNROLL
-        for (size_t j = 0; j < 4; ++j)
-        {
-            steps::throughDoor (keepShare, turn, a[j], b[j], a2[j], b2[j]);
-        }
-        const Quad h = main.writeFour (a2, inLeft, inRight, peak);
-        adjacent.writeFour (b2, Float4::zero(), Float4::zero(), peak);
-        silent = silent && b2[0].isZero() && b2[1].isZero() && b2[2].isZero() && b2[3].isZero();
-        adjacentPeakFour = max (adjacentPeakFour, mix.open (h, b, eL, eR, wetLeft, wetRight));
+        SteadyRoom::Four m { main }, a { adjacent };
+        roomsStep<true> (m, a, door, mix, mid, side, eL, eR, out);
     }
 };
 
@@ -304,46 +276,43 @@ template <bool open>
 struct RoomModel::SteadyRun
 {
     explicit SteadyRun (RoomModel& m)
-        : early (m), rooms (m, m.levels.keepShare, m.levels.turn), mix (mixLevelsFour (m.levels, m.smoothed.width, m.door)), lv (m.levels),
-          width (m.smoothed.width), door (m.door)
+        : early (m), rooms (m, m.levels.keepShare, m.levels.turn), mix (mixLevelsFour (m.levels, m.wide[Lane::width], m.door)),
+          lv (m.levels), width (m.wide[Lane::width]), door (m.door)
     {}
 
-    bool canRunFour() const noexcept { return early.canRunFour() && rooms.canRunFour(); }
-
-    void four (const float* left, const float* right, float* wetLeft, float* wetRight) noexcept
+    // As many of count frames as can go four at a time; returns how many.
+    int fours (const float* left, const float* right, float* wetLeft, float* wetRight, int count) noexcept
     {
-        const Float4 l = Float4::load (left), r = Float4::load (right);
-        Float4 eL, eR;
-        early.four (l, r, eL, eR);
-        Float4 mid, side;
-        steps::midSide (l, r, mid, side);
-        rooms.four (mid * early.keepFour, side * early.keepFour, mix, eL, eR, wetLeft, wetRight);
+        const int n = 4 * std::min ({ count / 4, early.foursAhead(), rooms.foursAhead() });
+        return frameSequence (
+            [this] (int, Float4 l, Float4 r, Float4& eL, Float4& eR) {
+                early.four (l, r, eL, eR);
+                return true;
+            },
+            [this, wetLeft, wetRight] (int k, Float4 mid, Float4 side, Float4 eL, Float4 eR) {
+                FourOut out { wetLeft + k, wetRight + k, rooms.adjacentPeakFour };
+                rooms.four (mid, side, eL, eR, mix, out);
+            },
+            early.keepFour, left, right, wetLeft, wetRight, n);
     }
 
     void one (float l, float r, float& wetLeft, float& wetRight) noexcept
     {
-        float mid, side;
-        steps::midSide (l, r, mid, side);
-        float eL, eR;
-        early.frame (l, r, eL, eR);
-
-        auto& main = rooms.main;
-        const Float4 a = main.read();
-        if constexpr (! open)
-        {
-            const Float4 h = main.write (a, mid * lv.keep, side * lv.keep, rooms.peak);
-            mixShut (lv, width, h, eL, eR, wetLeft, wetRight);
-        }
-        else
-        {
-            const Float4 b = rooms.adjacent.read();
-            Float4 a2, b2;
-            steps::throughDoor (rooms.keepShare, rooms.turn, a, b, a2, b2);
-            const Float4 h = main.write (a2, mid * lv.keep, side * lv.keep, rooms.peak);
-            rooms.adjacent.write (b2, 0.0f, 0.0f, rooms.peak);
-            rooms.silent = rooms.silent && b2.isZero();
-            adjacentPeak = std::max (adjacentPeak, mixOpen (lv, width, door, h, b, eL, eR, wetLeft, wetRight));
-        }
+        const MixOne mixOne { lv, width, door };
+        EngineOutput out;
+        frameSequence (
+            [this] (int, float a, float b, float& eL, float& eR) {
+                early.frame (a, b, eL, eR);
+                return true;
+            },
+            [&] (int, float mid, float side, float eL, float eR) {
+                roomsStep<open> (rooms.main, rooms.adjacent, rooms.door, mixOne, mid, side, eL, eR, out);
+            },
+            lv.keep, &l, &r, &out.wetLeft, &out.wetRight, 1);
+        wetLeft = out.wetLeft;
+        wetRight = out.wetRight;
+        if constexpr (open)
+            adjacentPeak = std::max (adjacentPeak, out.adjacentLevel);
     }
 
     float largestAdjacentLevel() const noexcept { return std::max (adjacentPeak, rooms.adjacentPeakFour.largest()); }

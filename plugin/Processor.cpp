@@ -28,7 +28,7 @@ float boundedInput (float x) noexcept
 namespace
 {
 // -150 dBFS: input, and everything the rooms hold, below this counts as silence.
-constexpr float silenceThreshold = 3.1622776e-8f;
+constexpr float silenceThreshold = RoomModel::inaudible;
 
 std::uint32_t bitsOf (float x) noexcept
 {

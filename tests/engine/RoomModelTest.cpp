@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -370,7 +371,14 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
     // four frames at a time while only the listener, the source, the width
     // or the early sound's levels glide. A twin denied every shortcut must
     // match it to the bit, at every rate and block size, while things stand
-    // still and while they move.
+    // still and while they move, and after what a user does while playing:
+    // the shortcuts come back once the change has come to rest.
+    using Path = RoomModel::Path;
+    struct Ends
+    {
+        Path path;
+        bool open;
+    };
     struct Phase
     {
         const char* what;
@@ -378,6 +386,8 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
         // The snapshot at time t (0 to 1) through the phase.
         void (*set) (RoomSnapshot&, float t);
         bool clearFirst = false;
+        // The way the phase's last block ends, where it matters.
+        std::optional<Ends> ends = {};
     };
     const Phase phases[] = {
         { "defaults, at rest", 0.8, [] (RoomSnapshot&, float) {} },
@@ -411,6 +421,33 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
         { "frozen, door ajar", 0.4, [] (RoomSnapshot& s, float) { s.room = 2, s.size = 2.0f, s.door = 0.3f, s.freeze = true; } },
         { "thawed and bloomed", 0.6, [] (RoomSnapshot& s, float) { s.room = 2, s.size = 2.0f, s.door = 0.3f, s.bloom = true; } },
         { "cleared, bloom let go", 0.8, [] (RoomSnapshot& s, float) { s.room = 5, s.size = 0.6f; }, true },
+        // Histories: a change while playing, then motion. A short decay lets
+        // the adjacent room die away within the phase.
+        { "opened while playing", 0.5, [] (RoomSnapshot& s, float) { s.room = 1, s.decay = 0.3f, s.door = 0.8f; }, false,
+          Ends { Path::steady, true } },
+        { "the listener walks by the open door", 0.3,
+          [] (RoomSnapshot& s, float t) { s.room = 1, s.decay = 0.3f, s.door = 0.8f, s.listenerX = 0.3f + 0.5f * t; }, false,
+          Ends { Path::moving, true } },
+        { "shut, and the adjacent room dies away", 2.0, [] (RoomSnapshot& s, float) { s.room = 1, s.decay = 0.3f; }, false,
+          Ends { Path::steady, false } },
+        { "the listener walks by the shut door", 0.3,
+          [] (RoomSnapshot& s, float t) { s.room = 1, s.decay = 0.3f, s.listenerX = 0.8f - 0.5f * t; }, false,
+          Ends { Path::moving, false } },
+        { "Bloom pressed and let go, then the source walks", 1.2,
+          [] (RoomSnapshot& s, float t) {
+              s.room = 1, s.decay = 0.3f, s.listenerX = 0.3f, s.bloom = t < 0.3f,
+              s.sourceX = t < 0.75f ? 0.24f : 0.24f + 2.0f * (t - 0.75f);
+          },
+          false, Ends { Path::moving, false } },
+        { "Freeze on and off, then the listener walks", 1.0,
+          [] (RoomSnapshot& s, float t) {
+              s.room = 1, s.decay = 0.3f, s.sourceX = 0.74f, s.freeze = t < 0.3f,
+              s.listenerX = t < 0.75f ? 0.3f : 0.3f + 2.0f * (t - 0.75f);
+          },
+          false, Ends { Path::moving, false } },
+        { "another room, then nothing moves", 1.0,
+          [] (RoomSnapshot& s, float) { s.room = 5, s.decay = 0.3f, s.sourceX = 0.74f, s.listenerX = 0.8f; }, false,
+          Ends { Path::steady, false } },
     };
     struct Run
     {
@@ -449,9 +486,9 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
                 }
                 const float fastPeak = fast->processBlock (left.data(), right.data(), fastL.data(), fastR.data(), run.block);
                 // A block that ends steady ran its end on a steady path.
-                steadyBlocks += fast->isSteady (false) || fast->isSteady (true) ? 1 : 0;
+                steadyBlocks += fast->wayNow().path == RoomModel::Path::steady ? 1 : 0;
                 // A block that ends gliding outside the rooms ends on a moving run.
-                movingBlocks += ! fast->isAtRest() && (fast->roomsStandWhileMoving (false) || fast->roomsStandWhileMoving (true)) ? 1 : 0;
+                movingBlocks += fast->wayNow().path == RoomModel::Path::moving ? 1 : 0;
                 const float twinPeak = twin->processBlock (left.data(), right.data(), twinL.data(), twinR.data(), run.block);
                 const auto where = [&] {
                     return std::string (phase.what) + " at " + std::to_string ((int) run.rate) + " Hz in blocks of "
@@ -461,6 +498,12 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
                 ASSERT_EQ (fastR, twinR) << where();
                 ASSERT_EQ (fastPeak, twinPeak) << where();
                 sample += left.size();
+                if (k == blocks - 1 && phase.ends)
+                {
+                    const auto way = fast->wayNow();
+                    EXPECT_EQ (way.path, phase.ends->path) << where();
+                    EXPECT_EQ (way.open, phase.ends->open) << where();
+                }
             }
         }
         // The shortcuts were taken, in the still phases.
