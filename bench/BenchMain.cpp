@@ -9,7 +9,10 @@
 
 // Runs a fixed amount of work, for instruction counts under callgrind:
 //   valgrind --tool=callgrind hearthvane_bench --profile-blocks=2000
-//       [--heavy | --asleep | --door | --door-moving | --moving | --door-sweep | --door-jump]
+//       [--heavy | --asleep | --door | --door-moving | --moving | --door-sweep | --door-jump
+//        | --HISTORY | --HISTORY-moving]
+//     where HISTORY is what a user does while playing, counted over a late
+//     window: shut, opened, shut-after-open, bloomed, frozen, attic, opened-jump
 //   valgrind --tool=callgrind hearthvane_bench --profile-paints=100
 //   valgrind --tool=callgrind hearthvane_bench --profile-ticks=100 [--playing]
 // and prints wall-clock block times, and the CPU of an open window (needs a display):

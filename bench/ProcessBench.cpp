@@ -130,9 +130,46 @@ void BM_ProcessBlockAsleep (benchmark::State& state)
 
 BENCHMARK (BM_ProcessBlockAsleep)->Unit (benchmark::kMicrosecond);
 
+// What a user does while the music plays: a setting before playback, changes
+// at their times, and the window the count starts at; with "-moving", the
+// listener's X swept from 1 s on as well.
+struct Change
+{
+    double at;
+    Param id;
+    float value;
+};
+struct History
+{
+    const char* name;
+    bool doorOpen;
+    std::vector<Change> changes;
+    double countFrom;
+};
+
+const std::vector<History>& histories()
+{
+    static const std::vector<History> all {
+        { "shut", false, {}, 5.0 },
+        { "opened", false, { { 0.5, Param::door, 70 } }, 5.0 },
+        { "shut-after-open", true, { { 0.5, Param::door, 0 } }, 25.0 },
+        { "bloomed", false, { { 0.5, Param::bloom, 1 }, { 1.0, Param::bloom, 0 } }, 5.0 },
+        { "frozen", false, { { 0.5, Param::freeze, 1 }, { 1.0, Param::freeze, 0 } }, 5.0 },
+        { "attic", false, { { 0.5, Param::room, 4 } }, 5.0 },
+        { "opened-jump", false, { { 0.5, Param::door, 100 }, { 5.0, Param::sourceX, 20 }, { 5.0, Param::listenerX, 85 } }, 1.0 },
+    };
+    return all;
+}
+
+void sweepListener (Processor& p, int block)
+{
+    const double phase = std::fmod (block * ::block / rate, 8.0) / 4.0;
+    set (p, Param::listenerX, (float) (20.0 + 60.0 * (phase <= 1.0 ? phase : 2.0 - phase)));
+}
+
 // Fixed work for callgrind. The instance is prepared (and, for "asleep", put
-// to sleep) before the counted blocks, so a run with 0 blocks measures
-// everything but them.
+// to sleep, and for a history played up to its window) before the counted
+// blocks, so a run with 0 blocks measures everything but them.
 void profileBlocks (int blocks, const std::string& setting)
 {
     Processor p;
@@ -146,11 +183,16 @@ void profileBlocks (int blocks, const std::string& setting)
     const bool moving = setting == "door-moving";
     const bool sweeping = setting == "moving" || setting == "door-sweep";
     const bool jumping = setting == "door-jump";
-    if (moving || setting == "door" || setting == "door-sweep" || jumping)
+    const History* history = nullptr;
+    bool historyMoving = false;
+    for (const auto& h : histories())
+        if (setting == h.name || setting == std::string (h.name) + "-moving")
+            history = &h, historyMoving = setting != h.name;
+    if (moving || setting == "door" || setting == "door-sweep" || jumping || history != nullptr)
     {
         set (p, Param::room, 3);
         set (p, Param::adjacent, 2);
-        set (p, Param::door, 100);
+        set (p, Param::door, history == nullptr ? 100.0f : (history->doorOpen ? 70.0f : 0.0f));
         set (p, Param::decay, 6);
         set (p, Param::sourceX, 50);
         set (p, Param::sourceY, 50);
@@ -163,27 +205,32 @@ void profileBlocks (int blocks, const std::string& setting)
     const bool asleep = setting == "asleep";
     if (asleep)
         fallAsleep (p, buffer);
-    for (int b = 0; b < blocks; ++b)
-    {
+    const auto play = [&] (int b) {
         if (moving)
             set (p, Param::listenerX, 62.0f + 25.0f * std::sin (0.05f * (float) b));
-        if (sweeping)
-        {
-            const double phase = std::fmod (b * block / rate, 8.0) / 4.0;
-            set (p, Param::listenerX, (float) (20.0 + 60.0 * (phase <= 1.0 ? phase : 2.0 - phase)));
-        }
+        if (sweeping || (historyMoving && b * block >= rate))
+            sweepListener (p, b);
         if (jumping && b == blocks / 2)
         {
             set (p, Param::sourceX, 20);
             set (p, Param::listenerX, 85);
         }
+        if (history != nullptr)
+            for (const auto& c : history->changes)
+                if (b == (int) (c.at * rate) / block)
+                    set (p, c.id, c.value);
         if (asleep)
             buffer.clear();
         else
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, source, c, (b % 64) * block, block);
         p.processBlock (buffer, midi);
-    }
+    };
+    const int first = history != nullptr ? (int) (history->countFrom * rate) / block : 0;
+    for (int b = 0; b < first; ++b)
+        play (b);
+    for (int b = first; b < first + blocks; ++b)
+        play (b);
     std::printf ("processed %d blocks of %d samples (%s%s)\n", blocks, block, setting.c_str(),
                  asleep && ! p.isAsleep() ? ", but it never slept" : "");
 }
