@@ -175,7 +175,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
             }
             case ParamKind::toggle:
                 layout.add (std::make_unique<juce::AudioParameterBool> (
-                    id, def.name, def.defaultValue > 0.5f, juce::AudioParameterBoolAttributes().withAutomatable (def.automatable)));
+                    id, def.name, def.defaultValue > 0.5f,
+                    juce::AudioParameterBoolAttributes().withAutomatable (def.has (role::automatable))));
                 break;
             case ParamKind::percent:
             case ParamKind::number:

@@ -52,8 +52,28 @@ enum class ParamKind
     toggle
 };
 
+// What the program does with a parameter besides holding its value. Every
+// list of parameters with a role is read from the rows below.
+namespace role
+{
+// Hosts may automate it; the locks are the user's alone.
+inline constexpr unsigned automatable = 1u << 0;
+// A press, not a setting: it acts while held (Bloom) or once (Clear).
+inline constexpr unsigned momentary = 1u << 1;
+// A preset sets it: the sound's settings, not the session's.
+inline constexpr unsigned preset = 1u << 2;
+// A/B and the preset menu's modified mark compare it.
+inline constexpr unsigned compared = 1u << 3;
+// A restored state never turns it on: a held tail or a swell is not kept.
+inline constexpr unsigned offAtRestore = 1u << 4;
+// A preset chosen in the window lets it go.
+inline constexpr unsigned offAtPreset = 1u << 5;
+} // namespace role
+
+inline constexpr unsigned soundSetting = role::automatable | role::preset | role::compared;
+
 // One row per host parameter, in host order: everything the layout, the
-// range checks and the preset reader need to know about it.
+// range checks, the preset reader and the roles above need to know about it.
 struct ParameterDef
 {
     const char* id;
@@ -65,35 +85,39 @@ struct ParameterDef
     float skew;
     float defaultValue;
     const char* label;
-    bool automatable;
+    unsigned roles;
+    // The lock that keeps it when a preset is chosen in the window.
+    std::optional<Param> heldBy = {};
+
+    constexpr bool has (unsigned r) const noexcept { return (roles & r) == r; }
 };
 
 inline constexpr std::array<ParameterDef, numParameters> parameterDefs { {
-    { "room", "Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 0.0f, "", true },
-    { "adjacent", "Adjacent Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 2.0f, "", true },
-    { "size", "Size", ParamKind::percent, 50.0f, 200.0f, 0.1f, 1.0f, 100.0f, "%", true },
-    { "clutter", "Clutter", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", true },
-    { "crooked", "Crooked", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 20.0f, "%", true },
-    { "reflection", "Reflection", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 60.0f, "%", true },
-    { "damp", "Damp", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", true },
-    { "decay", "Decay", ParamKind::number, 0.15f, 8.0f, 0.01f, 0.45f, 1.4f, "s", true },
-    { "sourceX", "Source X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 24.0f, "%", true },
-    { "sourceY", "Source Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 42.0f, "%", true },
-    { "listenerX", "Listener X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 73.0f, "%", true },
-    { "listenerY", "Listener Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 65.0f, "%", true },
-    { "width", "Width", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 80.0f, "%", true },
-    { "mix", "Mix", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 32.0f, "%", true },
-    { "door", "Open Door", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%", true },
-    { "freeze", "Freeze", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
-    { "bloom", "Bloom", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
-    { "clear", "Clear", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
-    { "highPass", "High Pass", ParamKind::number, 20.0f, 1200.0f, 1.0f, 0.4f, 45.0f, "Hz", true },
-    { "lowPass", "Low Pass", ParamKind::number, 800.0f, 20000.0f, 1.0f, 0.5f, 14000.0f, "Hz", true },
-    { "output", "Output", ParamKind::number, -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", true },
-    { "autoGain", "Auto Gain", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
-    { "bypass", "Bypass", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true },
-    { "lockMix", "Lock Mix", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", false },
-    { "lockOutput", "Lock Output", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", false },
+    { "room", "Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 0.0f, "", soundSetting },
+    { "adjacent", "Adjacent Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 2.0f, "", soundSetting },
+    { "size", "Size", ParamKind::percent, 50.0f, 200.0f, 0.1f, 1.0f, 100.0f, "%", soundSetting },
+    { "clutter", "Clutter", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", soundSetting },
+    { "crooked", "Crooked", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 20.0f, "%", soundSetting },
+    { "reflection", "Reflection", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 60.0f, "%", soundSetting },
+    { "damp", "Damp", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", soundSetting },
+    { "decay", "Decay", ParamKind::number, 0.15f, 8.0f, 0.01f, 0.45f, 1.4f, "s", soundSetting },
+    { "sourceX", "Source X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 24.0f, "%", soundSetting },
+    { "sourceY", "Source Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 42.0f, "%", soundSetting },
+    { "listenerX", "Listener X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 73.0f, "%", soundSetting },
+    { "listenerY", "Listener Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 65.0f, "%", soundSetting },
+    { "width", "Width", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 80.0f, "%", soundSetting },
+    { "mix", "Mix", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 32.0f, "%", soundSetting, Param::lockMix },
+    { "door", "Open Door", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%", soundSetting },
+    { "freeze", "Freeze", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::offAtRestore | role::offAtPreset },
+    { "bloom", "Bloom", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::momentary | role::offAtRestore },
+    { "clear", "Clear", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::momentary },
+    { "highPass", "High Pass", ParamKind::number, 20.0f, 1200.0f, 1.0f, 0.4f, 45.0f, "Hz", soundSetting },
+    { "lowPass", "Low Pass", ParamKind::number, 800.0f, 20000.0f, 1.0f, 0.5f, 14000.0f, "Hz", soundSetting },
+    { "output", "Output", ParamKind::number, -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", soundSetting, Param::lockOutput },
+    { "autoGain", "Auto Gain", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", soundSetting },
+    { "bypass", "Bypass", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable },
+    { "lockMix", "Lock Mix", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
+    { "lockOutput", "Lock Output", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
 } };
 
 namespace detail
@@ -123,6 +147,15 @@ static_assert (detail::everyRowFilled (parameterDefs), "parameterDefs needs one 
 inline constexpr std::array<const char*, numParameters> parameterIds = detail::idsOf (parameterDefs);
 
 inline const ParameterDef& defOf (Param p) noexcept { return parameterDefs[(size_t) p]; }
+
+// Whether a preset sets p: a sound setting, unless the lock that holds it is
+// on (lockOn (lock) tells).
+template <typename LockOn>
+bool presetApplies (Param p, LockOn&& lockOn)
+{
+    const auto& def = defOf (p);
+    return def.has (role::preset) && ! (def.heldBy.has_value() && lockOn (*def.heldBy));
+}
 
 // A plain value as the audio path may use it: inside the parameter's range,
 // with anything that is not a number at the default.

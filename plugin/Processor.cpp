@@ -235,9 +235,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto stored = storedValuesIn (*xml);
-    for (auto p : { Param::freeze, Param::bloom })
-        if (stored[(size_t) p].has_value())
-            stored[(size_t) p] = 0.0f;
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].has_value() && parameterDefs[i].has (role::offAtRestore))
+            stored[i] = 0.0f;
 
     freshInstance.store (false);
     // A parameter the state lacks keeps the value in force.
@@ -392,15 +392,14 @@ Processor::Values Processor::applyStoredValues (const StoredValues& stored, bool
     Values from {};
     writeChange (registerChange (false, from,
                                  [&stored, honourLocks] (Values& v, Which& sets) {
-                                     const bool keepMix = honourLocks && v[(size_t) Param::lockMix] > 0.5f;
-                                     const bool keepOutput = honourLocks && v[(size_t) Param::lockOutput] > 0.5f;
-                                     if (honourLocks)
-                                     {
-                                         v[(size_t) Param::freeze] = 0.0f;
-                                         sets[(size_t) Param::freeze] = true;
-                                     }
+                                     const auto lockOn = [&v, honourLocks] (Param lock) { return honourLocks && v[(size_t) lock] > 0.5f; };
                                      for (size_t i = 0; i < v.size(); ++i)
-                                         if (stored[i].has_value() && presetApplies (static_cast<Param> (i), keepMix, keepOutput))
+                                         if (honourLocks && parameterDefs[i].has (role::offAtPreset))
+                                         {
+                                             v[i] = 0.0f;
+                                             sets[i] = true;
+                                         }
+                                         else if (stored[i].has_value() && presetApplies (static_cast<Param> (i), lockOn))
                                          {
                                              v[i] = *stored[i];
                                              sets[i] = true;

@@ -72,6 +72,24 @@ struct MeterLevels
 //    takes it. The one wait, in the destructor, is for a posted message that
 //    is bringing the tree up to date right then, which calls neither the
 //    host nor a listener.
+//
+// A parameter's current value has one owner: the framework's parameter
+// object, with its atomic (`parameterValues`). Every reader outside the audio
+// thread asks `value()` (bounded) or `isOn()`; the bulk changes ask
+// `valuesInForce()`. Writes go through the parameter object alone: the host,
+// the window's attachments and gestures, and the bulk changes above. The
+// other copies each exist for one purpose and nobody else writes them:
+//  - the tree's properties: what the framework's attachments and undo
+//    history read; written only by the framework and `treeFollowsValues`;
+//  - `handOver->newestValues` (while a bulk change is written): the values a
+//    change ends in; written under its lock by the registering change;
+//  - the smoothers and the engine's snapshot: what the audio thread plays,
+//    glided towards the value; written only by the audio thread;
+//  - the undo history, the A/B slots and the preset baseline (editor/
+//    PresetRow): values chosen earlier, for going back to or comparing with;
+//    written by the window on the message thread;
+//  - a slider's or a button's position: what the window shows; written
+//    by its attachment when the value changes.
 class Processor : public juce::AudioProcessor
 {
 public:
@@ -169,7 +187,8 @@ public:
     juce::UndoManager& undoHistory() noexcept { return undoManager; }
     // The parameters and their tree, for the window's attachments and presets.
     juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
-    // Each parameter's raw value, as the audio thread reads it.
+    // The parameters' atomics, unbounded: for the tests that check the
+    // framework's copies agree. Everything else asks value().
     const std::array<std::atomic<float>*, numParameters>& rawValues() const noexcept { return parameterValues; }
 
 private:

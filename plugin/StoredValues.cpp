@@ -64,11 +64,4 @@ StoredValues storedValuesIn (const juce::ValueTree& root)
     return values;
 }
 
-bool presetApplies (Param p, bool keepMix, bool keepOutput) noexcept
-{
-    if (p == Param::lockMix || p == Param::lockOutput || p == Param::bypass || p == Param::clear || p == Param::bloom || p == Param::freeze)
-        return false;
-    return ! ((p == Param::mix && keepMix) || (p == Param::output && keepOutput));
-}
-
 } // namespace hearthvane

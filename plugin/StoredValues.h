@@ -23,8 +23,4 @@ StoredValues storedValuesIn (const juce::ValueTree& root);
 // number or as text that is nothing but a number. Anything else is refused.
 bool readFiniteValue (const juce::var& value, double& result);
 
-// Whether applying a preset sets this parameter: the momentary switches, Bypass
-// and the locks never; Mix and Output not while their locks are on.
-bool presetApplies (Param p, bool keepMix, bool keepOutput) noexcept;
-
 } // namespace hearthvane

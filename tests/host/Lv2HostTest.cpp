@@ -294,7 +294,7 @@ TEST (Lv2Host, OnlyAutomationIsForTheHostToWrite)
     for (const auto& def : hearthvane::parameterDefs)
     {
         const auto uri = pluginUri + ":" + def.id;
-        EXPECT_EQ (std::count (listed.begin(), listed.end(), uri), def.automatable ? 1 : 0) << def.id;
+        EXPECT_EQ (std::count (listed.begin(), listed.end(), uri), def.has (hearthvane::role::automatable) ? 1 : 0) << def.id;
         EXPECT_EQ (readable.count (uri), 1u) << def.id;
     }
 }

@@ -280,3 +280,73 @@ TEST (Parameters, TheEngineHoldsASnapshotInsideTheParametersRanges)
         EXPECT_EQ (static_cast<int> (defOf (p).max) + 1, numRooms);
     }
 }
+
+namespace
+{
+// A value of the parameter's own that is not its default.
+float otherThanDefault (const ParameterDef& def)
+{
+    if (def.kind == ParamKind::toggle)
+        return def.defaultValue > 0.5f ? 0.0f : 1.0f;
+    if (def.kind == ParamKind::room)
+        return std::fmod (def.defaultValue + 1.0f, def.max + 1.0f);
+    return snappedValue (def, def.min + 0.37 * (def.max - def.min));
+}
+
+// v as the parameter holds it, on its own steps.
+float asHeld (Processor& p, Param id, float v)
+{
+    auto& parameter = p.parameter (id);
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (v));
+}
+} // namespace
+
+TEST (Parameters, APresetAndARestoreDoWhatEachRowsRolesSay)
+{
+    using testing_support::set;
+    // A preset chosen in the window, with the locks off and on, over an
+    // instance with Freeze held; and a restored state with every value
+    // changed. Each parameter ends as its row's roles say.
+    for (const bool locked : { false, true })
+    {
+        Processor p;
+        set (p, Param::freeze, 1.0f);
+        for (const auto& def : parameterDefs)
+            if (def.heldBy.has_value())
+                set (p, *def.heldBy, locked ? 1.0f : 0.0f);
+        std::array<float, numParameters> before {};
+        StoredValues preset;
+        for (size_t i = 0; i < parameterDefs.size(); ++i)
+        {
+            before[i] = p.value ((Param) i);
+            preset[i] = asHeld (p, (Param) i, otherThanDefault (parameterDefs[i]));
+        }
+        p.applyStoredValues (preset, true);
+        for (size_t i = 0; i < parameterDefs.size(); ++i)
+        {
+            const auto& def = parameterDefs[i];
+            const bool lockOn = def.heldBy.has_value() && locked;
+            const float expected = def.has (role::offAtPreset) ? 0.0f : (def.has (role::preset) && ! lockOn ? *preset[i] : before[i]);
+            EXPECT_EQ (p.value ((Param) i), expected) << def.id << (locked ? ", locks on" : ", locks off");
+        }
+    }
+
+    Processor saved;
+    for (const auto& def : parameterDefs)
+        set (saved, (Param) (&def - parameterDefs.data()), otherThanDefault (def));
+    Processor restored;
+    testing_support::restore (restored, testing_support::stateOf (saved));
+    for (size_t i = 0; i < parameterDefs.size(); ++i)
+    {
+        const auto& def = parameterDefs[i];
+        EXPECT_EQ (restored.value ((Param) i), def.has (role::offAtRestore) ? 0.0f : asHeld (restored, (Param) i, otherThanDefault (def)))
+            << def.id;
+    }
+    // The roles as the spec names them: Freeze and Bloom are never restored
+    // on; Mix and Output have their locks; only the locks are not automatable.
+    EXPECT_TRUE (defOf (Param::freeze).has (role::offAtRestore) && defOf (Param::bloom).has (role::offAtRestore));
+    EXPECT_EQ (defOf (Param::mix).heldBy, Param::lockMix);
+    EXPECT_EQ (defOf (Param::output).heldBy, Param::lockOutput);
+    for (const auto& def : parameterDefs)
+        EXPECT_EQ (def.has (role::automatable), std::string (def.id) != "lockMix" && std::string (def.id) != "lockOutput") << def.id;
+}

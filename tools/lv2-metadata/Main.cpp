@@ -34,7 +34,7 @@ juce::String presetState (int index)
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         const auto* def = parameterNamed (tree.getChild (i).getProperty ("id").toString());
-        if (def == nullptr || ! presetApplies (static_cast<Param> (def - parameterDefs.data()), false, false))
+        if (def == nullptr || ! presetApplies (static_cast<Param> (def - parameterDefs.data()), [] (Param) { return false; }))
             tree.removeChild (i, nullptr);
     }
     juce::MemoryBlock block;
@@ -145,7 +145,7 @@ bool offerOnlyAutomation (const juce::File& bundle)
     writable.addTokens (dsp.substring (from + listStart.length(), to), ",", "");
     writable.trim();
     for (const auto& def : parameterDefs)
-        if (! def.automatable)
+        if (! def.has (role::automatable))
             writable.removeString (juce::String ("plug:") + def.id);
     dsp = dsp.substring (0, from + listStart.length()) + writable.joinIntoString (" ,\n\t\t") + dsp.substring (to);
     return saveTurtle (dspFile, dsp) || fail ("could not write dsp.ttl");

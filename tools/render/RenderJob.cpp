@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -97,7 +98,7 @@ float normalisedValueFor (juce::AudioProcessorParameter& p, const hearthvane::Pa
 // locks are never applied, and Mix and Output stay where they are while their
 // locks are on.
 std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce::AudioPluginInstance& plugin, const RenderOptions& options,
-                                                                            bool lockMix, bool lockOutput)
+                                                                            const std::function<bool (hearthvane::Param)>& lockOn)
 {
     hearthvane::StoredValues stored;
     if (options.presetName.isNotEmpty())
@@ -137,7 +138,7 @@ std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce
     for (size_t i = 0; i < stored.size(); ++i)
     {
         const auto p = static_cast<hearthvane::Param> (i);
-        if (! stored[i].has_value() || ! hearthvane::presetApplies (p, lockMix, lockOutput))
+        if (! stored[i].has_value() || ! hearthvane::presetApplies (p, lockOn))
             continue;
         if (auto* parameter = findParameter (plugin, hearthvane::parameterIds[i]))
             values.emplace_back (parameter, hearthvane::rangeOf (hearthvane::parameterDefs[i]).convertTo0to1 (*stored[i]));
@@ -384,7 +385,8 @@ void applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& opti
                 on = v > 0.5f;
         return on;
     };
-    auto fromPreset = presetValues (plugin, options, isSwitchedOn ("lockMix"), isSwitchedOn ("lockOutput"));
+    auto fromPreset = presetValues (
+        plugin, options, [&isSwitchedOn] (hearthvane::Param lock) { return isSwitchedOn (hearthvane::parameterIds[(size_t) lock]); });
     values.insert (values.begin(), fromPreset.begin(), fromPreset.end());
 
     plugin.setPlayConfigDetails (channels, channels, rate, block);
