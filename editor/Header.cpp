@@ -19,12 +19,6 @@ juce::Font titleFont()
     }();
     return juce::Font (juce::FontOptions (family, 51.0f, juce::Font::bold));
 }
-
-std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachSwitch (juce::TextButton& b, Processor& p, Param id)
-{
-    b.setClickingTogglesState (true);
-    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (p.parameterTree(), idOf (id), b);
-}
 } // namespace
 
 Header::Header (Processor& p, const Look& l, std::function<void (juce::Component&)> settingsChosen, std::function<void()> shuffleChosen)

@@ -139,6 +139,12 @@ void paintKnobName (juce::Graphics& g, const juce::Component& knob, juce::Point<
                         juce::Justification::centred, false);
 }
 
+std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachSwitch (juce::Button& button, Processor& processor, Param p)
+{
+    button.setClickingTogglesState (true);
+    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameterTree(), idOf (p), button);
+}
+
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob (Knob& knob, Processor& processor, Param p)
 {
     auto& parameter = processor.parameter (p);
@@ -155,11 +161,11 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob
         return knob.getValue();
     };
     knob.onKeyStep = [&processor, p] (double value) {
-        auto& parameter = processor.parameter (p);
+        auto& stepped = processor.parameter (p);
         processor.undoHistory().beginNewTransaction();
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) value));
-        parameter.endChangeGesture();
+        stepped.beginChangeGesture();
+        stepped.setValueNotifyingHost (stepped.convertTo0to1 ((float) value));
+        stepped.endChangeGesture();
         // Into the tree now, inside this step's own transaction.
         processor.parameterTree().copyState();
     };

@@ -67,6 +67,9 @@ void paintKnobName (juce::Graphics&, const juce::Component& knob, juce::Point<in
 // style is set before.
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob (Knob&, Processor&, Param);
 
+// A button that switches the parameter on and off, clicks toggling it.
+std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachSwitch (juce::Button&, Processor&, Param);
+
 // A control's tooltip, and the name a screen reader speaks for it: `title`,
 // or where none is given the button's text or the slider's name.
 void describe (juce::Component&, const char* tooltip, const char* title = nullptr);

@@ -15,12 +15,7 @@ namespace
 {
 constexpr int firstUserItemIndex = numFactoryPresets;
 
-bool isComparedParameter (size_t i)
-{
-    const auto p = static_cast<Param> (i);
-    return p != Param::freeze && p != Param::bloom && p != Param::clear && p != Param::bypass && p != Param::lockMix
-        && p != Param::lockOutput;
-}
+bool isComparedParameter (size_t i) { return parameterDefs[i].has (role::compared); }
 
 // What the Save alert says for each way a save can fail.
 juce::String saveFailureMessage (WriteResult result)
@@ -202,7 +197,7 @@ void PresetRow::setCurrentPresetName (const juce::String& name)
         ? userFiles[(size_t) (index - firstUserItemIndex)]
         : juce::File();
     for (size_t i = 0; i < session.presetBaseline.size(); ++i)
-        session.presetBaseline[i] = processor.rawValues()[i]->load();
+        session.presetBaseline[i] = processor.value (static_cast<Param> (i));
     updatePresetNameDisplay();
 }
 
@@ -212,7 +207,7 @@ void PresetRow::updatePresetNameDisplay()
         return;
     bool modified = false;
     for (size_t i = 0; i < session.presetBaseline.size(); ++i)
-        if (isComparedParameter (i) && differsFromBaseline (processor.rawValues()[i]->load(), session.presetBaseline[i]))
+        if (isComparedParameter (i) && differsFromBaseline (processor.value (static_cast<Param> (i)), session.presetBaseline[i]))
             modified = true;
     const auto display = session.presetName + (modified ? " *" : "");
     if (presetMenu.getText() == display)

@@ -435,7 +435,7 @@ public:
         const auto axis = horizontal ? (source ? Param::sourceX : Param::listenerX) : (source ? Param::sourceY : Param::listenerY);
         auto& parameter = view.processor.parameter (axis);
         parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValue() + sign * step));
+        parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (view.processor.value (axis)) + sign * step));
         parameter.endChangeGesture();
         view.refresh();
         return true;

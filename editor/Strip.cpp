@@ -31,12 +31,8 @@ Strip::Strip (Processor& p, const Look& l) : processor (p), look (l), meters (p,
         describe (knobs[i], stripKnobs[i].tooltip);
         addAndMakeVisible (knobs[i]);
     }
-    for (auto* b : { &freezeButton, &autoGainButton })
-        b->setClickingTogglesState (true);
-    freezeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameterTree(),
-                                                                                               idOf (Param::freeze), freezeButton);
-    autoGainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameterTree(),
-                                                                                                 idOf (Param::autoGain), autoGainButton);
+    freezeAttachment = attachSwitch (freezeButton, processor, Param::freeze);
+    autoGainAttachment = attachSwitch (autoGainButton, processor, Param::autoGain);
     bloomButton.onStateChange = [this] { bloomStateChanged(); };
     bloomButton.addKeyListener (this);
     clearButton.onClick = [this] { clearClicked(); };
