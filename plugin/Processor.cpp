@@ -324,6 +324,7 @@ juce::ValueTree Processor::stateTreeOf (const Values& values) const
     // framework applies exactly these values and saves them back unchanged.
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
     juce::ValueTree tree (stateType);
+    tree.setProperty (formatVersionAttribute, storedFormatVersion, nullptr);
     for (const auto i : treeOrder)
     {
         juce::ValueTree child (paramType);

@@ -3,6 +3,7 @@
 #include "plugin/SafeXml.h"
 #include "plugin/ValueText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hearthvane
@@ -25,7 +26,25 @@ void readInto (StoredValues& values, const juce::String& id, bool readable, doub
 }
 
 bool readText (const juce::String& text, double& plain) { return parseFiniteNumber (text.toStdString(), plain); }
+
+
+// The tree's format version, from its text: a whole number of at most six
+// digits, else 1.
+int versionIn (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || t.length() > 6 || ! t.containsOnly ("0123456789"))
+        return 1;
+    return std::max (1, t.getIntValue());
+}
 } // namespace
+
+StoredValues migratedFrom (int version, StoredValues values)
+{
+    // Version 1 is the first: nothing older to bring up to it.
+    juce::ignoreUnused (version);
+    return values;
+}
 
 StoredValues storedValuesIn (const juce::XmlElement& root)
 {
@@ -36,7 +55,7 @@ StoredValues storedValuesIn (const juce::XmlElement& root)
         const bool readable = readText (child->getStringAttribute ("value"), plain);
         readInto (values, child->getStringAttribute ("id"), readable, plain);
     }
-    return values;
+    return migratedFrom (versionIn (root.getStringAttribute (formatVersionAttribute)), values);
 }
 
 bool readFiniteValue (const juce::var& value, double& result)
@@ -61,7 +80,9 @@ StoredValues storedValuesIn (const juce::ValueTree& root)
         if (id.isString())
             readInto (values, id.toString(), readable, plain);
     }
-    return values;
+    const auto& version = root.getProperty (formatVersionAttribute);
+    return migratedFrom (versionIn (version.isString() || version.isInt() || version.isInt64() ? version.toString() : juce::String()),
+                         values);
 }
 
 } // namespace hearthvane

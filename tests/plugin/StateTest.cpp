@@ -394,3 +394,45 @@ TEST (State, TheLastStateSetWinsWhateverTheThread)
         EXPECT_DOUBLE_EQ ((double) p.parameterTree().state.getChildWithProperty ("id", "decay").getProperty ("value"), 7.0) << order.what;
     }
 }
+
+TEST (State, ASavedStateSaysItsFormatVersionAndOneWithoutIsReadAsToday)
+{
+    Processor p;
+    const auto block = stateOf (p);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("formatVersion"), "1");
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+
+    // Documents of this version, of none (every state saved before the
+    // attribute) and of versions to come, or with a version that is no whole
+    // number: each is read for the parameters it names; a parameter it does
+    // not name keeps its value, one this build does not know is passed over.
+    struct Case
+    {
+        const char* what;
+        const char* root;
+        const char* extra;
+    };
+    const Case cases[] = {
+        { "this version", R"(<HearthvaneState formatVersion="1">)", "" },
+        { "no version", "<HearthvaneState>", "" },
+        { "a later version with more to say", R"(<HearthvaneState formatVersion="7" rooms="9" order="by room">)",
+          R"(<PARAM id="preDelay" value="20"/><PANEL id="doorPanel" value="1"><PARAM id="inner" value="3"/></PANEL>)" },
+        { "a version that is no whole number", R"(<HearthvaneState formatVersion="1.5e9x">)", "" },
+        { "a negative version", R"(<HearthvaneState formatVersion="-3">)", "" },
+        { "an enormous version", R"(<HearthvaneState formatVersion="99999999999999999999">)", "" },
+    };
+    for (const auto& c : cases)
+    {
+        Processor q;
+        set (q, Param::size, 150.0f);
+        const auto text = juce::String (R"(<?xml version="1.0" encoding="UTF-8"?>)") + c.root + R"(<PARAM id="mix" value="55"/>)"
+            + R"(<PARAM id="room" value="6"/>)" + c.extra + "</HearthvaneState>";
+        restore (q, wrapXml (text));
+        EXPECT_EQ (q.value (Param::mix), 55.0f) << c.what;
+        // A room past the last is the last, as every out-of-range value is held.
+        EXPECT_EQ (q.value (Param::room), (float) (numRooms - 1)) << c.what;
+        EXPECT_EQ (q.value (Param::size), 150.0f) << c.what;
+    }
+}

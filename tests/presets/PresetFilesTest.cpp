@@ -150,3 +150,26 @@ TEST (PresetFiles, EveryLegalNameSavesAndATooLongOneSaysSo)
     // Only the files that fit, nothing temporary.
     EXPECT_EQ (namesIn (folder).size(), 4) << namesIn (folder).joinIntoString (" ");
 }
+
+TEST (PresetFiles, ASavedFileSaysItsFormatVersionAndAFutureOneIsReadForWhatIsKnown)
+{
+    Processor p;
+    set (p, Param::mix, 41.0f);
+    const auto file = scratchFile ("versioned" + juce::String (presetFileExtension));
+    ASSERT_EQ (writePresetFile (p.stateTreeOf (p.valuesInForce()), file), WriteResult::written);
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("formatVersion"), "1");
+
+    const auto future = scratchFile ("future" + juce::String (presetFileExtension));
+    const std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                             R"(<HearthvaneState formatVersion="3" seventhRoom="Cellar">)"
+                             R"(<PARAM id="mix" value="64"/><PARAM id="preDelay" value="12"/></HearthvaneState>)";
+    ASSERT_TRUE (future.replaceWithData (text.data(), text.size()));
+    const auto values = readPresetValues (future);
+    ASSERT_TRUE (values.has_value());
+    EXPECT_EQ ((*values)[(size_t) Param::mix], 64.0f);
+    for (size_t i = 0; i < values->size(); ++i)
+        if (i != (size_t) Param::mix)
+            EXPECT_FALSE ((*values)[i].has_value()) << parameterIds[i];
+}
