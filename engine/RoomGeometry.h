@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Tables.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,17 @@ inline constexpr std::array<RoomSpec, numRooms> roomSpecs { {
     // Porch
     { 7.6f, 2.9f, 2.7f, 0.44f, 0.26f, 0.33f, 0.42f, { 0.70f, 0.00f, 0.15f, 0.00f, 0.72f, 0.35f }, { 23.3f, 34.1f, 51.1f, 64.7f } },
 } };
+
+// Every room has a name and a whole row: its measures, decay and late lines.
+static_assert (everyRow (roomNames, [] (const char* name) { return name != nullptr && name[0] != '\0'; }),
+               "roomNames needs a name for every room");
+static_assert (everyRow (roomSpecs,
+                         [] (const RoomSpec& r) {
+                             return r.width > 0.0f && r.depth > 0.0f && r.height > 0.0f && r.decayScale > 0.0f && r.lateSend > 0.0f
+                                 && r.lateDelayMs[0] > 0.0f && r.lateDelayMs[1] > 0.0f && r.lateDelayMs[2] > 0.0f
+                                 && r.lateDelayMs[3] > 0.0f;
+                         }),
+               "roomSpecs needs a row for every room");
 
 constexpr float speedOfSound = 343.0f; // m/s
 constexpr float doorPointX = 1.0f; // on the wall x = width

@@ -131,18 +131,16 @@ constexpr std::array<const char*, numParameters> idsOf (const std::array<Paramet
 }
 } // namespace detail
 
-namespace detail
-{
-constexpr bool everyRowFilled (const std::array<ParameterDef, numParameters>& defs)
-{
-    for (const auto& d : defs)
-        if (d.id == nullptr || d.name == nullptr || d.label == nullptr)
-            return false;
-    return true;
-}
-} // namespace detail
 // A row left out would be zero-filled without a word.
-static_assert (detail::everyRowFilled (parameterDefs), "parameterDefs needs one row for every Param");
+static_assert (everyRow (parameterDefs, [] (const ParameterDef& d) { return d.id != nullptr && d.name != nullptr && d.label != nullptr; }),
+               "parameterDefs needs one row for every Param");
+
+// A press is not a setting: no preset sets it and A/B never compares it.
+static_assert (everyRow (parameterDefs,
+                         [] (const ParameterDef& d) {
+                             return ! d.has (role::momentary) || (d.roles & (role::preset | role::compared)) == 0;
+                         }),
+               "a momentary parameter is set by presets or compared");
 
 inline constexpr std::array<const char*, numParameters> parameterIds = detail::idsOf (parameterDefs);
 
