@@ -86,7 +86,7 @@ constexpr Stroke repeated (Stroke s, int group, int first, int last)
     return s;
 }
 
-const Stroke kitchen[] {
+constexpr Stroke kitchen[] {
     box (0.23f, 0.34f, 0.21f, 0.16f),
     box (0.43f, 0.34f, 0.13f, 0.16f),
     box (0.23f, 0.56f, 0.22f, 0.16f),
@@ -104,7 +104,7 @@ const Stroke kitchen[] {
     accented (line (0.54f, 0.42f, 0.62f, 0.42f, 2.0f)),
 };
 
-const Stroke parlor[] {
+constexpr Stroke parlor[] {
     ellipse (0.29f, 0.71f, 0.44f, 0.13f),
     box (0.35f, 0.49f, 0.29f, 0.21f),
     box (0.32f, 0.56f, 0.045f, 0.145f),
@@ -125,7 +125,7 @@ const Stroke parlor[] {
 constexpr Coordinate stepX { 0.35f, 0.058f }, stepY { 0.78f, -0.051f };
 constexpr Coordinate stepFarX { 0.35f, 0.058f, 0.058f }, stepUpY { 0.78f, -0.051f, -0.051f }, railY { 0.78f, -0.051f, -0.15f };
 
-const Stroke stairwell[] {
+constexpr Stroke stairwell[] {
     box (0.30f, 0.32f, 0.105f, 0.27f),
     line (0.35f, 0.32f, 0.35f, 0.59f),
     line (0.30f, 0.44f, 0.405f, 0.44f),
@@ -136,7 +136,7 @@ const Stroke stairwell[] {
     line (0.36f, 0.80f, 0.81f, 0.413f),
 };
 
-const Stroke basement[] {
+constexpr Stroke basement[] {
     // The joists.
     repeated (line ({ 0.10f, 0.14f }, 0.15f, { 0.22f, 0.10f }, 0.29f, 3.0f), 1, 0, 5),
     line (0.26f, 0.31f, 0.61f, 0.31f, 4.0f),
@@ -150,14 +150,14 @@ const Stroke basement[] {
     line (0.67f, 0.65f, 0.748f, 0.65f),
 };
 
-const Stroke attic[] {
+constexpr Stroke attic[] {
     line (0.07f, 0.67f, 0.48f, 0.095f, 3.0f), line (0.48f, 0.095f, 0.92f, 0.66f, 3.0f), line (0.17f, 0.72f, 0.48f, 0.19f, 2.0f),
     line (0.48f, 0.19f, 0.81f, 0.72f, 2.0f),  line (0.35f, 0.37f, 0.63f, 0.37f),        box (0.44f, 0.44f, 0.092f, 0.14f),
     box (0.28f, 0.64f, 0.12f, 0.105f),        box (0.31f, 0.56f, 0.091f, 0.08f),        box (0.58f, 0.66f, 0.15f, 0.104f),
     line (0.58f, 0.70f, 0.73f, 0.70f),
 };
 
-const Stroke porch[] {
+constexpr Stroke porch[] {
     line (0.15f, 0.53f, 0.89f, 0.53f, 3.0f),
     line (0.15f, 0.72f, 0.89f, 0.72f, 2.0f),
     // The railing's posts.
@@ -172,12 +172,16 @@ const Stroke porch[] {
 };
 
 // In the order of the room choice.
-const std::array<std::pair<const Stroke*, size_t>, numRooms> furniture { { { kitchen, std::size (kitchen) },
-                                                                           { parlor, std::size (parlor) },
-                                                                           { stairwell, std::size (stairwell) },
-                                                                           { basement, std::size (basement) },
-                                                                           { attic, std::size (attic) },
-                                                                           { porch, std::size (porch) } } };
+constexpr std::array<std::pair<const Stroke*, size_t>, numRooms> furniture { { { kitchen, std::size (kitchen) },
+                                                                               { parlor, std::size (parlor) },
+                                                                               { stairwell, std::size (stairwell) },
+                                                                               { basement, std::size (basement) },
+                                                                               { attic, std::size (attic) },
+                                                                               { porch, std::size (porch) } } };
+
+static_assert (everyRow (furniture,
+                         [] (const std::pair<const Stroke*, size_t>& strokes) { return strokes.first != nullptr && strokes.second > 0; }),
+               "furniture needs strokes for every room");
 
 void drawStroke (const Sketch& k, const Stroke& s, int i)
 {
