@@ -1,4 +1,4 @@
-#include "engine/MovingRun.h"
+#include "engine/inside/MovingRun.h"
 
 namespace hearthvane
 {

@@ -1,12 +1,12 @@
 #include "engine/RoomModel.h"
 
-#include "engine/EarlyTaps.h"
-#include "engine/EngineMix.h"
-#include "engine/Frame.h"
-#include "engine/Glide.h"
-#include "engine/LateRooms.h"
-#include "engine/NetworkSteps.h"
-#include "engine/SteadyRun.h"
+#include "engine/inside/EarlyTaps.h"
+#include "engine/inside/EngineMix.h"
+#include "engine/inside/Frame.h"
+#include "engine/inside/Glide.h"
+#include "engine/inside/LateRooms.h"
+#include "engine/inside/NetworkSteps.h"
+#include "engine/inside/SteadyRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,12 +248,6 @@ float RoomModel::takeWrittenPeak() noexcept
     const float peak = std::max ({ peakOfEndedWindows, rooms[0].written.largest(), rooms[1].written.largest() });
     peakOfEndedWindows = 0.0f;
     return peak;
-}
-
-LateRoomValues RoomModel::lateRoom (std::size_t r) const noexcept
-{
-    const auto& room = rooms[r];
-    return { room.delay, room.delayTarget, room.feedback, room.feedbackTarget, room.dampCoefTarget, room.sendTarget };
 }
 
 bool RoomModel::roomStands (const LateRoom& room) const noexcept

@@ -19,14 +19,6 @@ struct EngineOutput
 
 using LineValues = std::array<float, 4>;
 
-// What one late room's glides stand at and aim for: a plain copy, for
-// whoever wants to know (the tests, a view).
-struct LateRoomValues
-{
-    LineValues delay {}, delayTarget {}, feedback {}, feedbackTarget {};
-    float dampCoefTarget = 0.0f, sendTarget = 0.0f;
-};
-
 // The whole room engine: targets from the last update, values gliding towards
 // them per sample, the early-reflection input lines and two late rooms (each
 // a four-line feedback delay network with damping).
@@ -47,11 +39,6 @@ public:
 
     bool isPrepared() const noexcept { return early.length() != 0; }
 
-    // For the tests' twin: from now on every sample runs the one-frame path
-    // with every glide, weight and room recomputed, as if nothing had come to
-    // rest; what the shortcuts must match to the bit.
-    void denyShortcuts() noexcept { shortcutsDenied = true; }
-
     // True when nothing glides and Freeze is fully off: processing then changes
     // nothing but the contents of the lines.
     bool isAtRest() const noexcept;
@@ -63,6 +50,21 @@ public:
     // every write over a whole line's length stayed below it is emptied, and
     // an instance whose rooms and input stay below it may sleep.
     static constexpr float inaudible = 3.1622776e-8f;
+
+    static std::size_t lateLineLength (float sampleRate) noexcept;
+    static std::size_t earlyLineLength (float sampleRate) noexcept;
+
+    // Derived from the gliding engine-wide values, kept while they stand still.
+    struct Levels
+    {
+        float hold = 0.0f, keep = 1.0f;
+        float turn = 0.0f, keepShare = 1.0f;
+        float lateLevel = 0.0f, earlyLevel = 0.0f, doorLevel = 0.0f, skew = 0.0f, clutterTap = 0.0f;
+    };
+
+private:
+    // The tests' view inside, and the twin's switch (RoomModelProbe.h).
+    friend struct RoomModelProbe;
 
     // The ways a stretch of frames can run. One frame at a time, everything
     // recomputed (oneFrame); while nothing glides (steady); while only what
@@ -80,32 +82,14 @@ public:
         Path path = Path::oneFrame;
         bool open = false;
     };
+
+    // For the tests' twin: from now on every sample runs the one-frame path
+    // with every glide, weight and room recomputed, as if nothing had come to
+    // rest; what the shortcuts must match to the bit.
+    void denyShortcuts() noexcept { shortcutsDenied = true; }
     // The way the next frames take, from what glides and what the lines hold.
     Way wayNow() const noexcept;
 
-    static std::size_t lateLineLength (float sampleRate) noexcept;
-    static std::size_t earlyLineLength (float sampleRate) noexcept;
-
-    // What the engine holds, read only.
-    LateRoomValues lateRoom (std::size_t r) const noexcept;
-    const QuadDelayLine& lateLines (std::size_t r) const noexcept { return rooms[r].lines; }
-    const StereoDelayLine& earlyLine() const noexcept { return early; }
-    // The one-pole glide's coefficient per sample, and where Freeze and the
-    // direct gain stand and aim.
-    float glideCoefficient() const noexcept { return glide; }
-    float freezeAmount() const noexcept { return freeze; }
-    float directGainNow() const noexcept { return wide[Lane::directGain]; }
-    float directGainAim() const noexcept { return wideTarget[Lane::directGain]; }
-
-    // Derived from the gliding engine-wide values, kept while they stand still.
-    struct Levels
-    {
-        float hold = 0.0f, keep = 1.0f;
-        float turn = 0.0f, keepShare = 1.0f;
-        float lateLevel = 0.0f, earlyLevel = 0.0f, doorLevel = 0.0f, skew = 0.0f, clutterTap = 0.0f;
-    };
-
-private:
     // One four-line feedback delay network with damping. The four lines are
     // prepared, cleared and written together, so they always share a write
     // position and a fill level; their per-sample work is one Float4 wide.

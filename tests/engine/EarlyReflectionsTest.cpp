@@ -29,10 +29,10 @@ TEST (EarlyReflections, SameCornerPointIsFlooredAndCentred)
     s.sourceY = s.listenerY = 0.5f;
     for (float crooked : { 0.0f, 0.2f, 1.0f })
     {
+        // Even fully crooked, the path stays at its 0.16 m floor.
         s.crooked = crooked;
-        const float C = crooked + roomSpecs[0].irregularity;
         const auto r = computeEarlyReflections (s);
-        EXPECT_FLOAT_EQ (r[0].delay * 343.0f, std::max (0.13f * C, 0.16f));
+        EXPECT_FLOAT_EQ (r[0].delay * 343.0f, 0.16f);
         EXPECT_EQ (r[0].pan, 0.0f);
     }
 }

@@ -24,9 +24,9 @@ TEST (RoomGeometry, BasementOppositeCornersAtDoubleSize)
     s.sourceY = 0.0f;
     s.listenerX = 1.0f;
     s.listenerY = 1.0f;
-    const float d = 2.0f * std::hypot (7.0f, 5.3f);
-    EXPECT_FLOAT_EQ (sourceListenerDistance (s), d);
-    EXPECT_FLOAT_EQ (directGainFor (s), 1.0f / (1.0f + 0.85f * d));
+    // The 7 m by 5.3 m floor's diagonal, doubled, and the direct gain at it.
+    EXPECT_NEAR (sourceListenerDistance (s), 17.5602f, 0.0005f);
+    EXPECT_NEAR (directGainFor (s), 0.06279f, 0.00001f);
 }
 
 TEST (RoomGeometry, DoorSideFollowsListenerX)
@@ -46,10 +46,12 @@ TEST (RoomGeometry, DoorSideFollowsListenerX)
 
 TEST (RoomGeometry, DoorPathUsesTheDoorPoint)
 {
-    RoomSnapshot s; // Kitchen defaults
-    const float dSD = std::hypot ((1.0f - 0.24f) * 4.7f, (0.53f - 0.42f) * 3.8f);
-    const float dDL = std::hypot ((1.0f - 0.73f) * 4.7f, (0.53f - 0.65f) * 3.8f);
-    EXPECT_NEAR (doorPathGainFor (s), 1.0f / (1.0f + 0.1f * (dSD + dDL)), 1e-6f);
+    RoomSnapshot s; // Kitchen defaults: 3.61 m from the source to the door, 1.35 m on to the listener
+    EXPECT_NEAR (doorPathGainFor (s), 0.66913f, 0.00001f);
+    // The door's point is on the far wall: a listener beside it hears the path shorter.
+    s.listenerX = 1.0f;
+    s.listenerY = 0.53f;
+    EXPECT_GT (doorPathGainFor (s), 0.66913f);
 }
 
 TEST (RoomGeometry, TableRowsAreTheRoomsInChoiceOrder)

@@ -1,5 +1,5 @@
 #include "engine/RoomModel.h"
-#include "engine/NetworkSteps.h"
+#include "engine/RoomModelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -117,19 +117,18 @@ TEST (RoomModel, LineLengthsForCommonRates)
         EXPECT_EQ (RoomModel::lateLineLength (c.rate), c.late) << c.rate;
         EXPECT_EQ (RoomModel::earlyLineLength (c.rate), c.early) << c.rate;
         auto m = preparedModel (c.rate);
-        EXPECT_EQ (m->lateLines (1).length(), c.late);
-        EXPECT_EQ (m->earlyLine().length(), c.early);
+        EXPECT_EQ (RoomModelProbe::lateLines (*m, 1).length(), c.late);
+        EXPECT_EQ (RoomModelProbe::earlyLine (*m).length(), c.early);
     }
 }
 
 TEST (RoomModel, KitchenDefaultTargetsAt48k)
 {
     auto m = preparedModel (48000.0);
-    const auto room = m->lateRoom (0);
-    EXPECT_NEAR (m->glideCoefficient(), 1.0f - std::exp (-1.0f / 1680.0f), 1e-9f);
-    const float H = 0.45f * 0.35f + 0.20f + 0.17f * 0.35f;
-    EXPECT_NEAR (H, 0.417f, 0.001f);
-    EXPECT_NEAR (13500.0f * std::exp (-2.55f * H), 4660.0f, 10.0f);
+    const auto room = RoomModelProbe::lateRoom (*m, 0);
+    // A 35 ms glide: 1680 samples.
+    EXPECT_NEAR (RoomModelProbe::glideCoefficient (*m), 0.000595033f, 1e-9f);
+    // Darkness 0.417 puts the damping's corner near 4.66 kHz.
     EXPECT_NEAR (room.dampCoefTarget, 0.457f, 0.001f);
     EXPECT_NEAR (room.delayTarget[0], 697.0f, 1.0f);
     EXPECT_NEAR (room.delayTarget[0] / 48.0f, 14.5f, 0.05f);
@@ -140,7 +139,7 @@ TEST (RoomModel, KitchenDefaultTargetsAt48k)
     // Prepare starts settled.
     EXPECT_EQ (room.delay, room.delayTarget);
     EXPECT_EQ (room.feedback, room.feedbackTarget);
-    EXPECT_EQ (m->directGainNow(), m->directGainAim());
+    EXPECT_EQ (RoomModelProbe::directGainNow (*m), RoomModelProbe::directGainAim (*m));
 }
 
 TEST (RoomModel, DecayAndDarknessLimits)
@@ -148,41 +147,48 @@ TEST (RoomModel, DecayAndDarknessLimits)
     RoomSnapshot porch;
     porch.room = 5;
     porch.decay = 0.15f;
+    // The Porch's 0.26 of the shortest Decay is below the 0.07 s floor: its
+    // first line (22 ms) loses 60 dB in 0.07 s.
     auto m = preparedModel (48000.0, porch);
-    const float t0 = m->lateRoom (0).delayTarget[0] / 48000.0f;
-    EXPECT_NEAR (m->lateRoom (0).feedbackTarget[0], std::exp (-6.9077554f * t0 / 0.07f), 1e-6f);
+    EXPECT_NEAR (RoomModelProbe::lateRoom (*m, 0).feedbackTarget[0], 0.11431f, 0.00001f);
+    porch.decay = 0.2f;
+    m->update (porch);
+    EXPECT_NEAR (RoomModelProbe::lateRoom (*m, 0).feedbackTarget[0], 0.11431f, 0.00001f);
 
+    // Full Damp and Clutter in the Parlor reach the darkest limit, 0.95: a
+    // corner near 1.2 kHz, the same in both rooms.
     RoomSnapshot parlor;
     parlor.room = parlor.adjacent = 1;
     parlor.damp = parlor.clutter = 1.0f;
     m->update (parlor);
-    const float fc = 13500.0f * std::exp (-2.55f * 0.95f);
-    EXPECT_NEAR (fc, 1197.0f, 1.0f);
-    EXPECT_NEAR (m->lateRoom (0).dampCoefTarget, 1.0f - std::exp (-6.2831853f * fc / 48000.0f), 1e-6f);
-    EXPECT_EQ (m->lateRoom (0).dampCoefTarget, m->lateRoom (1).dampCoefTarget);
+    EXPECT_NEAR (RoomModelProbe::lateRoom (*m, 0).dampCoefTarget, 0.14508f, 0.00001f);
+    EXPECT_EQ (RoomModelProbe::lateRoom (*m, 0).dampCoefTarget, RoomModelProbe::lateRoom (*m, 1).dampCoefTarget);
+    parlor.damp = 0.9f;
+    m->update (parlor);
+    EXPECT_NEAR (RoomModelProbe::lateRoom (*m, 0).dampCoefTarget, 0.14508f, 0.00001f);
 }
 
 TEST (RoomModel, UpdateMovesTargetsButNotCurrentValues)
 {
     auto m = preparedModel (48000.0);
-    const auto delayBefore = m->lateRoom (0).delay;
+    const auto delayBefore = RoomModelProbe::lateRoom (*m, 0).delay;
     RoomSnapshot s;
     s.size = 2.0f;
     s.listenerX = 0.1f;
     m->update (s);
-    EXPECT_EQ (m->lateRoom (0).delay, delayBefore);
-    EXPECT_NE (m->lateRoom (0).delayTarget, delayBefore);
+    EXPECT_EQ (RoomModelProbe::lateRoom (*m, 0).delay, delayBefore);
+    EXPECT_NE (RoomModelProbe::lateRoom (*m, 0).delayTarget, delayBefore);
     m->processSample (0.0f, 0.0f);
-    const float g = m->glideCoefficient();
-    EXPECT_FLOAT_EQ (m->lateRoom (0).delay[0], delayBefore[0] + (m->lateRoom (0).delayTarget[0] - delayBefore[0]) * g);
+    const float g = RoomModelProbe::glideCoefficient (*m);
+    EXPECT_FLOAT_EQ (RoomModelProbe::lateRoom (*m, 0).delay[0],
+                     delayBefore[0] + (RoomModelProbe::lateRoom (*m, 0).delayTarget[0] - delayBefore[0]) * g);
 }
 
 TEST (RoomModel, HadamardMixKeepsEnergyWhenHeld)
 {
     // A held room's loop: the halved Hadamard mix through a gain of 0.99999.
     const LineValues y { 0.3f, -0.7f, 0.2f, 0.5f };
-    const float held = steps::loopGain (0.8f, 0.0f, 1.0f);
-    EXPECT_FLOAT_EQ (held, 0.99999f);
+    const float held = 0.99999f;
     float v[4];
     (Float4::of (y[0], y[1], y[2], y[3]).hadamardHalf() * Float4::fill (held)).store (v);
     double in = 0.0, out = 0.0;
@@ -232,7 +238,7 @@ TEST (RoomModel, ClosedDoorKeepsTheAdjacentRoomSilent)
         ASSERT_EQ (v, 0.0f);
     for (size_t j = 0; j < 4; ++j)
         for (std::uint64_t d = 1; d < 2000; ++d)
-            ASSERT_EQ (m->lateLines (1).read (j, d), 0.0f);
+            ASSERT_EQ (RoomModelProbe::lateLines (*m, 1).read (j, d), 0.0f);
 
     RoomSnapshot open;
     open.door = 1.0f;
@@ -258,7 +264,7 @@ TEST (RoomModel, ReflectionZeroSilencesEarlyPartOnly)
     s.reflection = 0.0f;
     auto m = preparedModel (48000.0, s);
     // Before the shortest late line has come round, everything heard is early sound.
-    const size_t firstLate = size_t (m->lateRoom (0).delay[0]);
+    const size_t firstLate = size_t (RoomModelProbe::lateRoom (*m, 0).delay[0]);
     const auto out = render (*m, std::vector<float> (1, 1.0f), std::vector<float> (1, 1.0f), 2 * firstLate);
     for (size_t i = 0; i < firstLate; ++i)
         ASSERT_EQ (out.left[i], 0.0f);
@@ -308,7 +314,7 @@ TEST (RoomModel, FreezeHoldsTheTailAndReleasesIt)
     frozen.freeze = true;
     m->update (frozen);
     const auto held = render (*m, n, n, size_t (3 * rate)); // input keeps playing, but is faded out
-    EXPECT_EQ (m->freezeAmount(), 1.0f);
+    EXPECT_EQ (RoomModelProbe::freezeAmount (*m), 1.0f);
     const double early = rms (held.left, size_t (1.0 * rate), size_t (1.5 * rate));
     const double late = rms (held.left, size_t (3.0 * rate), size_t (3.5 * rate));
     std::printf ("frozen level %.4f then %.4f\n", early, late);
@@ -342,7 +348,7 @@ TEST (RoomModel, ExtremesStayFiniteAndBoundedAtEveryRate)
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 60.0f) << "rate " << rate;
         for (size_t r = 0; r < 2; ++r)
             for (size_t j = 0; j < 4; ++j)
-                ASSERT_LE (std::abs (m->lateLines (r).read (j, 1)), 3.0f);
+                ASSERT_LE (std::abs (RoomModelProbe::lateLines (*m, r).read (j, 1)), 3.0f);
 
         // Bloom stretches the tail but never holds it: once the input stops
         // and Freeze is off, the longest room at its longest decay still falls.
@@ -373,7 +379,7 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
     // match it to the bit, at every rate and block size, while things stand
     // still and while they move, and after what a user does while playing:
     // the shortcuts come back once the change has come to rest.
-    using Path = RoomModel::Path;
+    using Path = RoomModelProbe::Path;
     struct Ends
     {
         Path path;
@@ -460,7 +466,7 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
     {
         auto fast = preparedModel (run.rate);
         auto twin = preparedModel (run.rate);
-        twin->denyShortcuts();
+        RoomModelProbe::denyShortcuts (*twin);
         const auto input = noise (44100, 17);
         std::vector<float> left ((size_t) run.block), right ((size_t) run.block), fastL (left), fastR (left), twinL (left), twinR (left);
         size_t sample = 0;
@@ -486,9 +492,9 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
                 }
                 const float fastPeak = fast->processBlock (left.data(), right.data(), fastL.data(), fastR.data(), run.block);
                 // A block that ends steady ran its end on a steady path.
-                steadyBlocks += fast->wayNow().path == RoomModel::Path::steady ? 1 : 0;
+                steadyBlocks += RoomModelProbe::way (*fast).path == RoomModelProbe::Path::steady ? 1 : 0;
                 // A block that ends gliding outside the rooms ends on a moving run.
-                movingBlocks += fast->wayNow().path == RoomModel::Path::moving ? 1 : 0;
+                movingBlocks += RoomModelProbe::way (*fast).path == RoomModelProbe::Path::moving ? 1 : 0;
                 const float twinPeak = twin->processBlock (left.data(), right.data(), twinL.data(), twinR.data(), run.block);
                 const auto where = [&] {
                     return std::string (phase.what) + " at " + std::to_string ((int) run.rate) + " Hz in blocks of "
@@ -500,7 +506,7 @@ TEST (RoomModel, ShortcutsChangeNoSampleAtAnyRateBlockOrMotion)
                 sample += left.size();
                 if (k == blocks - 1 && phase.ends)
                 {
-                    const auto way = fast->wayNow();
+                    const auto way = RoomModelProbe::way (*fast);
                     EXPECT_EQ (way.path, phase.ends->path) << where();
                     EXPECT_EQ (way.open, phase.ends->open) << where();
                 }

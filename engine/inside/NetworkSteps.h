@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef HEARTHVANE_ENGINE_INSIDE
+ #error "engine/inside/ is the room engine's own; other layers include engine/RoomModel.h"
+#endif
+
 // The steps of the reverb network, each written once for every path: T is
 // one frame's value (float, or a Float4 of a room's four lines) or four
 // frames side by side (a Float4 with the frames in lanes, or four of them).

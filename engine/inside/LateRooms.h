@@ -1,11 +1,15 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp alone includes it).
+#ifndef HEARTHVANE_ENGINE_INSIDE
+ #error "engine/inside/ is the room engine's own; other layers include engine/RoomModel.h"
+#endif
+
+// Part of the room engine (engine/ alone includes it).
 // A late room's read and write, one frame at a time.
 
-#include "engine/Glide.h"
-#include "engine/NetworkSteps.h"
 #include "engine/RoomModel.h"
+#include "engine/inside/Glide.h"
+#include "engine/inside/NetworkSteps.h"
 
 namespace hearthvane
 {

@@ -1,6 +1,10 @@
 #pragma once
 
-// Part of the room engine (MovingRun.cpp alone includes it).
+#ifndef HEARTHVANE_ENGINE_INSIDE
+ #error "engine/inside/ is the room engine's own; other layers include engine/RoomModel.h"
+#endif
+
+// Part of the room engine (engine/ alone includes it).
 // A moving run: the listener, the source, the width, Reflection or Clutter
 // glide while the rooms stand still. Four frames at a time, the engine-wide
 // values and the reflections take their four glide steps value by value, as
@@ -8,13 +12,13 @@
 // side by side, each frame in its lane with that frame's values, as one
 // frame would.
 
-#include "engine/EarlyTaps.h"
-#include "engine/EngineMix.h"
-#include "engine/Frame.h"
-#include "engine/Glide.h"
-#include "engine/NetworkSteps.h"
 #include "engine/RoomModel.h"
-#include "engine/SteadyRun.h"
+#include "engine/inside/EarlyTaps.h"
+#include "engine/inside/EngineMix.h"
+#include "engine/inside/Frame.h"
+#include "engine/inside/Glide.h"
+#include "engine/inside/NetworkSteps.h"
+#include "engine/inside/SteadyRun.h"
 
 #include <algorithm>
 #include <cmath>

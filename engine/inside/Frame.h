@@ -1,6 +1,10 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp and MovingRun.cpp alone include it).
+#ifndef HEARTHVANE_ENGINE_INSIDE
+ #error "engine/inside/ is the room engine's own; other layers include engine/RoomModel.h"
+#endif
+
+// Part of the room engine (engine/ alone includes it).
 // A frame's sequence, written once for every path: the early taps, the rooms
 // (the main room and, with the door open, the adjacent room through the
 // door) and the mix. Sample is one frame's mid and side (a float, a room's
@@ -8,9 +12,9 @@
 // Float4, a room's lines a Quad, one line per value); the pieces hold the
 // levels, fixed for a run or one frame's per lane.
 
-#include "engine/EngineMix.h"
-#include "engine/LateRooms.h"
-#include "engine/NetworkSteps.h"
+#include "engine/inside/EngineMix.h"
+#include "engine/inside/LateRooms.h"
+#include "engine/inside/NetworkSteps.h"
 
 #include <array>
 #include <type_traits>

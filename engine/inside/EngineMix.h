@@ -1,11 +1,15 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp and MovingRun.cpp alone include it).
+#ifndef HEARTHVANE_ENGINE_INSIDE
+ #error "engine/inside/ is the room engine's own; other layers include engine/RoomModel.h"
+#endif
+
+// Part of the room engine (engine/ alone includes it).
 // What leaves the engine from one frame, and the levels it leaves at.
 
-#include "engine/Glide.h"
-#include "engine/NetworkSteps.h"
 #include "engine/RoomModel.h"
+#include "engine/inside/Glide.h"
+#include "engine/inside/NetworkSteps.h"
 
 #include <algorithm>
 #include <cmath>

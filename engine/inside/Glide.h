@@ -1,6 +1,10 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp and MovingRun.cpp alone include it).
+#ifndef HEARTHVANE_ENGINE_INSIDE
+ #error "engine/inside/ is the room engine's own; other layers include engine/RoomModel.h"
+#endif
+
+// Part of the room engine (engine/ alone includes it).
 // The one-pole glide every value of the engine takes towards its target, and
 // where it lands.
 

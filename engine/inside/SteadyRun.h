@@ -1,14 +1,18 @@
 #pragma once
 
-// Part of the room engine (RoomModel.cpp and MovingRun.cpp alone include it).
+#ifndef HEARTHVANE_ENGINE_INSIDE
+ #error "engine/inside/ is the room engine's own; other layers include engine/RoomModel.h"
+#endif
+
+// Part of the room engine (engine/ alone includes it).
 // A steady run: the early taps, the main room and, with the door open, the
 // adjacent room, one frame or four at a time, while nothing glides.
 
-#include "engine/EarlyTaps.h"
-#include "engine/EngineMix.h"
-#include "engine/Frame.h"
-#include "engine/NetworkSteps.h"
 #include "engine/RoomModel.h"
+#include "engine/inside/EarlyTaps.h"
+#include "engine/inside/EngineMix.h"
+#include "engine/inside/Frame.h"
+#include "engine/inside/NetworkSteps.h"
 
 #include <algorithm>
 
