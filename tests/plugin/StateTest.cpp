@@ -1,6 +1,7 @@
 #include "support/HostileDocuments.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHelpers.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -352,8 +353,16 @@ TEST (State, AnInstanceDestroyedOnAHostThreadIsNeverTouchedByItsWaitingState)
     // instance there at once, while the message thread runs: whether the
     // waiting state has not been applied yet or is being applied right then,
     // nothing touches the freed instance (the address sanitizer sees it if
-    // anything does).
+    // anything does), the destruction never waits on the message thread for
+    // long, and the state waiting for the dead instance never lands on a live
+    // one beside it.
     const auto block = stateWith (Param::decay, 5.0f);
+    Processor witness;
+    set (witness, Param::decay, 2.0f);
+    runMessagesFor (5);
+    const float witnessDecay = witness.value (Param::decay);
+    const auto witnessState = stateOf (witness);
+    const Watchdog watchdog ("destroying instances on a host thread", std::chrono::seconds (120));
     for (int round = 0; round < 150; ++round)
     {
         auto p = std::make_unique<Processor>();
@@ -368,8 +377,12 @@ TEST (State, AnInstanceDestroyedOnAHostThreadIsNeverTouchedByItsWaitingState)
         while (! done)
             runMessagesFor (1);
         host.join();
+        EXPECT_EQ (p, nullptr);
         runMessagesFor (5);
+        ASSERT_EQ (witness.value (Param::decay), witnessDecay) << "round " << round;
     }
+    EXPECT_EQ (stateOf (witness), witnessState);
+    EXPECT_EQ ((float) witness.parameterTree().getParameterAsValue (idOf (Param::decay)).getValue(), witnessDecay);
 }
 
 TEST (State, TheLastStateSetWinsWhateverTheThread)
