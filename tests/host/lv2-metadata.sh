@@ -2,9 +2,9 @@
 # The LV2 bundle's metadata as RDF tools read it: the maker's homepage, no
 # empty e-mail, no nameless preset, the ten factory presets, units, and no
 # validator error.
-# usage: lv2-metadata.sh BUNDLE
+# usage: lv2-metadata.sh BUNDLE RENDERER
 set -uo pipefail
-bundle=$1
+bundle=$1 renderer=$2
 uri=https://glasswing.example/plugins/hearthvane
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,8 +19,12 @@ grep -q '<http://xmlns.com/foaf/0.1/homepage> <https://glasswing.example/>' "$wo
   && ok "maker's homepage" || bad "no homepage triple"
 ! grep -q 'foaf/0.1/mbox' "$work/dsp.nt" && ok "no foaf:mbox" || bad "foaf:mbox present"
 ! grep -q '<http://www.w3.org/2000/01/rdf-schema#label> "" *\.$' "$work/manifest.nt" "$work/presets.nt" && ok "no nameless preset" || bad "a nameless preset is listed"
+# A unit for every parameter that has one, as the plug-in tells a host, and
+# one for the latency port.
+withUnit=$("$renderer" --info | sed -n 's/^ *[0-9]* parameters (\([0-9]*\) with a unit).*/\1/p')
 units=$(grep -c '<http://lv2plug.in/ns/extensions/units#unit>' "$work/dsp.nt")
-[ "$units" -eq 17 ] && ok "units on 16 parameters and the latency port" || bad "$units units"
+[ -n "$withUnit" ] && [ "$units" -eq $((withUnit + 1)) ] && ok "units on the $withUnit parameters that have one and the latency port" \
+  || bad "$units units for ${withUnit:-an unknown number of} parameters with one"
 ! grep -q '"" *\.$' "$work"/*.nt && ok "no empty literal" || bad "an empty literal"
 
 # The LV2 specifications' own bundles too, where the plug-in classes are defined.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -414,7 +415,9 @@ void printModuleInfo (const RenderOptions& options)
                  d.name.toRawUTF8(), d.version.toRawUTF8(), d.manufacturerName.toRawUTF8(), d.pluginFormatName.toRawUTF8(),
                  d.category.toRawUTF8(), loaded.instance->getTotalNumInputChannels(), loaded.instance->getTotalNumOutputChannels(),
                  loaded.instance->getTailLengthSeconds(), loaded.instance->getLatencySamples(), plugin.getFullPathName().toRawUTF8());
-    std::printf ("  %d parameters%s:\n", loaded.instance->getParameters().size(),
+    const auto& parameters = loaded.instance->getParameters();
+    const auto withUnit = std::count_if (parameters.begin(), parameters.end(), [] (auto* p) { return p->getLabel().isNotEmpty(); });
+    std::printf ("  %d parameters (%d with a unit)%s:\n", parameters.size(), (int) withUnit,
                  options.settings.empty() && options.presetName.isEmpty() && options.presetFile == juce::File() ? "" : ", as set");
     for (auto* p : loaded.instance->getParameters())
         std::printf ("    %-14s %s %s%s\n", p->getName (64).toRawUTF8(), p->getCurrentValueAsText().toRawUTF8(), p->getLabel().toRawUTF8(),
