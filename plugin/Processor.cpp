@@ -81,6 +81,7 @@ void Processor::prepareToPlay (double newSampleRate, int)
     if (! (newSampleRate > 0.0 && std::isfinite (newSampleRate)))
         newSampleRate = 48000.0;
     sampleRate = newSampleRate;
+    endModulation();
     roomModel.prepare (newSampleRate, makeRoomSnapshot());
     outputStage.prepare (newSampleRate, isOn (Param::autoGain));
     clearWasOn = isOn (Param::clear);
@@ -112,7 +113,11 @@ bool Processor::acceptsMidi() const { return false; }
 bool Processor::producesMidi() const { return false; }
 bool Processor::isMidiEffect() const { return false; }
 
-void Processor::reset() { clearRooms(); }
+void Processor::reset()
+{
+    endModulation();
+    clearRooms();
+}
 
 void Processor::clearRooms() noexcept
 {
@@ -343,26 +348,59 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == out;
 }
 
-RoomSnapshot Processor::makeRoomSnapshot() const noexcept
+namespace
+{
+// The engine's snapshot from the values valueOf gives.
+template <typename ValueOf>
+RoomSnapshot snapshotOf (ValueOf&& valueOf) noexcept
 {
     RoomSnapshot s;
-    s.room = static_cast<std::int32_t> (value (Param::room));
-    s.adjacent = static_cast<std::int32_t> (value (Param::adjacent));
-    s.sourceX = value (Param::sourceX) * 0.01f;
-    s.sourceY = value (Param::sourceY) * 0.01f;
-    s.listenerX = value (Param::listenerX) * 0.01f;
-    s.listenerY = value (Param::listenerY) * 0.01f;
-    s.size = value (Param::size) * 0.01f;
-    s.clutter = value (Param::clutter) * 0.01f;
-    s.crooked = value (Param::crooked) * 0.01f;
-    s.reflection = value (Param::reflection) * 0.01f;
-    s.damp = value (Param::damp) * 0.01f;
-    s.decay = value (Param::decay);
-    s.width = value (Param::width) * 0.01f;
-    s.door = value (Param::door) * 0.01f;
-    s.freeze = isOn (Param::freeze);
-    s.bloom = isOn (Param::bloom);
+    s.room = static_cast<std::int32_t> (valueOf (Param::room));
+    s.adjacent = static_cast<std::int32_t> (valueOf (Param::adjacent));
+    s.sourceX = valueOf (Param::sourceX) * 0.01f;
+    s.sourceY = valueOf (Param::sourceY) * 0.01f;
+    s.listenerX = valueOf (Param::listenerX) * 0.01f;
+    s.listenerY = valueOf (Param::listenerY) * 0.01f;
+    s.size = valueOf (Param::size) * 0.01f;
+    s.clutter = valueOf (Param::clutter) * 0.01f;
+    s.crooked = valueOf (Param::crooked) * 0.01f;
+    s.reflection = valueOf (Param::reflection) * 0.01f;
+    s.damp = valueOf (Param::damp) * 0.01f;
+    s.decay = valueOf (Param::decay);
+    s.width = valueOf (Param::width) * 0.01f;
+    s.door = valueOf (Param::door) * 0.01f;
+    s.freeze = valueOf (Param::freeze) > 0.5f;
+    s.bloom = valueOf (Param::bloom) > 0.5f;
     return s;
+}
+} // namespace
+
+RoomSnapshot Processor::makeRoomSnapshot() const noexcept
+{
+    return snapshotOf ([this] (Param p) { return value (p); });
+}
+
+float Processor::played (Param p) const noexcept
+{
+    const auto i = (size_t) p;
+    return modulation[i] == 0.0f ? value (p)
+                                 : boundedValue (defOf (p), parameterValues[i]->load (std::memory_order_relaxed) + modulation[i]);
+}
+
+void Processor::modulate (Param p, float offset) noexcept
+{
+    auto& m = modulation[(size_t) p];
+    if (! std::isfinite (offset) || defOf (p).kind == ParamKind::room || defOf (p).kind == ParamKind::toggle)
+        offset = 0.0f;
+    if (m != offset)
+        ++modulationChanges;
+    m = offset;
+}
+
+void Processor::endModulation() noexcept
+{
+    for (size_t i = 0; i < modulation.size(); ++i)
+        modulate ((Param) i, 0.0f);
 }
 
 void Processor::requestClear() noexcept { clearRequested.store (true); }
@@ -437,6 +475,8 @@ bool Processor::staysAsleep (const juce::AudioBuffer<float>& buffer, bool forced
     for (size_t i = 0; i < parameterValues.size(); ++i)
         if (bitsOf (parameterValues[i]->load (std::memory_order_relaxed)) != valueBitsAtSleep[i])
             return false;
+    if (modulationChanges != modulationChangesAtSleep)
+        return false;
     // The rooms are empty already.
     clearRequested.store (false);
 
@@ -485,7 +525,7 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
     for (size_t i = 0; i < parameterValues.size(); ++i)
         valueBitsAtBlockStart[i] = bitsOf (parameterValues[i]->load (std::memory_order_relaxed));
 
-    const auto snapshot = makeRoomSnapshot();
+    const auto snapshot = snapshotOf ([this] (Param p) { return played (p); });
     roomModel.update (snapshot);
 
     const bool clearOn = isOn (Param::clear);
@@ -520,11 +560,11 @@ void Processor::renderBlock (juce::AudioBuffer<float>& buffer, bool forcedBypass
 
 void Processor::setSmootherTargets (const RoomSnapshot& snapshot, bool forcedBypass) noexcept
 {
-    mixSmoother.setTargetValue (value (Param::mix) * 0.01f);
-    outputGainSmoother.setTargetValue (outputGainFor (value (Param::output)));
+    mixSmoother.setTargetValue (played (Param::mix) * 0.01f);
+    outputGainSmoother.setTargetValue (outputGainFor (played (Param::output)));
     bypassSmoother.setTargetValue (forcedBypass ? 1.0f : value (Param::bypass));
-    highPassCoefSmoother.setTargetValue (onePoleCoefficient (value (Param::highPass), sampleRate));
-    lowPassCoefSmoother.setTargetValue (onePoleCoefficient (value (Param::lowPass), sampleRate));
+    highPassCoefSmoother.setTargetValue (onePoleCoefficient (played (Param::highPass), sampleRate));
+    lowPassCoefSmoother.setTargetValue (onePoleCoefficient (played (Param::lowPass), sampleRate));
     directGainSmoother.setTargetValue (directGainFor (snapshot));
 }
 
@@ -608,6 +648,7 @@ void Processor::sleepIfQuiet (const Peaks& peaks, int numSamples, bool autoGainO
         asleep = true;
         bypassForcedAtSleep = forcedBypass;
         valueBitsAtSleep = valueBitsAtBlockStart;
+        modulationChangesAtSleep = modulationChanges;
     }
 }
 

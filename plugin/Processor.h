@@ -169,6 +169,13 @@ public:
     // host or a file managed to store.
     float value (Param p) const noexcept { return boundedValue (defOf (p), parameterValues[(size_t) p]->load (std::memory_order_relaxed)); }
     bool isOn (Param p) const noexcept { return value (p) > 0.5f; }
+
+    // A host's modulation of a continuous parameter (CLAP): an offset in the
+    // parameter's own unit that the audio path adds to what it plays, held
+    // within the range, never to the parameter's value, its automation or a
+    // control's position. Audio thread only; reset and prepareToPlay end it.
+    void modulate (Param, float offset) noexcept;
+    void endModulation() noexcept;
     juce::RangedAudioParameter& parameter (Param p) const { return *parameterObjects[(size_t) p]; }
 
     // A silent instance stops running its engine (see renderBlock); tests and
@@ -298,6 +305,12 @@ private:
     std::int64_t quietSamples = 0;
     // The raw parameter values when the instance fell asleep: any change wakes it.
     std::array<std::uint32_t, numParameters> valueBitsAtSleep {};
+    // The audio thread's modulation offsets, and how often they changed (a
+    // change wakes a sleeping instance, as a value's does).
+    std::array<float, numParameters> modulation {};
+    std::uint32_t modulationChanges = 0, modulationChangesAtSleep = 0;
+    // What the audio path plays: the value with its modulation.
+    float played (Param) const noexcept;
     std::array<std::uint32_t, numParameters> valueBitsAtBlockStart {};
     bool bypassForcedAtSleep = false;
 
