@@ -41,6 +41,7 @@ std::string environmentOr (const char* name, const char* fallback)
 const Module modules[] {
     { "VST3", environmentOr ("HEARTHVANE_VST3_BINARY", HEARTHVANE_VST3_BINARY), { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
     { "LV2", environmentOr ("HEARTHVANE_LV2_BINARY", HEARTHVANE_LV2_BINARY), { "lv2_descriptor", "lv2ui_descriptor" } },
+    { "CLAP", environmentOr ("HEARTHVANE_CLAP_BINARY", HEARTHVANE_CLAP_BINARY), { "clap_entry" } },
 };
 
 // What `nm -D --defined-only` lists: the symbol's type letter and its name.
@@ -97,6 +98,23 @@ void scanOnce (const Module& m)
         ASSERT_NE (f, nullptr);
         f->release();
         EXPECT_TRUE (exit());
+    }
+    else if (std::string (m.format) == "CLAP")
+    {
+        // clap_entry's version, then init, deinit and get_factory.
+        struct Entry
+        {
+            std::uint32_t version[3];
+            bool (*init) (const char*);
+            void (*deinit)();
+            const void* (*getFactory) (const char*);
+        };
+        const auto* entry = static_cast<const Entry*> (::dlsym (handle, "clap_entry"));
+        ASSERT_NE (entry, nullptr);
+        ASSERT_TRUE (entry->init (m.path.c_str()));
+        EXPECT_NE (entry->getFactory ("clap.plugin-factory"), nullptr);
+        EXPECT_EQ (entry->getFactory ("no.such-factory"), nullptr);
+        entry->deinit();
     }
     else
     {

@@ -1,0 +1,637 @@
+// The built CLAP module in a small CLAP host of our own, beside the built
+// VST3 in the framework's host: what a CLAP host learns and hears.
+
+#include "plugin/Parameters.h"
+#include "support/MessagePump.h"
+
+#include <clap/clap.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+using hearthvane::Param;
+
+namespace
+{
+const std::string clapModule = juce::SystemStats::getEnvironmentVariable ("HEARTHVANE_CLAP_BINARY", HEARTHVANE_CLAP_BINARY).toStdString();
+const juce::File vst3Bundle { juce::SystemStats::getEnvironmentVariable ("HEARTHVANE_VST3_BUNDLE", HEARTHVANE_VST3_BUNDLE) };
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+thread_local bool onAudioThread = false;
+
+// Events for the plug-in, in time order, and what it sends back.
+struct InEvents
+{
+    std::vector<const clap_event_header_t*> list;
+    clap_input_events_t clap { this, [] (const clap_input_events_t* l) { return (uint32_t) self (l).list.size(); },
+                               [] (const clap_input_events_t* l, uint32_t i) { return self (l).list[i]; } };
+    static InEvents& self (const clap_input_events_t* l) { return *static_cast<InEvents*> (l->ctx); }
+};
+
+struct OutEvents
+{
+    std::vector<std::vector<std::uint8_t>> got;
+    clap_output_events_t clap { this, [] (const clap_output_events_t* l, const clap_event_header_t* e) {
+                                   const auto* bytes = reinterpret_cast<const std::uint8_t*> (e);
+                                   static_cast<OutEvents*> (l->ctx)->got.emplace_back (bytes, bytes + e->size);
+                                   return true;
+                               } };
+};
+
+clap_event_param_value_t valueEvent (Param p, double plain)
+{
+    clap_event_param_value_t e {};
+    e.header = { sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    e.param_id = (clap_id) p;
+    e.note_id = e.port_index = e.channel = e.key = -1;
+    e.value = plain;
+    return e;
+}
+
+clap_event_param_mod_t modEvent (Param p, double amount)
+{
+    clap_event_param_mod_t e {};
+    e.header = { sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0 };
+    e.param_id = (clap_id) p;
+    e.note_id = e.port_index = e.channel = e.key = -1;
+    e.amount = amount;
+    return e;
+}
+
+// A host: loads the module, makes one plug-in, serves its timers and fds,
+// and remembers what the plug-in asked of it.
+class Host
+{
+public:
+    Host()
+    {
+        handle = ::dlopen (clapModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        entry = static_cast<const clap_plugin_entry_t*> (::dlsym (handle, "clap_entry"));
+        if (entry == nullptr || ! entry->init (clapModule.c_str()))
+            return;
+        factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+        host.host_data = this;
+        host.get_extension = [] (const clap_host_t* h, const char* id) { return self (h).extension (id); };
+        host.request_restart = host.request_process = host.request_callback = [] (const clap_host_t*) {};
+        if (factory != nullptr && factory->get_plugin_count (factory) == 1)
+            plugin = factory->create_plugin (factory, &host, factory->get_plugin_descriptor (factory, 0)->id);
+        if (plugin != nullptr && ! plugin->init (plugin))
+        {
+            plugin->destroy (plugin);
+            plugin = nullptr;
+        }
+    }
+
+    ~Host()
+    {
+        if (plugin != nullptr)
+        {
+            if (active)
+                plugin->deactivate (plugin);
+            plugin->destroy (plugin);
+        }
+        if (entry != nullptr)
+            entry->deinit();
+        if (handle != nullptr)
+            ::dlclose (handle);
+    }
+
+    template <typename T>
+    const T* ext (const char* id) const
+    {
+        return static_cast<const T*> (plugin->get_extension (plugin, id));
+    }
+
+    void activate()
+    {
+        ASSERT_TRUE (plugin->activate (plugin, rate, 1, block));
+        active = true;
+        ASSERT_TRUE (plugin->start_processing (plugin));
+    }
+
+    // One block through the plug-in on this thread, marked as the audio thread.
+    void process (float* const* in, float* const* out, uint32_t channels, uint32_t frames,
+                  const std::vector<const clap_event_header_t*>& events)
+    {
+        InEvents inEvents;
+        inEvents.list = events;
+        clap_audio_buffer_t input { const_cast<float**> (in), nullptr, channels, 0, 0 };
+        clap_audio_buffer_t output { const_cast<float**> (out), nullptr, channels, 0, 0 };
+        clap_process_t p {};
+        p.steady_time = -1;
+        p.frames_count = frames;
+        p.audio_inputs = &input;
+        p.audio_outputs = &output;
+        p.audio_inputs_count = p.audio_outputs_count = 1;
+        p.in_events = &inEvents.clap;
+        p.out_events = &outEvents.clap;
+        onAudioThread = true;
+        plugin->process (plugin, &p);
+        onAudioThread = false;
+    }
+
+    // The host's main loop for a while: the plug-in's fds and timers.
+    void serve (int milliseconds)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        const auto* fdExt = ext<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+        const auto* timerExt = ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+        do
+        {
+            std::vector<pollfd> polled;
+            for (const auto& [fd, flags] : fds)
+                polled.push_back ({ fd, POLLIN, 0 });
+            ::poll (polled.data(), polled.size(), 5);
+            for (const auto& p : polled)
+                if ((p.revents & POLLIN) != 0 && fdExt != nullptr)
+                    fdExt->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
+            for (const auto& [id, period] : timers)
+                if (timerExt != nullptr)
+                    timerExt->on_timer (plugin, id);
+            testing_support::runMessagesFor (1);
+        } while (juce::Time::getMillisecondCounter() < until);
+    }
+
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
+    const clap_plugin_t* plugin = nullptr;
+    OutEvents outEvents;
+    std::map<int, clap_posix_fd_flags_t> fds;
+    std::map<clap_id, uint32_t> timers;
+    int flushRequests = 0, rescans = 0, resizeRequests = 0;
+    std::set<std::string> wrongThreadCalls;
+
+private:
+    static Host& self (const clap_host_t* h) { return *static_cast<Host*> (h->host_data); }
+
+    // What the host offers; each function notes a call from a thread the
+    // CLAP rules do not allow for it.
+    const void* extension (const char* id)
+    {
+        static const clap_host_params_t params {
+            [] (const clap_host_t* h, clap_param_rescan_flags) {
+                self (h).mainOnly ("params.rescan");
+                ++self (h).rescans;
+            },
+            [] (const clap_host_t* h, clap_id, clap_param_clear_flags) { self (h).mainOnly ("params.clear"); },
+            [] (const clap_host_t* h) {
+                if (onAudioThread)
+                    self (h).wrongThreadCalls.insert ("params.request_flush");
+                ++self (h).flushRequests;
+            },
+        };
+        static const clap_host_timer_support_t timerSupport {
+            [] (const clap_host_t* h, uint32_t period, clap_id* id) {
+                self (h).mainOnly ("register_timer");
+                *id = (clap_id) self (h).timers.size() + 1;
+                self (h).timers[*id] = period;
+                return true;
+            },
+            [] (const clap_host_t* h, clap_id id) {
+                self (h).mainOnly ("unregister_timer");
+                return self (h).timers.erase (id) == 1;
+            },
+        };
+        static const clap_host_posix_fd_support_t fdSupport {
+            [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+                self (h).mainOnly ("register_fd");
+                self (h).fds[fd] = flags;
+                return true;
+            },
+            [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+                self (h).fds[fd] = flags;
+                return true;
+            },
+            [] (const clap_host_t* h, int fd) {
+                self (h).mainOnly ("unregister_fd");
+                return self (h).fds.erase (fd) == 1;
+            },
+        };
+        static const clap_host_thread_check_t threadCheck {
+            [] (const clap_host_t*) { return ! onAudioThread; },
+            [] (const clap_host_t*) { return onAudioThread; },
+        };
+        static const clap_host_gui_t gui {
+            [] (const clap_host_t*) {},
+            [] (const clap_host_t* h, uint32_t, uint32_t) {
+                self (h).mainOnly ("gui.request_resize");
+                ++self (h).resizeRequests;
+                return true;
+            },
+            [] (const clap_host_t*) { return true; },
+            [] (const clap_host_t*) { return true; },
+            [] (const clap_host_t*, bool) {},
+        };
+        const std::pair<const char*, const void*> offered[] {
+            { CLAP_EXT_PARAMS, &params },
+            { CLAP_EXT_TIMER_SUPPORT, &timerSupport },
+            { CLAP_EXT_POSIX_FD_SUPPORT, &fdSupport },
+            { CLAP_EXT_THREAD_CHECK, &threadCheck },
+            { CLAP_EXT_GUI, &gui },
+        };
+        for (const auto& [name, e] : offered)
+            if (std::strcmp (id, name) == 0)
+                return e;
+        return nullptr;
+    }
+
+    void mainOnly (const char* what)
+    {
+        if (onAudioThread)
+            wrongThreadCalls.insert (what);
+    }
+
+    void* handle = nullptr;
+    clap_host_t host { CLAP_VERSION_INIT, nullptr, "Hearthvane tests", "Glasswing Studios", "https://glasswing.example/", "1" };
+    bool active = false;
+};
+
+// Noise, two channels, the same each time.
+juce::AudioBuffer<float> noise (int samples)
+{
+    juce::AudioBuffer<float> b (2, samples);
+    juce::Random random (42);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, random.nextFloat() - 0.5f);
+    return b;
+}
+
+// The automation of the render: Listener X swept on the parameter's own
+// steps, the door opened at once at block 30, Bloom held from 50 to 70.
+std::vector<std::pair<Param, double>> automationAt (int b)
+{
+    std::vector<std::pair<Param, double>> changes { { Param::listenerX, 20.0 + 0.1 * ((b * 7) % 600) } };
+    if (b == 30)
+        changes.push_back ({ Param::door, 60.0 });
+    if (b == 50 || b == 70)
+        changes.push_back ({ Param::bloom, b == 50 ? 1.0 : 0.0 });
+    return changes;
+}
+
+// The render through the plug-in, in blocks, with the automation; mod adds
+// a modulation of Mix from block modFrom on.
+juce::AudioBuffer<float> renderClap (Host& h, const juce::AudioBuffer<float>& input, bool automate, double mixMod = 0.0, int modFrom = 0)
+{
+    auto output = input;
+    for (int start = 0, b = 0; start < input.getNumSamples(); start += block, ++b)
+    {
+        const int n = std::min (block, input.getNumSamples() - start);
+        std::vector<clap_event_param_value_t> values;
+        if (automate)
+            for (const auto& [p, v] : automationAt (b))
+                values.push_back (valueEvent (p, v));
+        std::vector<clap_event_param_mod_t> mods;
+        if (mixMod != 0.0 && b == modFrom)
+            mods.push_back (modEvent (Param::mix, mixMod));
+        std::vector<const clap_event_header_t*> events;
+        for (const auto& e : values)
+            events.push_back (&e.header);
+        for (const auto& e : mods)
+            events.push_back (&e.header);
+        const float* in[] { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+        float* out[] { output.getWritePointer (0, start), output.getWritePointer (1, start) };
+        h.process (const_cast<float* const*> (in), out, 2, (uint32_t) n, events);
+    }
+    return output;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, vst3Bundle.getFullPathName());
+    if (types.size() != 1)
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], rate, block, error);
+}
+
+// The VST3's processor state: its component's part of the framework host's state.
+juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& vst3)
+{
+    juce::MemoryBlock state;
+    vst3.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    juce::MemoryBlock component;
+    if (xml != nullptr)
+        if (auto* c = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (c->getAllSubText());
+    return component;
+}
+
+struct ClapState
+{
+    std::vector<char> bytes;
+    std::size_t readAt = 0;
+    clap_ostream_t out { this, [] (const clap_ostream_t* s, const void* data, uint64_t size) {
+                            auto& st = *static_cast<ClapState*> (s->ctx);
+                            st.bytes.insert (st.bytes.end(), (const char*) data, (const char*) data + size);
+                            return (int64_t) size;
+                        } };
+    // Hands the bytes back a few at a time, as a host's stream may.
+    clap_istream_t in { this, [] (const clap_istream_t* s, void* data, uint64_t size) {
+                           auto& st = *static_cast<ClapState*> (s->ctx);
+                           const auto n = std::min<std::size_t> ({ (std::size_t) size, st.bytes.size() - st.readAt, (std::size_t) 100 });
+                           std::memcpy (data, st.bytes.data() + st.readAt, n);
+                           st.readAt += n;
+                           return (int64_t) n;
+                       } };
+};
+
+int differingSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int n = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            n += a.getSample (c, i) != b.getSample (c, i) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST (ClapHost, TheDescriptorIsTheProducts)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* d = h.plugin->desc;
+    EXPECT_STREQ (d->id, "example.glasswing.hearthvane");
+    EXPECT_STREQ (d->name, "Hearthvane");
+    EXPECT_STREQ (d->vendor, "Glasswing Studios");
+    EXPECT_STREQ (d->version, HEARTHVANE_VERSION);
+    std::set<std::string> features;
+    for (const char* const* f = d->features; *f != nullptr; ++f)
+        features.insert (*f);
+    EXPECT_EQ (features, (std::set<std::string> { "audio-effect", "reverb", "stereo", "mono" }));
+    EXPECT_EQ (h.factory->create_plugin (h.factory, nullptr, d->id), nullptr);
+}
+
+TEST (ClapHost, ParametersAreTheTablesWithTheVst3sFlags)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+    auto vst3 = loadVst3();
+    ASSERT_NE (vst3, nullptr);
+    ASSERT_EQ (params->count (h.plugin), (uint32_t) hearthvane::numParameters);
+    for (uint32_t i = 0; i < params->count (h.plugin); ++i)
+    {
+        const auto& def = hearthvane::parameterDefs[i];
+        clap_param_info_t info {};
+        ASSERT_TRUE (params->get_info (h.plugin, i, &info));
+        EXPECT_EQ (info.id, i);
+        EXPECT_STREQ (info.name, def.name);
+        EXPECT_EQ (info.min_value, def.min) << def.id;
+        EXPECT_EQ (info.max_value, def.max) << def.id;
+        EXPECT_EQ (info.default_value, def.defaultValue) << def.id;
+        auto* hosted = vst3->getParameters()[(int) i];
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, hosted->isAutomatable()) << def.id;
+        const bool stepped = def.kind == hearthvane::ParamKind::room || def.kind == hearthvane::ParamKind::toggle;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, stepped) << def.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_MODULATABLE) != 0, ! stepped) << def.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, hosted == vst3->getBypassParameter()) << def.id;
+        double value = -1.0;
+        ASSERT_TRUE (params->get_value (h.plugin, i, &value));
+        // As the parameter holds it: on its steps, a few ulps from the table's decimal.
+        EXPECT_FLOAT_EQ ((float) value, def.defaultValue) << def.id;
+        // The text a host shows is the VST3's, with its unit.
+        char text[256] {};
+        ASSERT_TRUE (params->value_to_text (h.plugin, i, value, text, sizeof text));
+        auto expected = hosted->getCurrentValueAsText();
+        if (hosted->getLabel().isNotEmpty())
+            expected << " " << hosted->getLabel();
+        EXPECT_EQ (juce::String (text), expected) << def.id;
+        double back = -1.0;
+        ASSERT_TRUE (params->text_to_value (h.plugin, i, text, &back)) << text;
+        EXPECT_NEAR (back, value, def.interval * 0.5) << def.id << ": " << text;
+    }
+    clap_param_info_t none {};
+    EXPECT_FALSE (params->get_info (h.plugin, (uint32_t) hearthvane::numParameters, &none));
+}
+
+TEST (ClapHost, TypedTextIsReadAsTheWindowReadsIt)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    struct Case
+    {
+        Param p;
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] {
+        { Param::highPass, "1k", 1000.0 },      { Param::highPass, "1,2 kHz", 1200.0 }, { Param::decay, "250 ms", 0.25 },
+        { Param::output, "-3 dB", -3.0 },       { Param::room, "Attic", 4.0 },          { Param::freeze, "on", 1.0 },
+        { Param::decay, "5 dB", std::nullopt }, { Param::mix, "loud", std::nullopt },   { Param::size, "", std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        double v = -99.0;
+        const bool read = params->text_to_value (h.plugin, (clap_id) c.p, c.text, &v);
+        EXPECT_EQ (read, c.value.has_value()) << c.text;
+        if (c.value.has_value())
+            EXPECT_NEAR (v, *c.value, 1e-6) << c.text;
+    }
+}
+
+TEST (ClapHost, RendersAsTheVst3WithTheSameAutomation)
+{
+    const auto input = noise (150 * block);
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    h.activate();
+    const auto clap = renderClap (h, input, true);
+
+    auto vst3 = loadVst3();
+    ASSERT_NE (vst3, nullptr);
+    vst3->setPlayConfigDetails (2, 2, rate, block);
+    vst3->prepareToPlay (rate, block);
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0, b = 0; start < input.getNumSamples(); start += block, ++b)
+    {
+        for (const auto& [p, v] : automationAt (b))
+        {
+            const auto& def = hearthvane::defOf (p);
+            vst3->getParameters()[(int) p]->setValueNotifyingHost ((float) ((v - def.min) / (def.max - def.min)));
+        }
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, std::min (block, input.getNumSamples() - start));
+        vst3->processBlock (view, midi);
+    }
+    EXPECT_EQ (differingSamples (clap, output), 0);
+    EXPECT_GT (clap.getRMSLevel (0, 0, clap.getNumSamples()), 0.01f);
+    EXPECT_TRUE (h.wrongThreadCalls.empty());
+}
+
+TEST (ClapHost, AStateCrossesBetweenTheFormatsEitherWay)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    const auto* state = h.ext<clap_plugin_state_t> (CLAP_EXT_STATE);
+    ASSERT_NE (state, nullptr);
+    auto vst3 = loadVst3();
+    ASSERT_NE (vst3, nullptr);
+
+    // Set in the VST3, saved, and loaded into the CLAP plug-in.
+    vst3->getParameters()[(int) Param::decay]->setValueNotifyingHost (0.9f);
+    vst3->getParameters()[(int) Param::room]->setValueNotifyingHost (0.6f);
+    const auto fromVst3 = componentStateOf (*vst3);
+    ClapState moved;
+    moved.bytes.assign ((const char*) fromVst3.getData(), (const char*) fromVst3.getData() + fromVst3.getSize());
+    ASSERT_TRUE (state->load (h.plugin, &moved.in));
+    double room = -1.0;
+    params->get_value (h.plugin, (clap_id) Param::room, &room);
+    EXPECT_EQ (room, 3.0);
+    EXPECT_GT (h.rescans, 0);
+
+    // Saved by the CLAP plug-in: the same bytes the VST3's processor keeps.
+    ClapState saved;
+    ASSERT_TRUE (state->save (h.plugin, &saved.out));
+    ASSERT_GE (fromVst3.getSize(), saved.bytes.size());
+    EXPECT_EQ (std::memcmp (fromVst3.getData(), saved.bytes.data(), saved.bytes.size()), 0);
+
+    // And back into a fresh VST3, through the framework host's own state.
+    auto other = loadVst3();
+    juce::XmlElement wrapper ("VST3PluginState");
+    juce::MemoryBlock component (saved.bytes.data(), saved.bytes.size());
+    wrapper.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, block);
+    other->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (other->getParameters()[(int) Param::room]->getValue(), 0.6f);
+    // On Decay's 0.01 s steps, as the VST3 held it.
+    EXPECT_NEAR (other->getParameters()[(int) Param::decay]->getValue(), 0.9f, 0.001f);
+
+    // Damaged bytes change nothing.
+    ClapState damaged;
+    damaged.bytes = { 'V', 'C', '2', '!', 1, 2 };
+    state->load (h.plugin, &damaged.in);
+    params->get_value (h.plugin, (clap_id) Param::room, &room);
+    EXPECT_EQ (room, 3.0);
+}
+
+TEST (ClapHost, ModulationMovesTheSoundButNotTheValueAndEndsAtReset)
+{
+    const auto input = noise (60 * block);
+    Host plain, modulated;
+    ASSERT_NE (plain.plugin, nullptr);
+    ASSERT_NE (modulated.plugin, nullptr);
+    plain.activate();
+    modulated.activate();
+    const auto a = renderClap (plain, input, false);
+    const auto b = renderClap (modulated, input, false, 50.0, 10);
+    EXPECT_GT (differingSamples (a, b), input.getNumSamples());
+    const auto* params = modulated.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    double mix = -1.0;
+    params->get_value (modulated.plugin, (clap_id) Param::mix, &mix);
+    EXPECT_EQ (mix, hearthvane::defOf (Param::mix).defaultValue);
+    ClapState saved;
+    modulated.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (modulated.plugin, &saved.out);
+    ClapState unmodulated;
+    plain.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (plain.plugin, &unmodulated.out);
+    EXPECT_EQ (saved.bytes, unmodulated.bytes);
+
+    // After a reset both sound alike again, once Mix's 35 ms ramp back is over.
+    onAudioThread = true;
+    plain.plugin->reset (plain.plugin);
+    modulated.plugin->reset (modulated.plugin);
+    onAudioThread = false;
+    auto afterA = renderClap (plain, input, false), afterB = renderClap (modulated, input, false);
+    const int ramp = 4 * block;
+    for (auto* after : { &afterA, &afterB })
+        after->clear (0, ramp);
+    EXPECT_EQ (differingSamples (afterA, afterB), 0);
+}
+
+TEST (ClapHost, PortsLatencyTailAndOfflineRender)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* ports = h.ext<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    const auto* configs = h.ext<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_TRUE (ports != nullptr && configs != nullptr);
+    ASSERT_EQ (configs->count (h.plugin), 2u);
+    for (const uint32_t channels : { 2u, 1u })
+    {
+        ASSERT_TRUE (configs->select (h.plugin, channels == 2 ? 0 : 1));
+        for (const bool input : { true, false })
+        {
+            ASSERT_EQ (ports->count (h.plugin, input), 1u);
+            clap_audio_port_info_t info {};
+            ASSERT_TRUE (ports->get (h.plugin, 0, input, &info));
+            EXPECT_EQ (info.channel_count, channels);
+        }
+    }
+    configs->select (h.plugin, 0);
+    h.activate();
+    EXPECT_EQ (h.ext<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (h.plugin), 0u);
+    EXPECT_EQ (h.ext<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (h.plugin), (uint32_t) (22 * rate));
+    const auto* render = h.ext<clap_plugin_render_t> (CLAP_EXT_RENDER);
+    EXPECT_FALSE (render->has_hard_realtime_requirement (h.plugin));
+    EXPECT_TRUE (render->set (h.plugin, CLAP_RENDER_OFFLINE));
+    EXPECT_TRUE (render->set (h.plugin, CLAP_RENDER_REALTIME));
+}
+
+TEST (ClapHost, ItsWindowOpensResizesWithinItsLimitsAndClosesInAHostThatOwnsTheLoop)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    EXPECT_FALSE (h.timers.empty());
+    EXPECT_FALSE (h.fds.empty());
+    const auto* gui = h.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->is_api_supported (h.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (h.plugin, CLAP_WINDOW_API_X11, true));
+
+    juce::Component parent;
+    parent.setSize (1200, 900);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (gui->create (h.plugin, CLAP_WINDOW_API_X11, false));
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = (clap_xwnd) (std::uintptr_t) parent.getWindowHandle();
+        ASSERT_TRUE (gui->set_parent (h.plugin, &window));
+        ASSERT_TRUE (gui->set_scale (h.plugin, 1.0));
+        ASSERT_TRUE (gui->show (h.plugin));
+        h.serve (150);
+        uint32_t w = 0, ht = 0;
+        ASSERT_TRUE (gui->get_size (h.plugin, &w, &ht));
+        EXPECT_GT (w, 300u);
+        EXPECT_TRUE (gui->can_resize (h.plugin));
+        // Too small and too large come back inside the window's limits.
+        uint32_t small = 10, smallH = 10, large = 20000, largeH = 20000;
+        ASSERT_TRUE (gui->adjust_size (h.plugin, &small, &smallH));
+        ASSERT_TRUE (gui->adjust_size (h.plugin, &large, &largeH));
+        EXPECT_GT (small, 10u);
+        EXPECT_LT (large, 20000u);
+        EXPECT_LT (small, large);
+        ASSERT_TRUE (gui->set_size (h.plugin, large, largeH));
+        h.serve (100);
+        uint32_t nowW = 0, nowH = 0;
+        gui->get_size (h.plugin, &nowW, &nowH);
+        EXPECT_EQ (nowW, large);
+        EXPECT_EQ (nowH, largeH);
+        ASSERT_TRUE (gui->hide (h.plugin));
+        gui->destroy (h.plugin);
+        h.serve (50);
+    }
+    EXPECT_TRUE (h.wrongThreadCalls.empty());
+}
