@@ -383,8 +383,9 @@ RoomSnapshot Processor::makeRoomSnapshot() const noexcept
 float Processor::played (Param p) const noexcept
 {
     const auto i = (size_t) p;
-    return modulation[i] == 0.0f ? value (p)
-                                 : boundedValue (defOf (p), parameterValues[i]->load (std::memory_order_relaxed) + modulation[i]);
+    return juce::exactlyEqual (modulation[i], 0.0f)
+        ? value (p)
+        : boundedValue (defOf (p), parameterValues[i]->load (std::memory_order_relaxed) + modulation[i]);
 }
 
 void Processor::modulate (Param p, float offset) noexcept
@@ -392,7 +393,7 @@ void Processor::modulate (Param p, float offset) noexcept
     auto& m = modulation[(size_t) p];
     if (! std::isfinite (offset) || defOf (p).kind == ParamKind::room || defOf (p).kind == ParamKind::toggle)
         offset = 0.0f;
-    if (m != offset)
+    if (! juce::exactlyEqual (m, offset))
         ++modulationChanges;
     m = offset;
 }
