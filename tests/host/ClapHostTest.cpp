@@ -2,6 +2,7 @@
 // VST3 in the framework's host: what a CLAP host learns and hears.
 
 #include "plugin/Parameters.h"
+#include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
 #include <clap/clap.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -139,7 +141,11 @@ public:
         p.in_events = &inEvents.clap;
         p.out_events = &outEvents.clap;
         onAudioThread = true;
+        if (countAllocations)
+            allocation_counter::arm();
         plugin->process (plugin, &p);
+        if (countAllocations)
+            allocations += allocation_counter::disarm();
         onAudioThread = false;
     }
 
@@ -172,6 +178,9 @@ public:
     std::map<int, clap_posix_fd_flags_t> fds;
     std::map<clap_id, uint32_t> timers;
     int flushRequests = 0, rescans = 0, resizeRequests = 0;
+    // Heap allocations inside the plug-in's process calls, while counted.
+    bool countAllocations = false;
+    std::size_t allocations = 0;
     std::set<std::string> wrongThreadCalls;
 
 private:
@@ -634,4 +643,110 @@ TEST (ClapHost, ItsWindowOpensResizesWithinItsLimitsAndClosesInAHostThatOwnsTheL
         h.serve (50);
     }
     EXPECT_TRUE (h.wrongThreadCalls.empty());
+}
+
+namespace
+{
+// A press, a drag and a release of the first mouse button in the X window
+// under parent (the plug-in's window), as the X server hands them on.
+void dragInChildWindow (Host& h, juce::Component& parent, juce::Point<int> from, juce::Point<int> to)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree (display, (Window) (std::uintptr_t) parent.getWindowHandle(), &root, &parentOfParent, &children, &count);
+    ASSERT_EQ (count, 1u) << "the plug-in's window should be the host window's one child";
+    const Window child = children[0];
+    XFree (children);
+    const auto send = [&] (int type, juce::Point<int> at, unsigned int state) {
+        XWarpPointer (display, None, child, 0, 0, 0, 0, at.x, at.y);
+        XEvent e {};
+        if (type == MotionNotify)
+        {
+            e.xmotion = { MotionNotify, 0, True, display, child, root, 0, CurrentTime, at.x, at.y, at.x, at.y, state, NotifyNormal, True };
+            XSendEvent (display, child, True, PointerMotionMask | ButtonMotionMask, &e);
+        }
+        else
+        {
+            e.xbutton = { type, 0, True, display, child, root, 0, CurrentTime, at.x, at.y, at.x, at.y, state, Button1, True };
+            XSendEvent (display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XFlush (display);
+        h.serve (60);
+    };
+    send (ButtonPress, from, 0);
+    for (int step = 1; step <= 4; ++step)
+        send (MotionNotify, from + (to - from) * step / 4, Button1Mask);
+    send (ButtonRelease, to, Button1Mask);
+    XCloseDisplay (display);
+}
+} // namespace
+
+TEST (ClapHost, TheWindowsGesturesReachTheHostAsBeginValuesAndEnd)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* gui = h.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    juce::Component parent;
+    parent.setSize (1060, 690);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    ASSERT_TRUE (gui->create (h.plugin, CLAP_WINDOW_API_X11, false));
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = (clap_xwnd) (std::uintptr_t) parent.getWindowHandle();
+    ASSERT_TRUE (gui->set_parent (h.plugin, &window));
+    ASSERT_TRUE (gui->set_size (h.plugin, 1060, 690));
+    ASSERT_TRUE (gui->show (h.plugin));
+    h.serve (300);
+
+    // The door slider, at the top of the door panel at the default size:
+    // pressed at its middle and dragged right.
+    dragInChildWindow (h, parent, { 950, 174 }, { 1010, 174 });
+    EXPECT_GT (h.flushRequests, 0);
+    // Not processing: the host asks for them by a flush.
+    InEvents none;
+    h.outEvents.got.clear();
+    params->flush (h.plugin, &none.clap, &h.outEvents.clap);
+    std::vector<std::uint16_t> kinds;
+    double last = -1.0;
+    for (const auto& bytes : h.outEvents.got)
+    {
+        const auto* e = reinterpret_cast<const clap_event_header_t*> (bytes.data());
+        if (e->type == CLAP_EVENT_PARAM_VALUE)
+        {
+            const auto* v = reinterpret_cast<const clap_event_param_value_t*> (e);
+            EXPECT_EQ (v->param_id, (clap_id) Param::door);
+            last = v->value;
+        }
+        else
+            EXPECT_EQ (reinterpret_cast<const clap_event_param_gesture_t*> (e)->param_id, (clap_id) Param::door);
+        if (kinds.empty() || kinds.back() != e->type)
+            kinds.push_back (e->type);
+    }
+    EXPECT_EQ (kinds,
+               (std::vector<std::uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END }));
+    double door = -1.0;
+    params->get_value (h.plugin, (clap_id) Param::door, &door);
+    EXPECT_GT (door, 50.0);
+    EXPECT_EQ (last, door);
+    gui->destroy (h.plugin);
+    EXPECT_TRUE (h.wrongThreadCalls.empty());
+}
+
+TEST (ClapHost, ProcessingAllocatesNothing)
+{
+    // Values, modulation and audio, block after block, as a host's audio
+    // thread hands them over; and the window's gestures waiting to go out.
+    const auto input = noise (40 * block);
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    h.activate();
+    renderClap (h, input, true);
+    h.countAllocations = true;
+    const auto output = renderClap (h, input, true, 20.0, 5);
+    EXPECT_EQ (h.allocations, 0u);
+    EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 0.01f);
 }

@@ -24,6 +24,7 @@ expected=(
   usr/bin/hearthvane-render
   usr/lib/vst3/Hearthvane.vst3/Contents/x86_64-linux/Hearthvane.so
   usr/lib/lv2/Hearthvane.lv2/libHearthvane.so
+  usr/lib/clap/Hearthvane.clap
   usr/lib/lv2/Hearthvane.lv2/manifest.ttl
   usr/lib/lv2/Hearthvane.lv2/dsp.ttl
   usr/lib/lv2/Hearthvane.lv2/ui.ttl
@@ -87,10 +88,14 @@ zcat "$root/usr/share/man/man1/hearthvane.1.gz" | head -1 | grep -qF "Hearthvane
 HEARTHVANE_VST3_BUNDLE="$root/usr/lib/vst3/Hearthvane.vst3" "$host_tests" \
   --gtest_filter='HostedModule.Identity:HostedModule.ParametersLayoutsTailAndLatency:HostedModule.OpensItsEditor' \
   > "$work/host.log" 2>&1 && ok "host test loads the unpacked VST3" || { bad "host test"; cat "$work/host.log"; }
+HEARTHVANE_VST3_BUNDLE="$root/usr/lib/vst3/Hearthvane.vst3" HEARTHVANE_CLAP_BINARY="$root/usr/lib/clap/Hearthvane.clap" "$host_tests" \
+  --gtest_filter='ClapHost.TheDescriptorIsTheProducts:ClapHost.ParametersAreTheTablesWithTheVst3sFlags:ClapHost.RendersAsTheVst3WithTheSameAutomation:ClapHost.ItsWindowOpens*' \
+  > "$work/clap.log" 2>&1 && ok "the CLAP host test loads the unpacked CLAP plug-in" || { bad "CLAP host test"; cat "$work/clap.log"; }
 
 # The unpacked modules export their entry points alone and leave memory when unloaded.
 HEARTHVANE_VST3_BINARY="$root/usr/lib/vst3/Hearthvane.vst3/Contents/x86_64-linux/Hearthvane.so" \
   HEARTHVANE_LV2_BINARY="$root/usr/lib/lv2/Hearthvane.lv2/libHearthvane.so" \
+  HEARTHVANE_CLAP_BINARY="$root/usr/lib/clap/Hearthvane.clap" \
   "$(dirname "$host_tests")/hearthvane_module_tests" > "$work/modules.log" 2>&1 \
   && ok "the unpacked modules export only their entry points and unload" || { bad "module exports or unloading"; cat "$work/modules.log"; }
 
