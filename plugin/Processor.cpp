@@ -380,14 +380,6 @@ RoomSnapshot Processor::makeRoomSnapshot() const noexcept
     return snapshotOf ([this] (Param p) { return value (p); });
 }
 
-float Processor::played (Param p) const noexcept
-{
-    const auto i = (size_t) p;
-    return juce::exactlyEqual (modulation[i], 0.0f)
-        ? value (p)
-        : boundedValue (defOf (p), parameterValues[i]->load (std::memory_order_relaxed) + modulation[i]);
-}
-
 void Processor::modulate (Param p, float offset) noexcept
 {
     auto& m = modulation[(size_t) p];

@@ -309,8 +309,13 @@ private:
     // change wakes a sleeping instance, as a value's does).
     std::array<float, numParameters> modulation {};
     std::uint32_t modulationChanges = 0, modulationChangesAtSleep = 0;
-    // What the audio path plays: the value with its modulation.
-    float played (Param) const noexcept;
+    // What the audio path plays: the value with its modulation (adding no
+    // modulation leaves every value, even one that is not a number, as it was).
+    float played (Param p) const noexcept
+    {
+        const auto i = (size_t) p;
+        return boundedValue (defOf (p), parameterValues[i]->load (std::memory_order_relaxed) + modulation[i]);
+    }
     std::array<std::uint32_t, numParameters> valueBitsAtBlockStart {};
     bool bypassForcedAtSleep = false;
 
