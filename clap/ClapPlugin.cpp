@@ -123,7 +123,7 @@ public:
     {
         if (processor != nullptr)
         {
-            destroyWindow();
+            releaseWindow();
             for (auto* p : processor->getParameters())
                 p->removeListener (this);
             processor.reset();
@@ -545,9 +545,13 @@ private:
     }
 
     //==============================================================================
+    // Where the host can tell, the window is touched on its main thread alone,
+    // which is the framework's message thread.
+    bool onMainThread() const { return hostThreads == nullptr || hostThreads->is_main_thread (host); }
+
     bool createWindow (const char* api, bool floating)
     {
-        if (floating || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || editor != nullptr)
+        if (floating || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || editor != nullptr || ! onMainThread())
             return false;
         editor.reset (processor->createEditorIfNeeded());
         if (editor == nullptr)
@@ -557,6 +561,12 @@ private:
     }
 
     void destroyWindow()
+    {
+        if (onMainThread())
+            releaseWindow();
+    }
+
+    void releaseWindow()
     {
         if (editor == nullptr)
             return;
@@ -620,7 +630,7 @@ private:
 
     bool setWindowSize (uint32_t w, uint32_t h)
     {
-        if (editor == nullptr)
+        if (editor == nullptr || ! onMainThread())
             return false;
         uint32_t aw = w, ah = h;
         adjustSize (&aw, &ah);
@@ -632,7 +642,7 @@ private:
 
     bool setParent (const clap_window_t* window)
     {
-        if (editor == nullptr || window == nullptr || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0)
+        if (editor == nullptr || window == nullptr || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || ! onMainThread())
             return false;
         editor->setVisible (false);
         editor->addToDesktop (0, reinterpret_cast<void*> (window->x11));
@@ -641,7 +651,7 @@ private:
 
     bool showWindow (bool shown)
     {
-        if (editor == nullptr)
+        if (editor == nullptr || ! onMainThread())
             return false;
         editor->setVisible (shown);
         return true;
