@@ -141,11 +141,15 @@ public:
         p.in_events = &inEvents.clap;
         p.out_events = &outEvents.clap;
         onAudioThread = true;
+#if HEARTHVANE_COUNTS_ALLOCATIONS
         if (countAllocations)
             allocation_counter::arm();
+#endif
         plugin->process (plugin, &p);
+#if HEARTHVANE_COUNTS_ALLOCATIONS
         if (countAllocations)
             allocations += allocation_counter::disarm();
+#endif
         onAudioThread = false;
     }
 
@@ -736,6 +740,7 @@ TEST (ClapHost, TheWindowsGesturesReachTheHostAsBeginValuesAndEnd)
     EXPECT_TRUE (h.wrongThreadCalls.empty());
 }
 
+#if HEARTHVANE_COUNTS_ALLOCATIONS
 TEST (ClapHost, ProcessingAllocatesNothing)
 {
     // Values, modulation and audio, block after block, as a host's audio
@@ -750,3 +755,4 @@ TEST (ClapHost, ProcessingAllocatesNothing)
     EXPECT_EQ (h.allocations, 0u);
     EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 0.01f);
 }
+#endif
