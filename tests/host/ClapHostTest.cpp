@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using hearthvane::Param;
@@ -51,23 +52,19 @@ struct OutEvents
                                } };
 };
 
-clap_event_param_value_t valueEvent (Param p, double plain)
+// A parameter's event for the plug-in: its value, or its modulation's amount.
+template <typename Event>
+Event parameterEvent (Param p, double x)
 {
-    clap_event_param_value_t e {};
-    e.header = { sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    constexpr bool isValue = std::is_same_v<Event, clap_event_param_value_t>;
+    Event e {};
+    e.header = { sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, isValue ? CLAP_EVENT_PARAM_VALUE : CLAP_EVENT_PARAM_MOD, 0 };
     e.param_id = (clap_id) p;
     e.note_id = e.port_index = e.channel = e.key = -1;
-    e.value = plain;
-    return e;
-}
-
-clap_event_param_mod_t modEvent (Param p, double amount)
-{
-    clap_event_param_mod_t e {};
-    e.header = { sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0 };
-    e.param_id = (clap_id) p;
-    e.note_id = e.port_index = e.channel = e.key = -1;
-    e.amount = amount;
+    if constexpr (isValue)
+        e.value = x;
+    else
+        e.amount = x;
     return e;
 }
 
@@ -306,10 +303,10 @@ juce::AudioBuffer<float> renderClap (Host& h, const juce::AudioBuffer<float>& in
         std::vector<clap_event_param_value_t> values;
         if (automate)
             for (const auto& [p, v] : automationAt (b))
-                values.push_back (valueEvent (p, v));
+                values.push_back (parameterEvent<clap_event_param_value_t> (p, v));
         std::vector<clap_event_param_mod_t> mods;
         if (mixMod != 0.0 && b == modFrom)
-            mods.push_back (modEvent (Param::mix, mixMod));
+            mods.push_back (parameterEvent<clap_event_param_mod_t> (Param::mix, mixMod));
         std::vector<const clap_event_header_t*> events;
         for (const auto& e : values)
             events.push_back (&e.header);
