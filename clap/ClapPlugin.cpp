@@ -349,6 +349,9 @@ private:
     //==============================================================================
     const void* extension (const char* wanted)
     {
+        // Nothing is offered before init has made the processor.
+        if (processor == nullptr || wanted == nullptr)
+            return nullptr;
         static const clap_plugin_params_t params {
             [] (const clap_plugin_t*) { return (uint32_t) numParameters; },
             [] (const clap_plugin_t*, uint32_t index, clap_param_info_t* info) { return paramInfo (index, info); },
