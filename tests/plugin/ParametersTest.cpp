@@ -342,8 +342,8 @@ TEST (Parameters, APresetAndARestoreDoWhatEachRowsRolesSay)
         EXPECT_EQ (restored.value ((Param) i), def.has (role::offAtRestore) ? 0.0f : asHeld (restored, (Param) i, otherThanDefault (def)))
             << def.id;
     }
-    // The roles as the spec names them: Freeze and Bloom are never restored
-    // on; Mix and Output have their locks; only the locks are not automatable.
+    // The roles pinned: a restore never turns Freeze or Bloom on, Mix and
+    // Output each have a lock, and only the locks are not automatable.
     EXPECT_TRUE (defOf (Param::freeze).has (role::offAtRestore) && defOf (Param::bloom).has (role::offAtRestore));
     EXPECT_EQ (defOf (Param::mix).heldBy, Param::lockMix);
     EXPECT_EQ (defOf (Param::output).heldBy, Param::lockOutput);
