@@ -8,6 +8,7 @@
 set -uo pipefail
 app=$1
 work=$(mktemp -d)
+. "$(dirname "$0")/jack-app.sh"
 failures=0 passed=0
 ok() { passed=$((passed + 1)); echo "ok: $1"; }
 bad() { failures=$((failures + 1)); echo "FAIL: $1"; }
@@ -24,11 +25,7 @@ for signals in TERM TERM+HUP; do
   home="$work/home-$signals"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" > "$work/app.log" 2>&1 &
   pid=$!
-  for _ in $(seq 300); do
-    jack_lsp 2>/dev/null | grep -q '^Hearthvane:out_2$' && break
-    sleep 0.1
-  done
-  jack_lsp 2>/dev/null | grep -q '^Hearthvane:out_2$' || { bad "$signals: the app never joined the server"; cat "$work/app.log"; continue; }
+  wait_for_port '^Hearthvane:out_2$' || { bad "$signals: the app never joined the server"; cat "$work/app.log"; continue; }
   sleep 1
   kill -STOP "$server"
   sleep 0.5

@@ -6,7 +6,7 @@
 # out at its level, whatever the saved mute said. The mute for cards is kept.
 # usage: standalone-jack-late.sh STANDALONE
 set -uo pipefail
-. "$(dirname "$0")/metronome-peak.sh"
+. "$(dirname "$0")/jack-app.sh"
 app=$1
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER="hearthvane-late-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1

@@ -5,7 +5,7 @@
 # must come out of its outputs.
 # usage: standalone-jack.sh STANDALONE
 set -uo pipefail
-. "$(dirname "$0")/metronome-peak.sh"
+. "$(dirname "$0")/jack-app.sh"
 app=$1
 work=$(mktemp -d)
 failures=0 passed=0
@@ -20,10 +20,7 @@ trap cleanup EXIT
 # A first launch: a home of its own, with nothing saved.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$app" > "$work/app.log" 2>&1 &
 pid=$!
-for _ in $(seq 300); do
-  jack_lsp 2>/dev/null | grep -q '^Hearthvane:out_2$' && break
-  sleep 0.1
-done
+wait_for_port '^Hearthvane:out_2$'
 ports=$(jack_lsp -c 2>/dev/null)
 printf '%s\n' "$ports" | grep -q '^Hearthvane:out_1$' && ok "opens on JACK" || { bad "no Hearthvane ports: $ports"; cat "$work/app.log"; }
 printf '%s\n' "$ports" | sed -n '/^Hearthvane:out_1$/,/^[^ ]/p' | grep -q '^ *system:playback_1$' \
