@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace hearthvane
 {
@@ -39,8 +40,6 @@ void RoomModel::prepare (double newSampleRate, const RoomSnapshot& snapshot)
     // longest moving run; without bound where the rate makes no sense.
     const float shrink = std::pow (1.0f - glide, static_cast<float> (longestMovingRun));
     landingGuard = shrink > 0.0f ? 2.0f * zeroLanding / shrink : std::numeric_limits<float>::infinity();
-    if (! (landingGuard < std::numeric_limits<float>::infinity()))
-        landingGuard = std::numeric_limits<float>::infinity();
 
     for (auto& room : rooms)
         room.lines.prepare (lateLineLength (sampleRate));
@@ -186,48 +185,48 @@ EngineOutput RoomModel::oneFrame (float left, float right) noexcept
     const Door through { Float4::fill (lv.keepShare), Float4::fill (lv.turn) };
     const MixOne mix { lv, w, door };
     EngineOutput out;
+    const auto frame = [&] (auto open) {
+        frameSequence (
+            earlyPart,
+            [&] (int, float mid, float side, float eL, float eR) {
+                roomsStep<decltype (open)::value> (main, adjacent, through, mix, mid, side, eL, eR, out);
+            },
+            lv.keep, &left, &right, &out.wetLeft, &out.wetRight, 1);
+    };
 
     auto& adjacentRoom = rooms[1];
     if (adjacentSilent && door == 0.0f && target.door == 0.0f && ! adjacentRoom.delaysGliding && ! adjacentRoom.gainsGliding)
     {
         // The shut room adds exact zeros to the mix and the output. Its lines
         // hold nothing but zeros, which an emptied line reads just the same.
-        frameSequence (
-            earlyPart,
-            [&] (int, float mid, float side, float eL, float eR) {
-                roomsStep<false> (main, adjacent, through, mix, mid, side, eL, eR, out);
-            },
-            lv.keep, &left, &right, &out.wetLeft, &out.wetRight, 1);
+        frame (std::false_type {});
         adjacentRoom.lines.clear();
-        return out;
     }
-    frameSequence (
-        earlyPart,
-        [&] (int, float mid, float side, float eL, float eR) { roomsStep<true> (main, adjacent, through, mix, mid, side, eL, eR, out); },
-        lv.keep, &left, &right, &out.wetLeft, &out.wetRight, 1);
+    else
+        frame (std::true_type {});
     return out;
 }
 
 void RoomModel::endWindow() noexcept
 {
     windowLeft = windowLength;
-    bool adjacentEmpty = false;
-    for (auto& room : rooms)
-    {
+    // Everything a room's lines hold was written in this window: when none of
+    // it could be heard, the room is emptied; true when it is empty now.
+    const auto emptyIfQuiet = [this] (LateRoom& room) {
         const float peak = room.written.largest();
         peakOfEndedWindows = std::max (peakOfEndedWindows, peak);
         room.written = Float4::zero();
-        // Everything the lines hold was written in this window.
         if (peak >= inaudible)
-            continue;
+            return false;
         if (peak != 0.0f || ! room.lowpass.isZero())
         {
             room.lines.silence();
             room.lowpass = Float4::zero();
         }
-        adjacentEmpty = &room == &rooms[1];
-    }
-    if (adjacentEmpty && door == 0.0f && target.door == 0.0f)
+        return true;
+    };
+    emptyIfQuiet (rooms[0]);
+    if (emptyIfQuiet (rooms[1]) && door == 0.0f && target.door == 0.0f)
         adjacentSilent = true;
 }
 
