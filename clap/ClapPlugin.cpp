@@ -57,7 +57,7 @@ struct Gesture
 };
 
 // A fixed ring for one writer (the message thread) and one reader (process
-// or flush); full, it drops the oldest-to-come, never blocks.
+// or flush); when full it refuses what comes, and never blocks.
 class GestureQueue
 {
 public:
@@ -145,7 +145,6 @@ private:
     bool init()
     {
         hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
-        hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
         hostGui = hostExtension<clap_host_gui_t> (CLAP_EXT_GUI);
         hostTimers = hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
         hostFds = hostExtension<clap_host_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
@@ -674,7 +673,6 @@ private:
     const clap_host_t* host;
     clap_plugin_t plugin {};
     const clap_host_params_t* hostParams = nullptr;
-    const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
     const clap_host_posix_fd_support_t* hostFds = nullptr;
