@@ -161,9 +161,11 @@ const std::vector<History>& histories()
     return all;
 }
 
-void sweepListener (Processor& p, int block)
+// The listener's X swept from 20 to 80 % in 4 s and back, as it stands at
+// that time.
+void sweepListener (Processor& p, double seconds)
 {
-    const double phase = std::fmod (block * ::block / rate, 8.0) / 4.0;
+    const double phase = std::fmod (seconds, 8.0) / 4.0;
     set (p, Param::listenerX, (float) (20.0 + 60.0 * (phase <= 1.0 ? phase : 2.0 - phase)));
 }
 
@@ -209,7 +211,7 @@ void profileBlocks (int blocks, const std::string& setting)
         if (moving)
             set (p, Param::listenerX, 62.0f + 25.0f * std::sin (0.05f * (float) b));
         if (sweeping || (historyMoving && b * block >= rate))
-            sweepListener (p, b);
+            sweepListener (p, b * block / rate);
         if (jumping && b == blocks / 2)
         {
             set (p, Param::sourceX, 20);
@@ -257,12 +259,8 @@ void blockTimes()
         {
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, source, c, (b % 1024) * small, small);
-            // The listener's X swept from 20 to 80 % in 4 s and back, set every block.
             if (moving)
-            {
-                const double phase = std::fmod (b * small / rate, 8.0) / 4.0;
-                set (p, Param::listenerX, (float) (20.0 + 60.0 * (phase <= 1.0 ? phase : 2.0 - phase)));
-            }
+                sweepListener (p, b * small / rate);
             const auto t0 = std::chrono::steady_clock::now();
             p.processBlock (buffer, midi);
             const auto t1 = std::chrono::steady_clock::now();
