@@ -51,6 +51,7 @@ Processor::Processor()
     {
         parameterValues[i] = parameters.getRawParameterValue (parameterIds[i]);
         parameterObjects[i] = parameters.getParameter (parameterIds[i]);
+        parameterObjects[i]->addListener (&openGestures);
     }
     // Whatever order the framework gives a fresh tree, saved states keep it.
     size_t n = 0;
@@ -66,6 +67,8 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    for (auto* p : parameterObjects)
+        p->removeListener (&openGestures);
     std::unique_lock lock (handOver->lock);
     handOver->owner = nullptr;
     // A message bringing the tree up to date on the message thread right now
@@ -130,6 +133,13 @@ juce::AudioProcessorParameter* Processor::getBypassParameter() const { return pa
 
 juce::AudioProcessorEditor* Processor::createEditor() { return createWindow (*this); }
 bool Processor::hasEditor() const { return true; }
+
+void Processor::endOpenGestures()
+{
+    for (size_t i = 0; i < parameterObjects.size(); ++i)
+        for (int n = openGestures.open[i].load(); n > 0; --n)
+            parameterObjects[i]->endChangeGesture();
+}
 
 int Processor::getNumPrograms() { return 1; }
 int Processor::getCurrentProgram() { return 0; }
@@ -231,15 +241,19 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void Processor::setStateInformation (const void* data, int sizeInBytes)
+void Processor::setStateInformation (const void* data, int sizeInBytes) { restoreState (data, sizeInBytes); }
+
+bool Processor::restoreState (const void* data, int sizeInBytes)
 {
     // The host's data is untrusted: a parser made for that reads it, and the
     // tree that replaces the state is rebuilt from the values alone.
     const auto xml = parseUntrustedXmlBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (stateType))
-        return;
+        return false;
 
     auto stored = storedValuesIn (*xml);
+    if (std::none_of (stored.begin(), stored.end(), [] (const auto& v) { return v.has_value(); }))
+        return false;
     for (size_t i = 0; i < stored.size(); ++i)
         if (stored[i].has_value() && parameterDefs[i].has (role::offAtRestore))
             stored[i] = 0.0f;
@@ -261,6 +275,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         treeFollowsValues();
     else
         juce::MessageManager::callAsync ([shared = handOver] { followOnMessageThread (shared); });
+    return true;
 }
 
 void Processor::treeFollowsValues()

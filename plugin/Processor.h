@@ -111,6 +111,10 @@ public:
     void reset() override;
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
+    // Ends every gesture begun and not yet ended: a window closed during a
+    // drag calls it, so that no host is left with a gesture that never ends.
+    // Message thread.
+    void endOpenGestures();
     juce::VST3ClientExtensions* getVST3ClientExtensions() override { return &hostRunLoopHold; }
     bool hasEditor() const override;
     int getNumPrograms() override;
@@ -120,6 +124,9 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation, saying whether the data was a state and set any
+    // value; data that is not changes nothing (for hosts that ask, as CLAP's do).
+    bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     RoomSnapshot makeRoomSnapshot() const noexcept;
@@ -264,6 +271,18 @@ private:
     static void followOnMessageThread (const std::shared_ptr<StateHandOver>&);
     HostRunLoopHold hostRunLoopHold;
     PresetSession session;
+
+    // The gestures begun on each parameter and not yet ended.
+    struct OpenGestures final : juce::AudioProcessorParameter::Listener
+    {
+        std::array<std::atomic<int>, numParameters> open {};
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int index, bool starting) override
+        {
+            if (index >= 0 && index < numParameters)
+                open[(size_t) index].fetch_add (starting ? 1 : -1);
+        }
+    } openGestures;
 
     // Input left and right, output left and right, and the adjacent room.
     using Peaks = float[5];

@@ -53,6 +53,11 @@ TEST (State, StoredFormIsTheFrameworkXmlBlock)
 TEST (State, RoundTripBetweenFreshInstances)
 {
     Processor a;
+    {
+        Processor untouched;
+        const auto fresh = stateOf (untouched);
+        EXPECT_TRUE (untouched.restoreState (fresh.getData(), (int) fresh.getSize()));
+    }
     set (a, Param::room, 4);
     set (a, Param::decay, 3.3f);
     set (a, Param::highPass, 300);
@@ -165,8 +170,8 @@ TEST (State, DamagedBlobsChangeNothing)
         p.parameterTree().copyState();
         p.undoHistory().beginNewTransaction();
         const auto before = allValues (p);
-        restore (p, block);
-        p.setStateInformation (nullptr, 0);
+        EXPECT_FALSE (p.restoreState (block.getData(), (int) block.getSize())) << what;
+        EXPECT_FALSE (p.restoreState (nullptr, 0)) << what;
         EXPECT_EQ (allValues (p), before) << what;
         EXPECT_TRUE (p.isFreshInstance()) << what;
         EXPECT_TRUE (p.undoHistory().canUndo()) << what;
@@ -183,21 +188,15 @@ TEST (State, HostileDocumentsNeverReachAParameter)
         set (p, Param::mix, 12);
         p.undoHistory().beginNewTransaction();
         const auto before = allValues (p);
-        restore (p, wrapBytes (doc.text));
+        const auto bytes = wrapBytes (doc.text);
+        // Nothing readable in any of them: refused, as a host that asks is told.
+        EXPECT_FALSE (p.restoreState (bytes.getData(), (int) bytes.getSize())) << doc.what;
         for (auto* raw : p.rawValues())
             EXPECT_TRUE (std::isfinite (raw->load())) << doc.what;
         EXPECT_FLOAT_EQ (p.value (Param::size), 150.0f) << doc.what;
-        if (doc.refusedWhole)
-        {
-            EXPECT_EQ (allValues (p), before) << doc.what;
-            EXPECT_TRUE (p.isFreshInstance()) << doc.what;
-        }
-        else
-        {
-            // Applied, with Size's stored value kept in the tree as well.
-            EXPECT_DOUBLE_EQ ((double) p.parameterTree().state.getChildWithProperty ("id", "size").getProperty ("value"), 150.0)
-                << doc.what;
-        }
+        // Refused whole or holding no value that could be read, each changes nothing.
+        EXPECT_EQ (allValues (p), before) << doc.what;
+        EXPECT_TRUE (p.isFreshInstance()) << doc.what;
     }
 }
 
