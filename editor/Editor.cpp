@@ -32,7 +32,12 @@ Editor::Editor (Processor& p, Dialogs* given)
     startTimer (1000 / 30);
 }
 
-Editor::~Editor() { setLookAndFeel (nullptr); }
+Editor::~Editor()
+{
+    // A drag cut short by the window closing never reaches its mouse-up.
+    processorRef.endOpenGestures();
+    setLookAndFeel (nullptr);
+}
 
 void Editor::lookChanged()
 {

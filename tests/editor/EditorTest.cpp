@@ -570,6 +570,30 @@ TEST_F (EditorFixture, DraggingTheDistanceKnobIsOneGesture)
     EXPECT_FALSE (distanceOf (e).isDragging());
 }
 
+TEST_F (EditorFixture, AWindowClosedMidDragEndsEveryGestureItBegan)
+{
+    // A handle and the Distance knob held down when the window goes: the
+    // host hears an end for every begin, and nothing is ended twice.
+    GestureLog log;
+    processor.addListener (&log);
+    {
+        WindowMouse mouse (*editor);
+        mouse.down (viewOf (*editor).handlePoint (0.24f, 0.42f));
+        mouse.drag (viewOf (*editor).handlePoint (0.4f, 0.5f));
+        distanceOf (*editor).onDragStart();
+        distanceOf (*editor).setValue (2.0, juce::sendNotificationSync);
+        editor.reset();
+    }
+    set (processor, Param::mix, 50);
+    processor.removeListener (&log);
+    for (auto p : { Param::sourceX, Param::sourceY, Param::listenerX, Param::listenerY })
+    {
+        EXPECT_GE (log.begins[(int) p], 1) << parameterIds[(size_t) p];
+        EXPECT_EQ (log.begins[(int) p], log.ends[(int) p]) << parameterIds[(size_t) p];
+    }
+    editor = std::make_unique<Editor> (processor);
+}
+
 TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
 {
     auto& e = *editor;
