@@ -14,8 +14,11 @@
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -68,12 +71,76 @@ Event parameterEvent (Param p, double x)
     return e;
 }
 
-// A host: loads the module, makes one plug-in, serves its timers and fds,
-// and remembers what the plug-in asked of it.
+// How a host serves the plug-in's event loop: both timers and fds, one of
+// them, neither (it offers no such extension), or both offered and every
+// request refused, as a host does that answers them before it has read the
+// plug-in's extensions.
+enum class Loop
+{
+    timersAndFds,
+    timersOnly,
+    fdsOnly,
+    neither,
+    refusesBoth
+};
+
+// The calls a host hands to its audio thread, run there one at a time while
+// the main thread waits, as a host's engine runs them.
+class AudioThread
+{
+public:
+    AudioThread()
+        : thread ([this] {
+              onAudioThread = true;
+              std::unique_lock l (lock);
+              for (;;)
+              {
+                  wake.wait (l, [this] { return quit || job != nullptr; });
+                  if (quit)
+                      return;
+                  (*job)();
+                  job = nullptr;
+                  done.notify_all();
+              }
+          })
+    {}
+    ~AudioThread()
+    {
+        {
+            const std::scoped_lock l (lock);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    template <typename Job>
+    void run (Job&& j)
+    {
+        std::function<void()> f (std::forward<Job> (j));
+        std::unique_lock l (lock);
+        job = &f;
+        wake.notify_all();
+        done.wait (l, [this] { return job == nullptr; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable wake, done;
+    std::function<void()>* job = nullptr;
+    bool quit = false;
+    std::thread thread;
+};
+
+// A host: loads the module, makes one plug-in, serves its timers and fds as
+// the Loop says, runs the audio calls on a thread of their own, and keeps the
+// rules a strict host keeps: the plug-in's extensions are read once init has
+// returned, and a timer or an fd asked for before the plug-in offered the
+// callback that serves it, one given back that was never taken, or one taken
+// twice is a broken rule.
 class Host
 {
 public:
-    Host()
+    explicit Host (Loop l = Loop::timersAndFds) : loop (l)
     {
         handle = ::dlopen (clapModule.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
@@ -84,7 +151,8 @@ public:
         factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
         host.host_data = this;
         host.get_extension = [] (const clap_host_t* h, const char* id) { return self (h).extension (id); };
-        host.request_restart = host.request_process = host.request_callback = [] (const clap_host_t*) {};
+        host.request_restart = host.request_process = [] (const clap_host_t*) {};
+        host.request_callback = [] (const clap_host_t* h) { self (h).callbackRequested = true; };
         if (factory != nullptr && factory->get_plugin_count (factory) == 1)
             plugin = factory->create_plugin (factory, &host, factory->get_plugin_descriptor (factory, 0)->id);
         if (plugin != nullptr && ! plugin->init (plugin))
@@ -92,20 +160,32 @@ public:
             plugin->destroy (plugin);
             plugin = nullptr;
         }
+        if (plugin != nullptr)
+        {
+            pluginTimers = ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+            pluginFds = ext<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+        }
     }
 
     ~Host()
     {
-        if (plugin != nullptr)
-        {
-            if (active)
-                plugin->deactivate (plugin);
-            plugin->destroy (plugin);
-        }
+        destroy();
         if (entry != nullptr)
             entry->deinit();
         if (handle != nullptr)
             ::dlclose (handle);
+    }
+
+    void destroy()
+    {
+        if (plugin == nullptr)
+            return;
+        if (processing)
+            audio.run ([this] { plugin->stop_processing (plugin); });
+        if (active)
+            plugin->deactivate (plugin);
+        plugin->destroy (plugin);
+        plugin = nullptr;
     }
 
     template <typename T>
@@ -118,12 +198,24 @@ public:
     {
         ASSERT_TRUE (plugin->activate (plugin, rate, 1, block));
         active = true;
-        ASSERT_TRUE (plugin->start_processing (plugin));
+        bool started = false;
+        audio.run ([&] { started = plugin->start_processing (plugin); });
+        ASSERT_TRUE (started);
+        processing = true;
     }
 
-    // One block through the plug-in on this thread, marked as the audio thread.
-    void process (float* const* in, float* const* out, uint32_t channels, uint32_t frames,
-                  const std::vector<const clap_event_header_t*>& events)
+    void deactivate()
+    {
+        if (processing)
+            audio.run ([this] { plugin->stop_processing (plugin); });
+        processing = false;
+        plugin->deactivate (plugin);
+        active = false;
+    }
+
+    // One block through the plug-in on the audio thread.
+    clap_process_status process (float* const* in, float* const* out, uint32_t channels, uint32_t frames,
+                                 const std::vector<const clap_event_header_t*>& events)
     {
         InEvents inEvents;
         inEvents.list = events;
@@ -137,25 +229,44 @@ public:
         p.audio_inputs_count = p.audio_outputs_count = 1;
         p.in_events = &inEvents.clap;
         p.out_events = &outEvents.clap;
-        onAudioThread = true;
-#if HEARTHVANE_COUNTS_ALLOCATIONS
-        if (countAllocations)
-            allocation_counter::arm();
-#endif
-        plugin->process (plugin, &p);
-#if HEARTHVANE_COUNTS_ALLOCATIONS
-        if (countAllocations)
-            allocations += allocation_counter::disarm();
-#endif
-        onAudioThread = false;
+        return processCall (p);
     }
 
-    // The host's main loop for a while: the plug-in's fds and timers.
+    clap_process_status processCall (const clap_process_t& p)
+    {
+        clap_process_status status = CLAP_PROCESS_ERROR;
+        audio.run ([&] {
+#if HEARTHVANE_COUNTS_ALLOCATIONS
+            if (countAllocations)
+                allocation_counter::arm();
+#endif
+            status = plugin->process (plugin, &p);
+#if HEARTHVANE_COUNTS_ALLOCATIONS
+            if (countAllocations)
+                allocations += allocation_counter::disarm();
+#endif
+        });
+        return status;
+    }
+
+    // The host's flush, on the thread CLAP gives it: the audio thread while
+    // active, else the main thread.
+    void flush (const std::vector<const clap_event_header_t*>& events = {})
+    {
+        InEvents inEvents;
+        inEvents.list = events;
+        const auto* params = ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+        if (active)
+            audio.run ([&] { params->flush (plugin, &inEvents.clap, &outEvents.clap); });
+        else
+            params->flush (plugin, &inEvents.clap, &outEvents.clap);
+    }
+
+    // The host's main loop for a while: the plug-in's fds, timers and
+    // main-thread callbacks.
     void serve (int milliseconds)
     {
         const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        const auto* fdExt = ext<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
-        const auto* timerExt = ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
         do
         {
             std::vector<pollfd> polled;
@@ -163,13 +274,29 @@ public:
                 polled.push_back ({ fd, POLLIN, 0 });
             ::poll (polled.data(), polled.size(), 5);
             for (const auto& p : polled)
-                if ((p.revents & POLLIN) != 0 && fdExt != nullptr)
-                    fdExt->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
+                if ((p.revents & POLLIN) != 0 && pluginFds != nullptr)
+                    pluginFds->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
             for (const auto& [id, period] : timers)
-                if (timerExt != nullptr)
-                    timerExt->on_timer (plugin, id);
+                if (pluginTimers != nullptr)
+                    pluginTimers->on_timer (plugin, id);
+            if (callbackRequested.exchange (false))
+                plugin->on_main_thread (plugin);
             testing_support::runMessagesFor (1);
         } while (juce::Time::getMillisecondCounter() < until);
+    }
+
+    // The events the plug-in sent, of one kind, for one parameter.
+    int sent (std::uint16_t type, Param p) const
+    {
+        int n = 0;
+        for (const auto& bytes : outEvents.got)
+        {
+            const auto* e = reinterpret_cast<const clap_event_header_t*> (bytes.data());
+            const auto id = e->type == CLAP_EVENT_PARAM_VALUE ? reinterpret_cast<const clap_event_param_value_t*> (e)->param_id
+                                                              : reinterpret_cast<const clap_event_param_gesture_t*> (e)->param_id;
+            n += e->type == type && id == (clap_id) p ? 1 : 0;
+        }
+        return n;
     }
 
     const clap_plugin_entry_t* entry = nullptr;
@@ -178,11 +305,13 @@ public:
     OutEvents outEvents;
     std::map<int, clap_posix_fd_flags_t> fds;
     std::map<clap_id, uint32_t> timers;
+    int timerRequests = 0, fdRequests = 0;
     int flushRequests = 0, rescans = 0, resizeRequests = 0;
     // Heap allocations inside the plug-in's process calls, while counted.
     bool countAllocations = false;
     std::size_t allocations = 0;
-    std::set<std::string> wrongThreadCalls;
+    std::set<std::string> wrongThreadCalls, brokenRules;
+    AudioThread audio;
 
 private:
     static Host& self (const clap_host_t* h) { return *static_cast<Host*> (h->host_data); }
@@ -205,29 +334,51 @@ private:
         };
         static const clap_host_timer_support_t timerSupport {
             [] (const clap_host_t* h, uint32_t period, clap_id* id) {
-                self (h).mainOnly ("register_timer");
-                *id = (clap_id) self (h).timers.size() + 1;
-                self (h).timers[*id] = period;
+                auto& host = self (h);
+                host.mainOnly ("register_timer");
+                ++host.timerRequests;
+                if (host.pluginTimers == nullptr)
+                    host.brokenRules.insert ("register_timer before the plug-in offered on_timer");
+                if (host.loop == Loop::refusesBoth)
+                    return false;
+                *id = host.nextTimer++;
+                host.timers[*id] = period;
                 return true;
             },
             [] (const clap_host_t* h, clap_id id) {
                 self (h).mainOnly ("unregister_timer");
-                return self (h).timers.erase (id) == 1;
+                if (self (h).timers.erase (id) == 1)
+                    return true;
+                self (h).brokenRules.insert ("unregister_timer for a timer never registered");
+                return false;
             },
         };
         static const clap_host_posix_fd_support_t fdSupport {
             [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
-                self (h).mainOnly ("register_fd");
-                self (h).fds[fd] = flags;
+                auto& host = self (h);
+                host.mainOnly ("register_fd");
+                ++host.fdRequests;
+                if (host.pluginFds == nullptr)
+                    host.brokenRules.insert ("register_fd before the plug-in offered on_fd");
+                if (host.fds.count (fd) != 0)
+                    host.brokenRules.insert ("register_fd for an fd already registered");
+                if (host.loop == Loop::refusesBoth)
+                    return false;
+                host.fds[fd] = flags;
                 return true;
             },
             [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+                if (self (h).fds.count (fd) == 0)
+                    self (h).brokenRules.insert ("modify_fd for an fd never registered");
                 self (h).fds[fd] = flags;
                 return true;
             },
             [] (const clap_host_t* h, int fd) {
                 self (h).mainOnly ("unregister_fd");
-                return self (h).fds.erase (fd) == 1;
+                if (self (h).fds.erase (fd) == 1)
+                    return true;
+                self (h).brokenRules.insert ("unregister_fd for an fd never registered");
+                return false;
             },
         };
         static const clap_host_thread_check_t threadCheck {
@@ -245,10 +396,12 @@ private:
             [] (const clap_host_t*) { return true; },
             [] (const clap_host_t*, bool) {},
         };
+        const bool timersOffered = loop != Loop::fdsOnly && loop != Loop::neither;
+        const bool fdsOffered = loop != Loop::timersOnly && loop != Loop::neither;
         const std::pair<const char*, const void*> offered[] {
             { CLAP_EXT_PARAMS, &params },
-            { CLAP_EXT_TIMER_SUPPORT, &timerSupport },
-            { CLAP_EXT_POSIX_FD_SUPPORT, &fdSupport },
+            { CLAP_EXT_TIMER_SUPPORT, timersOffered ? &timerSupport : nullptr },
+            { CLAP_EXT_POSIX_FD_SUPPORT, fdsOffered ? &fdSupport : nullptr },
             { CLAP_EXT_THREAD_CHECK, &threadCheck },
             { CLAP_EXT_GUI, &gui },
         };
@@ -264,9 +417,14 @@ private:
             wrongThreadCalls.insert (what);
     }
 
+    Loop loop;
     void* handle = nullptr;
     clap_host_t host { CLAP_VERSION_INIT, nullptr, "Hearthvane tests", "Glasswing Studios", "https://glasswing.example/", "1" };
-    bool active = false;
+    const clap_plugin_timer_support_t* pluginTimers = nullptr;
+    const clap_plugin_posix_fd_support_t* pluginFds = nullptr;
+    std::atomic<bool> callbackRequested { false };
+    clap_id nextTimer = 1;
+    bool active = false, processing = false;
 };
 
 // Noise, two channels, the same each time.
@@ -557,10 +715,8 @@ TEST (ClapHost, ModulationMovesTheSoundButNotTheValueAndEndsAtReset)
     EXPECT_EQ (saved.bytes, unmodulated.bytes);
 
     // After a reset both sound alike again, once Mix's 35 ms ramp back is over.
-    onAudioThread = true;
-    plain.plugin->reset (plain.plugin);
-    modulated.plugin->reset (modulated.plugin);
-    onAudioThread = false;
+    plain.audio.run ([&] { plain.plugin->reset (plain.plugin); });
+    modulated.audio.run ([&] { modulated.plugin->reset (modulated.plugin); });
     auto afterA = renderClap (plain, input, false), afterB = renderClap (modulated, input, false);
     const int ramp = 4 * block;
     for (auto* after : { &afterA, &afterB })
@@ -601,6 +757,9 @@ TEST (ClapHost, ItsWindowOpensResizesWithinItsLimitsAndClosesInAHostThatOwnsTheL
 {
     Host h;
     ASSERT_NE (h.plugin, nullptr);
+    // Asked for once init has returned, at the host's first callback.
+    EXPECT_TRUE (h.timers.empty());
+    h.serve (20);
     EXPECT_FALSE (h.timers.empty());
     EXPECT_FALSE (h.fds.empty());
     const auto* gui = h.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
