@@ -234,12 +234,13 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlBlock (const void* data, int 
         return {};
     const auto length =
         (std::uint32_t) bytes[4] | ((std::uint32_t) bytes[5] << 8) | ((std::uint32_t) bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
-    if (length == 0 || length > 0x7fffffffu)
+    // A length past the block's end is a damaged or cut-short state.
+    if (length == 0 || length > (std::uint32_t) sizeInBytes - 8)
         return {};
     const auto* text = reinterpret_cast<const char*> (bytes + 8);
-    // The text ends at the length field, the block's end or a zero byte,
-    // whichever comes first, as the framework reads it.
-    const auto textLength = ::strnlen (text, std::min ((size_t) length, (size_t) sizeInBytes - 8));
+    // The text ends at the length field or a zero byte, whichever comes
+    // first, as the framework reads it.
+    const auto textLength = ::strnlen (text, (size_t) length);
     return parseUntrustedXml (text, textLength);
 }
 

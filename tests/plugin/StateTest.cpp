@@ -150,6 +150,8 @@ TEST (State, DamagedBlobsChangeNothing)
     std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
     auto negativeLength = good;
     std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
+    auto pastTheEnd = good;
+    std::memset (static_cast<char*> (pastTheEnd.getData()) + 4, 0x7f, 4);
     juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
     juce::MemoryBlock tooShort (good.getData(), 6);
     juce::MemoryBlock junk;
@@ -157,9 +159,14 @@ TEST (State, DamagedBlobsChangeNothing)
         junk.append (&i, 1);
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
-        { "wrong magic", wrongMagic },    { "zero length", zeroLength }, { "negative length", negativeLength },
-        { "truncated", truncated },       { "too short", tooShort },     { "junk", junk },
+        { "wrong magic", wrongMagic },
+        { "zero length", zeroLength },
+        { "negative length", negativeLength },
+        { "truncated", truncated },
+        { "too short", tooShort },
+        { "junk", junk },
         { "empty", juce::MemoryBlock() },
+        { "a length past the end", pastTheEnd },
     };
     for (const auto& [what, block] : cases)
     {
