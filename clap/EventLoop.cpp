@@ -162,20 +162,15 @@ void EventLoop::onTimer (clap_id id)
         serviceFds();
 }
 
-void EventLoop::onFd (int fd) { service (fd); }
+void EventLoop::onFd (int) { serviceFds(); }
 
+// Every callback of the framework's, whichever fd woke the host: the X
+// connection's events may already wait in Xlib's own queue, where no fd
+// shows them. Both of the framework's callbacks (its message queue's and
+// the X connection's) return at once when there is nothing to read.
 void EventLoop::serviceFds()
 {
     for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        service (fd);
-}
-
-// Only an fd with something to read is handed to the framework: another
-// instance's call may have read it already.
-void EventLoop::service (int fd)
-{
-    pollfd p { fd, POLLIN, 0 };
-    if (::poll (&p, 1, 0) > 0 && (p.revents & POLLIN) != 0)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 

@@ -44,9 +44,7 @@ public:
 
 private:
     void fdCallbacksChanged() override;
-    // Every fd of the framework's that has something to read, read now.
     void serviceFds();
-    static void service (int fd);
     // Starts, stops or retargets the watcher for the fds the host leaves.
     void updateWatcher();
     void watch();

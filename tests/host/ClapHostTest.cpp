@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -602,9 +605,27 @@ TEST (ClapHost, TypedTextIsReadAsTheWindowReadsIt)
         std::optional<double> value;
     };
     const Case cases[] {
-        { Param::highPass, "1k", 1000.0 },      { Param::highPass, "1,2 kHz", 1200.0 }, { Param::decay, "250 ms", 0.25 },
-        { Param::output, "-3 dB", -3.0 },       { Param::room, "Attic", 4.0 },          { Param::freeze, "on", 1.0 },
-        { Param::decay, "5 dB", std::nullopt }, { Param::mix, "loud", std::nullopt },   { Param::size, "", std::nullopt },
+        { Param::highPass, "1k", 1000.0 },
+        { Param::highPass, "1,2 kHz", 1200.0 },
+        { Param::decay, "250 ms", 0.25 },
+        { Param::output, "-3 dB", -3.0 },
+        { Param::room, "Attic", 4.0 },
+        { Param::freeze, "on", 1.0 },
+        { Param::decay, "5 dB", std::nullopt },
+        { Param::mix, "loud", std::nullopt },
+        { Param::size, "", std::nullopt },
+        // Text that is not well-formed UTF-8: an overlong "1", a lone
+        // surrogate, a character cut short, a byte that starts nothing.
+        { Param::mix,
+          "\xC0\xB1"
+          "0",
+          std::nullopt },
+        { Param::mix, "1\xED\xA0\x80", std::nullopt },
+        { Param::mix, "12\xE2\x82", std::nullopt },
+        { Param::mix,
+          "\xFF"
+          "12",
+          std::nullopt },
     };
     for (const auto& c : cases)
     {
@@ -807,40 +828,130 @@ TEST (ClapHost, ItsWindowOpensResizesWithinItsLimitsAndClosesInAHostThatOwnsTheL
 
 namespace
 {
-// A press, a drag and a release of the first mouse button in the X window
-// under parent (the plug-in's window), as the X server hands them on.
-void dragInChildWindow (Host& h, juce::Component& parent, juce::Point<int> from, juce::Point<int> to)
+// The first mouse button in the X window under parent (the plug-in's window),
+// as the X server hands it on; each press a second after the last, so that
+// no two make a double-click.
+class XMouse
 {
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    Window root = 0, parentOfParent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree (display, (Window) (std::uintptr_t) parent.getWindowHandle(), &root, &parentOfParent, &children, &count);
-    ASSERT_EQ (count, 1u) << "the plug-in's window should be the host window's one child";
-    const Window child = children[0];
-    XFree (children);
-    const auto send = [&] (int type, juce::Point<int> at, unsigned int state) {
+public:
+    XMouse (Host& host, juce::Component& parent) : h (host), display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        Window parentOfParent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, (Window) (std::uintptr_t) parent.getWindowHandle(), &root, &parentOfParent, &children, &count);
+        if (count == 1)
+            child = children[0];
+        XFree (children);
+    }
+    ~XMouse()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    bool found() const { return child != 0; }
+    Window window() const { return child; }
+
+    void press (juce::Point<int> at, int serveFor = 60)
+    {
+        time += 1000;
+        send (ButtonPress, at, 0, serveFor);
+    }
+    void move (juce::Point<int> at, int serveFor = 60) { send (MotionNotify, at, Button1Mask, serveFor); }
+    void release (juce::Point<int> at, int serveFor = 60) { send (ButtonRelease, at, Button1Mask, serveFor); }
+
+    void drag (juce::Point<int> from, juce::Point<int> to, int serveFor = 60)
+    {
+        press (from, serveFor);
+        for (int step = 1; step <= 4; ++step)
+            move (from + (to - from) * step / 4, serveFor);
+        release (to, serveFor);
+    }
+
+    // The plug-in's window as the X server shows it: how many distinct
+    // colours a grid of its pixels holds (a black or unpainted window, one).
+    int coloursShown (int width, int height)
+    {
+        std::set<unsigned long> colours;
+        if (auto* image = XGetImage (display, child, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
+        {
+            for (int y = 0; y < height; y += 7)
+                for (int x = 0; x < width; x += 7)
+                    colours.insert (XGetPixel (image, x, y));
+            XDestroyImage (image);
+        }
+        return (int) colours.size();
+    }
+
+private:
+    void send (int type, juce::Point<int> at, unsigned int state, int serveFor)
+    {
+        if (child == 0)
+            return;
         XWarpPointer (display, None, child, 0, 0, 0, 0, at.x, at.y);
         XEvent e {};
         if (type == MotionNotify)
         {
-            e.xmotion = { MotionNotify, 0, True, display, child, root, 0, CurrentTime, at.x, at.y, at.x, at.y, state, NotifyNormal, True };
+            time += 10;
+            e.xmotion = { MotionNotify, 0, True, display, child, root, 0, time, at.x, at.y, at.x, at.y, state, NotifyNormal, True };
             XSendEvent (display, child, True, PointerMotionMask | ButtonMotionMask, &e);
         }
         else
         {
-            e.xbutton = { type, 0, True, display, child, root, 0, CurrentTime, at.x, at.y, at.x, at.y, state, Button1, True };
+            e.xbutton = { type, 0, True, display, child, root, 0, time, at.x, at.y, at.x, at.y, state, Button1, True };
             XSendEvent (display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
         }
         XFlush (display);
-        h.serve (60);
-    };
-    send (ButtonPress, from, 0);
-    for (int step = 1; step <= 4; ++step)
-        send (MotionNotify, from + (to - from) * step / 4, Button1Mask);
-    send (ButtonRelease, to, Button1Mask);
-    XCloseDisplay (display);
+        if (serveFor > 0)
+            h.serve (serveFor);
+    }
+
+    Host& h;
+    Display* display;
+    Window root = 0, child = 0;
+    Time time = 1;
+};
+
+void dragInChildWindow (Host& h, juce::Component& parent, juce::Point<int> from, juce::Point<int> to)
+{
+    XMouse mouse (h, parent);
+    ASSERT_TRUE (mouse.found()) << "the plug-in's window should be the host window's one child";
+    mouse.drag (from, to);
 }
+
+// The door slider, at the top of the door panel at the default size.
+const juce::Point<int> doorSlider { 950, 174 };
+
+// The plug-in's window open at the default size inside a window of the host's.
+struct OpenWindow
+{
+    explicit OpenWindow (Host& host) : h (host), gui (h.ext<clap_plugin_gui_t> (CLAP_EXT_GUI))
+    {
+        parent.setSize (1060, 690);
+        parent.addToDesktop (0);
+        parent.setVisible (true);
+        if (! gui->create (h.plugin, CLAP_WINDOW_API_X11, false))
+            return;
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = (clap_xwnd) (std::uintptr_t) parent.getWindowHandle();
+        open = gui->set_parent (h.plugin, &window) && gui->set_size (h.plugin, 1060, 690) && gui->show (h.plugin);
+        h.serve (300);
+    }
+    ~OpenWindow() { close(); }
+    void close()
+    {
+        if (h.plugin != nullptr)
+            gui->destroy (h.plugin);
+        open = false;
+    }
+
+    Host& h;
+    const clap_plugin_gui_t* gui;
+    juce::Component parent;
+    bool open = false;
+};
 } // namespace
 
 TEST (ClapHost, TheWindowsGesturesReachTheHostAsBeginValuesAndEnd)
@@ -912,3 +1023,342 @@ TEST (ClapHost, ProcessingAllocatesNothing)
     EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 0.01f);
 }
 #endif
+
+TEST (ClapHost, TheEventLoopFollowsTheHostWhateverItServes)
+{
+    // Whatever the host serves, the window paints and answers the mouse, no
+    // strict host's rule is broken, and destroy gives back all it took.
+    const std::pair<Loop, const char*> loops[] {
+        { Loop::timersAndFds, "timers and fds" },
+        { Loop::timersOnly, "timers only" },
+        { Loop::fdsOnly, "fds only" },
+        { Loop::neither, "neither" },
+        { Loop::refusesBoth, "both refused" },
+    };
+    for (const auto& [loop, what] : loops)
+    {
+        Host h (loop);
+        ASSERT_NE (h.plugin, nullptr) << what;
+        EXPECT_EQ (h.timerRequests + h.fdRequests, 0) << what << ": nothing is asked for inside init";
+        {
+            OpenWindow w (h);
+            ASSERT_TRUE (w.open) << what;
+            XMouse mouse (h, w.parent);
+            ASSERT_TRUE (mouse.found()) << what;
+            EXPECT_GT (mouse.coloursShown (1060, 690), 8) << what << ": the window is painted";
+            h.outEvents.got.clear();
+            mouse.drag (doorSlider, doorSlider + juce::Point<int> (60, 0));
+            h.flush();
+            EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_BEGIN, Param::door), 1) << what;
+            EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 1) << what;
+            double door = -1.0;
+            h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->get_value (h.plugin, (clap_id) Param::door, &door);
+            EXPECT_GT (door, 50.0) << what;
+        }
+        const bool servesSomething = loop == Loop::timersAndFds || loop == Loop::timersOnly || loop == Loop::fdsOnly;
+        EXPECT_EQ (h.timerRequests + h.fdRequests > 0, servesSomething || loop == Loop::refusesBoth) << what;
+        h.destroy();
+        EXPECT_TRUE (h.timers.empty()) << what;
+        EXPECT_TRUE (h.fds.empty()) << what;
+        EXPECT_TRUE (h.brokenRules.empty()) << what << ": " << *h.brokenRules.begin();
+        EXPECT_TRUE (h.wrongThreadCalls.empty()) << what;
+    }
+}
+
+TEST (ClapHost, CallsOutOfOrderAreRefusedAndTouchNothingTheyDoNotOwn)
+{
+    std::vector<float> left (block, 1.0f), right (block, 1.0f), outLeft (block, 1.0f), outRight (block, 1.0f);
+    float* in[] { left.data(), right.data() };
+    float* out[] { outLeft.data(), outRight.data() };
+    const auto silent = [&] {
+        return std::all_of (outLeft.begin(), outLeft.end(), [] (float x) { return x == 0.0f; })
+            && std::all_of (outRight.begin(), outRight.end(), [] (float x) { return x == 0.0f; });
+    };
+
+    {
+        // Audio before activate: refused, and silence.
+        Host h;
+        ASSERT_NE (h.plugin, nullptr);
+        EXPECT_EQ (h.process (in, out, 2, block, {}), CLAP_PROCESS_ERROR);
+        EXPECT_TRUE (silent());
+        bool started = true;
+        h.audio.run ([&] { started = h.plugin->start_processing (h.plugin); });
+        EXPECT_FALSE (started);
+        h.audio.run ([&] { h.plugin->reset (h.plugin); });
+        h.plugin->deactivate (h.plugin);
+        // Active but not started: still refused.
+        ASSERT_TRUE (h.plugin->activate (h.plugin, rate, 1, block));
+        EXPECT_FALSE (h.plugin->activate (h.plugin, rate, 1, block));
+        std::fill (outLeft.begin(), outLeft.end(), 1.0f);
+        EXPECT_EQ (h.process (in, out, 2, block, {}), CLAP_PROCESS_ERROR);
+        EXPECT_TRUE (silent());
+        h.plugin->deactivate (h.plugin);
+    }
+    {
+        // Rates and frame counts no interface has.
+        Host h;
+        ASSERT_NE (h.plugin, nullptr);
+        const std::tuple<double, uint32_t, uint32_t> nonsense[] {
+            { 0.0, 1, block },      { -48000.0, 1, block }, { std::nan (""), 1, block }, { 1e300, 1, block },
+            { INFINITY, 1, block }, { rate, 1, 0 },         { rate, block, 1 },          { rate, 1, 0x80000000u },
+        };
+        for (const auto& [r, minFrames, maxFrames] : nonsense)
+            EXPECT_FALSE (h.plugin->activate (h.plugin, r, minFrames, maxFrames)) << r << " " << minFrames << " " << maxFrames;
+        EXPECT_EQ (h.ext<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (h.plugin), 0u);
+        h.activate();
+        EXPECT_EQ (h.ext<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (h.plugin), (uint32_t) (22 * rate));
+    }
+    {
+        // A layout chosen while active is refused: the ports keep the one playing.
+        Host h;
+        ASSERT_NE (h.plugin, nullptr);
+        const auto* configs = h.ext<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+        const auto* ports = h.ext<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+        ASSERT_TRUE (configs->select (h.plugin, 1));
+        h.activate();
+        EXPECT_FALSE (configs->select (h.plugin, 0));
+        clap_audio_port_info_t info {};
+        ASSERT_TRUE (ports->get (h.plugin, 0, false, &info));
+        EXPECT_EQ (info.channel_count, 1u);
+        std::vector<float> one (block, 0.5f), oneOut (block, 0.0f);
+        float* mono[] { one.data() };
+        float* monoOut[] { oneOut.data() };
+        EXPECT_EQ (h.process (mono, monoOut, 1, block, {}), CLAP_PROCESS_CONTINUE);
+        EXPECT_GT (std::abs (oneOut[10]), 0.0f);
+    }
+    {
+        // Channel pointers the host left null, and buffers that are missing:
+        // a null input plays as silence, a null output is left alone.
+        Host h;
+        ASSERT_NE (h.plugin, nullptr);
+        h.activate();
+        float* halfIn[] { left.data(), nullptr };
+        float* halfOut[] { outLeft.data(), nullptr };
+        EXPECT_EQ (h.process (halfIn, halfOut, 2, block, {}), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (h.process (nullptr, out, 2, block, {}), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (h.process (in, nullptr, 2, block, {}), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (h.process (in, out, 0, block, {}), CLAP_PROCESS_CONTINUE);
+        clap_process_t bare {};
+        bare.frames_count = block;
+        EXPECT_EQ (h.processCall (bare), CLAP_PROCESS_CONTINUE);
+        EXPECT_TRUE (std::isfinite (outLeft[100]));
+    }
+    {
+        // The window's calls before there is a window, and a window that is not one.
+        Host h;
+        ASSERT_NE (h.plugin, nullptr);
+        const auto* gui = h.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        uint32_t w = 0, ht = 0;
+        clap_window_t window { CLAP_WINDOW_API_X11, {} };
+        window.x11 = 0x3fffff7;
+        EXPECT_FALSE (gui->get_size (h.plugin, &w, &ht));
+        EXPECT_FALSE (gui->set_parent (h.plugin, &window));
+        EXPECT_FALSE (gui->show (h.plugin));
+        EXPECT_FALSE (gui->create (h.plugin, CLAP_WINDOW_API_X11, true));
+        ASSERT_TRUE (gui->create (h.plugin, CLAP_WINDOW_API_X11, false));
+        EXPECT_FALSE (gui->create (h.plugin, CLAP_WINDOW_API_X11, false));
+        EXPECT_FALSE (gui->set_parent (h.plugin, &window)) << "no such X window";
+        window.x11 = 0;
+        EXPECT_FALSE (gui->set_parent (h.plugin, &window));
+        ASSERT_TRUE (gui->get_size (h.plugin, &w, &ht));
+        EXPECT_FALSE (gui->set_size (h.plugin, 0, 0)) << "the window cannot be that small";
+        uint32_t nowW = 0, nowH = 0;
+        gui->get_size (h.plugin, &nowW, &nowH);
+        EXPECT_GT (nowW, 0u);
+        uint32_t fitW = 1200, fitH = 800;
+        ASSERT_TRUE (gui->adjust_size (h.plugin, &fitW, &fitH));
+        EXPECT_TRUE (gui->set_size (h.plugin, fitW, fitH));
+        gui->destroy (h.plugin);
+    }
+}
+
+TEST (ClapHost, ALoadSaysWhetherItAppliedAndIsNeverEchoed)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* state = h.ext<clap_plugin_state_t> (CLAP_EXT_STATE);
+    const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+
+    // A state with many values other than these, from another instance.
+    ClapState good;
+    {
+        Host donor;
+        std::vector<clap_event_param_value_t> values;
+        for (const auto& [p, v] : { std::pair { Param::room, 4.0 }, { Param::size, 150.0 }, { Param::mix, 70.0 }, { Param::door, 40.0 } })
+            values.push_back (parameterEvent<clap_event_param_value_t> (p, v));
+        std::vector<const clap_event_header_t*> events;
+        for (const auto& e : values)
+            events.push_back (&e.header);
+        donor.flush (events);
+        ASSERT_TRUE (donor.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (donor.plugin, &good.out));
+    }
+    std::vector<char> junk (4 << 20);
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = (char) (i * 7);
+    auto bogusLength = good.bytes;
+    std::memset (bogusLength.data() + 4, 0x7f, 4);
+    const std::pair<const char*, std::vector<char>> refused[] {
+        { "nothing", {} },
+        { "half a state", std::vector<char> (good.bytes.begin(), good.bytes.begin() + (std::ptrdiff_t) good.bytes.size() / 2) },
+        { "4 MB of junk", junk },
+        { "a bogus length", bogusLength },
+    };
+    for (const auto& [what, bytes] : refused)
+    {
+        ClapState s;
+        s.bytes = bytes;
+        EXPECT_FALSE (state->load (h.plugin, &s.in)) << what;
+        double mix = -1.0;
+        params->get_value (h.plugin, (clap_id) Param::mix, &mix);
+        EXPECT_FLOAT_EQ ((float) mix, hearthvane::defOf (Param::mix).defaultValue) << what;
+    }
+    EXPECT_EQ (h.rescans, 0);
+
+    for (const bool windowOpen : { false, true })
+    {
+        std::optional<OpenWindow> w;
+        if (windowOpen)
+            w.emplace (h);
+        const int flushesBefore = h.flushRequests, rescansBefore = h.rescans;
+        h.outEvents.got.clear();
+        good.readAt = 0;
+        EXPECT_TRUE (state->load (h.plugin, &good.in));
+        h.serve (100);
+        h.flush();
+        EXPECT_TRUE (h.outEvents.got.empty()) << "window open: " << windowOpen;
+        EXPECT_EQ (h.flushRequests, flushesBefore) << "window open: " << windowOpen;
+        EXPECT_EQ (h.rescans, rescansBefore + 1);
+        double room = -1.0;
+        params->get_value (h.plugin, (clap_id) Param::room, &room);
+        EXPECT_EQ (room, 4.0);
+        // The next load's values differ again.
+        ClapState fresh;
+        Host other;
+        other.ext<clap_plugin_state_t> (CLAP_EXT_STATE)->save (other.plugin, &fresh.out);
+        EXPECT_TRUE (state->load (h.plugin, &fresh.in));
+        h.serve (50);
+        h.outEvents.got.clear();
+        h.flush();
+        EXPECT_TRUE (h.outEvents.got.empty());
+    }
+}
+
+TEST (ClapHost, EveryGestureBegunIsEnded)
+{
+    // A drag cut short by the window closing, and one cut short by the host
+    // deactivating: the host hears an end for each begin.
+    {
+        Host h;
+        ASSERT_NE (h.plugin, nullptr);
+        OpenWindow w (h);
+        ASSERT_TRUE (w.open);
+        XMouse mouse (h, w.parent);
+        mouse.press (doorSlider);
+        mouse.move (doorSlider + juce::Point<int> (30, 0));
+        h.flush();
+        EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_BEGIN, Param::door), 1);
+        EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 0);
+        w.close();
+        h.flush();
+        EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 1);
+    }
+    {
+        Host h;
+        ASSERT_NE (h.plugin, nullptr);
+        h.activate();
+        OpenWindow w (h);
+        ASSERT_TRUE (w.open);
+        XMouse mouse (h, w.parent);
+        mouse.press (doorSlider);
+        mouse.move (doorSlider + juce::Point<int> (30, 0));
+        std::vector<float> buffer (block, 0.0f);
+        float* channels[] { buffer.data(), buffer.data() };
+        h.process (channels, channels, 2, block, {});
+        EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_BEGIN, Param::door), 1);
+        h.deactivate();
+        h.flush();
+        EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 1);
+        // The release that follows ends nothing the host still has open.
+        mouse.release (doorSlider + juce::Point<int> (30, 0));
+        h.flush();
+        EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 1);
+    }
+}
+
+TEST (ClapHost, ManyChangesBeforeTheHostFlushesLoseNoEndAndNoLastValue)
+{
+    // Far more gestures than the ring to the host holds, all made before the
+    // host asks for any: every begin has its end, and the last value the host
+    // hears is the value the plug-in holds.
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    OpenWindow w (h);
+    ASSERT_TRUE (w.open);
+    XMouse mouse (h, w.parent);
+    for (int i = 0; i < 500; ++i)
+    {
+        const auto at = doorSlider + juce::Point<int> (-40 + (i * 13) % 90, 0);
+        mouse.press (at, 0);
+        mouse.move (at + juce::Point<int> (5, 0), 0);
+        mouse.release (at + juce::Point<int> (5, 0), i % 50 == 49 ? 20 : 0);
+    }
+    h.serve (1500);
+    double last = -1.0;
+    for (int round = 0; round < 10; ++round)
+    {
+        h.flush();
+        h.serve (20);
+    }
+    // The ring carries the first few hundred as they were made; those it
+    // could not take reach the host joined into one gesture.
+    const int begins = h.sent (CLAP_EVENT_PARAM_GESTURE_BEGIN, Param::door);
+    EXPECT_GT (begins, 200);
+    EXPECT_LT (begins, 500);
+    EXPECT_EQ (begins, h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door));
+    for (const auto& bytes : h.outEvents.got)
+        if (const auto* e = reinterpret_cast<const clap_event_header_t*> (bytes.data()); e->type == CLAP_EVENT_PARAM_VALUE)
+            last = reinterpret_cast<const clap_event_param_value_t*> (e)->value;
+    double door = -2.0;
+    h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->get_value (h.plugin, (clap_id) Param::door, &door);
+    EXPECT_EQ (last, door);
+}
+
+TEST (ClapHost, TheWindowAndTheHostChangingOneParameterAgreeOnTheValue)
+{
+    // The window's change reported in a block where the host's automation
+    // moves the same parameter: it is applied as it is reported, after the
+    // host's, and what the host is told is what the plug-in holds. A host
+    // value in a later block then holds, as automation does.
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    h.activate();
+    OpenWindow w (h);
+    ASSERT_TRUE (w.open);
+    std::vector<float> buffer (block, 0.0f);
+    float* channels[] { buffer.data(), buffer.data() };
+    dragInChildWindow (h, w.parent, doorSlider, doorSlider + juce::Point<int> (60, 0));
+    const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    double windowValue = -1.0;
+    params->get_value (h.plugin, (clap_id) Param::door, &windowValue);
+    ASSERT_GT (windowValue, 50.0);
+
+    h.outEvents.got.clear();
+    const auto automation = parameterEvent<clap_event_param_value_t> (Param::door, 10.0);
+    h.process (channels, channels, 2, block, { &automation.header });
+    double held = -1.0, told = -2.0;
+    params->get_value (h.plugin, (clap_id) Param::door, &held);
+    for (const auto& bytes : h.outEvents.got)
+        if (const auto* e = reinterpret_cast<const clap_event_header_t*> (bytes.data()); e->type == CLAP_EVENT_PARAM_VALUE)
+            told = reinterpret_cast<const clap_event_param_value_t*> (e)->value;
+    EXPECT_EQ (held, windowValue);
+    EXPECT_EQ (told, held);
+
+    h.outEvents.got.clear();
+    h.process (channels, channels, 2, block, { &automation.header });
+    params->get_value (h.plugin, (clap_id) Param::door, &held);
+    EXPECT_EQ (held, 10.0);
+    EXPECT_TRUE (h.outEvents.got.empty()) << "the host's own value is not echoed";
+    h.serve (100);
+    h.process (channels, channels, 2, block, {});
+    EXPECT_TRUE (h.outEvents.got.empty());
+}
