@@ -32,12 +32,7 @@ Editor::Editor (Processor& p, Dialogs* given)
     startTimer (1000 / 30);
 }
 
-Editor::~Editor()
-{
-    // A drag cut short by the window closing never reaches its mouse-up.
-    processorRef.endOpenGestures();
-    setLookAndFeel (nullptr);
-}
+Editor::~Editor() { setLookAndFeel (nullptr); }
 
 void Editor::lookChanged()
 {

@@ -76,6 +76,14 @@ private:
     void showTooltipsOnceShowing();
 
     Processor& processorRef;
+    // Destroyed after every control, each of which ends what it holds: a
+    // drag cut short by the window closing never reaches its mouse-up, and
+    // this ends the gestures such a drag began.
+    struct GesturesEndedLast
+    {
+        Processor& processor;
+        ~GesturesEndedLast() { processor.endOpenGestures(); }
+    } gesturesEndedLast { processorRef };
     UserSettings settings;
     Look windowLook { settings };
     // The desktop's dialogs, unless others were given.
