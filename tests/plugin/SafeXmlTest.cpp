@@ -113,10 +113,11 @@ TEST (SafeXml, FrameworkDataBlock)
     ASSERT_NE (parsed, nullptr);
     EXPECT_TRUE (parsed->isEquivalentTo (&root, false));
 
-    // The length field is checked against the block, not believed.
+    // The length field is checked against the block, not believed: one that
+    // runs past the block's end is a damaged block.
     auto lying = block;
     static_cast<unsigned char*> (lying.getData())[6] = 0x7f;
-    EXPECT_NE (parseUntrustedXmlBlock (lying.getData(), (int) lying.getSize()), nullptr);
+    EXPECT_EQ (parseUntrustedXmlBlock (lying.getData(), (int) lying.getSize()), nullptr);
     EXPECT_EQ (parseUntrustedXmlBlock (block.getData(), 8), nullptr);
     EXPECT_EQ (parseUntrustedXmlBlock (block.getData(), 20), nullptr); // cut short
     EXPECT_EQ (parseUntrustedXmlBlock (nullptr, 100), nullptr);
