@@ -288,6 +288,28 @@ public:
         } while (juce::Time::getMillisecondCounter() < until);
     }
 
+    // Serves until done says so, or for at most a few seconds (a loaded
+    // machine may take that long to hand on an X event); false if it never did.
+    template <typename Done>
+    bool serveUntil (Done&& done, int milliseconds = 5000)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > until)
+                return false;
+            serve (10);
+        }
+        return true;
+    }
+
+    double value (Param p) const
+    {
+        double v = -1.0;
+        ext<clap_plugin_params_t> (CLAP_EXT_PARAMS)->get_value (plugin, (clap_id) p, &v);
+        return v;
+    }
+
     // The events the plug-in sent, of one kind, for one parameter.
     int sent (std::uint16_t type, Param p) const
     {
@@ -1045,10 +1067,13 @@ TEST (ClapHost, TheEventLoopFollowsTheHostWhateverItServes)
             ASSERT_TRUE (w.open) << what;
             XMouse mouse (h, w.parent);
             ASSERT_TRUE (mouse.found()) << what;
-            EXPECT_GT (mouse.coloursShown (1060, 690), 8) << what << ": the window is painted";
+            EXPECT_TRUE (h.serveUntil ([&] { return mouse.coloursShown (1060, 690) > 8; })) << what << ": the window is painted";
             h.outEvents.got.clear();
             mouse.drag (doorSlider, doorSlider + juce::Point<int> (60, 0));
-            h.flush();
+            h.serveUntil ([&] {
+                h.flush();
+                return h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door) > 0;
+            });
             EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_BEGIN, Param::door), 1) << what;
             EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 1) << what;
             double door = -1.0;
@@ -1247,14 +1272,19 @@ TEST (ClapHost, EveryGestureBegunIsEnded)
 {
     // A drag cut short by the window closing, and one cut short by the host
     // deactivating: the host hears an end for each begin.
+    const auto held = [] (Host& h, XMouse& mouse) {
+        const double before = h.value (Param::door);
+        mouse.press (doorSlider);
+        mouse.move (doorSlider + juce::Point<int> (30, 0));
+        return h.serveUntil ([&] { return h.value (Param::door) != before; });
+    };
     {
         Host h;
         ASSERT_NE (h.plugin, nullptr);
         OpenWindow w (h);
         ASSERT_TRUE (w.open);
         XMouse mouse (h, w.parent);
-        mouse.press (doorSlider);
-        mouse.move (doorSlider + juce::Point<int> (30, 0));
+        ASSERT_TRUE (held (h, mouse));
         h.flush();
         EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_BEGIN, Param::door), 1);
         EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 0);
@@ -1269,8 +1299,7 @@ TEST (ClapHost, EveryGestureBegunIsEnded)
         OpenWindow w (h);
         ASSERT_TRUE (w.open);
         XMouse mouse (h, w.parent);
-        mouse.press (doorSlider);
-        mouse.move (doorSlider + juce::Point<int> (30, 0));
+        ASSERT_TRUE (held (h, mouse));
         std::vector<float> buffer (block, 0.0f);
         float* channels[] { buffer.data(), buffer.data() };
         h.process (channels, channels, 2, block, {});
@@ -1280,6 +1309,7 @@ TEST (ClapHost, EveryGestureBegunIsEnded)
         EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 1);
         // The release that follows ends nothing the host still has open.
         mouse.release (doorSlider + juce::Point<int> (30, 0));
+        h.serve (100);
         h.flush();
         EXPECT_EQ (h.sent (CLAP_EVENT_PARAM_GESTURE_END, Param::door), 1);
     }
@@ -1302,13 +1332,18 @@ TEST (ClapHost, ManyChangesBeforeTheHostFlushesLoseNoEndAndNoLastValue)
         mouse.move (at + juce::Point<int> (5, 0), 0);
         mouse.release (at + juce::Point<int> (5, 0), i % 50 == 49 ? 20 : 0);
     }
-    h.serve (1500);
+    // Flushed until nothing more comes for a while.
+    int quietRounds = 0;
+    std::size_t seen = 0;
+    h.serveUntil (
+        [&] {
+            h.flush();
+            quietRounds = h.outEvents.got.size() == seen ? quietRounds + 1 : 0;
+            seen = h.outEvents.got.size();
+            return quietRounds >= 30;
+        },
+        30000);
     double last = -1.0;
-    for (int round = 0; round < 10; ++round)
-    {
-        h.flush();
-        h.serve (20);
-    }
     // The ring carries the first few hundred as they were made; those it
     // could not take reach the host joined into one gesture.
     const int begins = h.sent (CLAP_EVENT_PARAM_GESTURE_BEGIN, Param::door);
@@ -1337,6 +1372,7 @@ TEST (ClapHost, TheWindowAndTheHostChangingOneParameterAgreeOnTheValue)
     std::vector<float> buffer (block, 0.0f);
     float* channels[] { buffer.data(), buffer.data() };
     dragInChildWindow (h, w.parent, doorSlider, doorSlider + juce::Point<int> (60, 0));
+    h.serveUntil ([&] { return h.value (Param::door) > 50.0; });
     const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
     double windowValue = -1.0;
     params->get_value (h.plugin, (clap_id) Param::door, &windowValue);
