@@ -49,7 +49,7 @@ Plugin::Plugin (const clap_host_t* h) : host (h)
     plugin.plugin_data = this;
     plugin.init = [] (const clap_plugin_t* p) { return of (p).init(); };
     plugin.destroy = [] (const clap_plugin_t* p) {
-        of (p).onMainThread ("destroy");
+        of (p).expectMainThread ("destroy");
         delete &of (p);
     };
     plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t minFrames, uint32_t maxFrames) {
@@ -91,12 +91,10 @@ bool Plugin::onMainThread (const char* entry) const noexcept
     return main;
 }
 
-bool Plugin::onAudioThread (const char* entry) const noexcept
+void Plugin::expectAudioThread (const char* entry) const noexcept
 {
-    const bool audio = hostThreads == nullptr || hostThreads->is_audio_thread (host);
     juce::ignoreUnused (entry);
-    jassert (audio); // entry: a host called an audio-thread entry from another thread
-    return audio;
+    jassert (hostThreads == nullptr || hostThreads->is_audio_thread (host)); // entry: not on the audio thread
 }
 
 //==============================================================================
@@ -104,7 +102,8 @@ bool Plugin::onAudioThread (const char* entry) const noexcept
 // its timer and fds only once init has returned (see mainThreadCallback).
 bool Plugin::init()
 {
-    if (stage.load() != Stage::created || ! onMainThread ("init"))
+    expectMainThread ("init");
+    if (stage.load() != Stage::created)
         return false;
     hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
     hostGui = hostExtension<clap_host_gui_t> (CLAP_EXT_GUI);
@@ -126,6 +125,7 @@ bool Plugin::init()
 // window's changes on when the ring to the host was full.
 void Plugin::mainThreadCallback()
 {
+    // It runs the framework's events, which belong to the main thread alone.
     if (stage.load() == Stage::created || ! onMainThread ("on_main_thread"))
         return;
     eventLoop->start();
@@ -141,7 +141,8 @@ void Plugin::mainThreadCallback()
 // CLAP does not allow, are refused.
 bool Plugin::activate (double rate, uint32_t minFrames, uint32_t maxFrames)
 {
-    if (stage.load() != Stage::initialised || ! onMainThread ("activate"))
+    expectMainThread ("activate");
+    if (stage.load() != Stage::initialised)
         return false;
     if (! (std::isfinite (rate) && rate >= lowestRate && rate <= highestRate) || maxFrames < 1
         || maxFrames > (uint32_t) std::numeric_limits<int32_t>::max() || minFrames > maxFrames)
@@ -167,7 +168,8 @@ bool Plugin::activate (double rate, uint32_t minFrames, uint32_t maxFrames)
 void Plugin::deactivate()
 {
     const auto now = stage.load();
-    if ((now != Stage::active && now != Stage::processing) || ! onMainThread ("deactivate"))
+    expectMainThread ("deactivate");
+    if (now != Stage::active && now != Stage::processing)
         return;
     stage.store (Stage::initialised);
     processor->releaseResources();
@@ -179,22 +181,24 @@ void Plugin::deactivate()
 bool Plugin::startProcessing()
 {
     auto expected = Stage::active;
-    return onAudioThread ("start_processing") && stage.compare_exchange_strong (expected, Stage::processing);
+    expectAudioThread ("start_processing");
+    return stage.compare_exchange_strong (expected, Stage::processing);
 }
 
 // Audio thread.
 void Plugin::stopProcessing()
 {
     auto expected = Stage::processing;
-    if (onAudioThread ("stop_processing"))
-        stage.compare_exchange_strong (expected, Stage::active);
+    expectAudioThread ("stop_processing");
+    stage.compare_exchange_strong (expected, Stage::active);
 }
 
 // Audio thread.
 void Plugin::reset()
 {
     const auto now = stage.load();
-    if ((now == Stage::active || now == Stage::processing) && onAudioThread ("reset"))
+    expectAudioThread ("reset");
+    if (now == Stage::active || now == Stage::processing)
         processor->reset();
 }
 
@@ -213,7 +217,8 @@ void Plugin::silence (const clap_process_t& p) noexcept
 // are touched only as far as it said they reach.
 clap_process_status Plugin::process (const clap_process_t& p) noexcept
 {
-    if (stage.load (std::memory_order_acquire) != Stage::processing || ! onAudioThread ("process"))
+    expectAudioThread ("process");
+    if (stage.load (std::memory_order_acquire) != Stage::processing)
     {
         silence (p);
         return CLAP_PROCESS_ERROR;

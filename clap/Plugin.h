@@ -43,9 +43,13 @@ private:
         processing
     };
 
-    // The thread an entry runs on: true where the host says so or cannot tell.
+    // The thread an entry runs on, asserted in debug builds where the host
+    // can tell. Only the entries that run the window or the framework's
+    // events refuse another thread (onMainThread is false there); the rest
+    // go on, as a host with a wrong thread check would otherwise lose them.
     bool onMainThread (const char* entry) const noexcept;
-    bool onAudioThread (const char* entry) const noexcept;
+    void expectMainThread (const char* entry) const noexcept { onMainThread (entry); }
+    void expectAudioThread (const char* entry) const noexcept;
 
     template <typename T>
     const T* hostExtension (const char* id) const

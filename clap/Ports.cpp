@@ -60,7 +60,8 @@ bool Plugin::portInfo (uint32_t index, bool input, clap_audio_port_info_t* info)
 // Main thread, and only while inactive, as CLAP says.
 bool Plugin::selectConfig (clap_id config)
 {
-    if (config > 1 || stage.load() != Stage::initialised || ! onMainThread ("audio-ports-config.select"))
+    expectMainThread ("audio-ports-config.select");
+    if (config > 1 || stage.load() != Stage::initialised)
         return false;
     channels = config == 0 ? 2 : 1;
     return true;
@@ -77,7 +78,8 @@ uint32_t Plugin::tailFrames() const
 // Main thread.
 bool Plugin::setRenderMode (clap_plugin_render_mode mode)
 {
-    if ((mode != CLAP_RENDER_OFFLINE && mode != CLAP_RENDER_REALTIME) || ! onMainThread ("render.set"))
+    expectMainThread ("render.set");
+    if (mode != CLAP_RENDER_OFFLINE && mode != CLAP_RENDER_REALTIME)
         return false;
     processor->setNonRealtime (mode == CLAP_RENDER_OFFLINE);
     return true;

@@ -13,7 +13,8 @@ const clap_plugin_state_t Plugin::state {
 // Main thread.
 bool Plugin::saveState (const clap_ostream_t* stream) const
 {
-    if (stream == nullptr || stream->write == nullptr || ! onMainThread ("state.save"))
+    expectMainThread ("state.save");
+    if (stream == nullptr || stream->write == nullptr)
         return false;
     juce::MemoryBlock block;
     processor->getStateInformation (block);
@@ -33,7 +34,8 @@ bool Plugin::saveState (const clap_ostream_t* stream) const
 // window's values.
 bool Plugin::loadState (const clap_istream_t* stream)
 {
-    if (stream == nullptr || stream->read == nullptr || ! onMainThread ("state.load"))
+    expectMainThread ("state.load");
+    if (stream == nullptr || stream->read == nullptr)
         return false;
     // A state is a few kilobytes; anything past 4 MB is not one.
     juce::MemoryBlock block;
