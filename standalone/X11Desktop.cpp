@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -79,6 +80,30 @@ std::optional<double> xsettingsScaleIn (const unsigned char* data, size_t size)
     return scaling.has_value() ? scaling : dpi;
 }
 
+std::optional<double> xftScaleIn (const juce::String& resources)
+{
+    // The largest scale said: beyond it, and for an infinite dpi, a desktop
+    // asks for as large as will fit, which fittingScale then finds.
+    constexpr double largestScale = 64.0;
+    juce::StringArray lines;
+    lines.addLines (resources);
+    std::optional<double> scale;
+    for (const auto& line : lines)
+    {
+        if (line.upToFirstOccurrenceOf (":", false, false).trim() != "Xft.dpi")
+            continue;
+        const auto text = line.fromFirstOccurrenceOf (":", false, false).trim().toStdString();
+        // A number (read in no locale's way) and nothing after it; below
+        // 48 dpi, or no number, says nothing.
+        double dpi = 0.0;
+        const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), dpi);
+        if (error != std::errc() || end != text.data() + text.size() || ! (dpi >= 48.0))
+            continue;
+        scale = std::min (dpi / 96.0, largestScale);
+    }
+    return scale;
+}
+
 double fittingScale (double desktopScale, juce::Rectangle<int> roomPixels, juce::Point<int> smallestWindow)
 {
     if (! (desktopScale > 0.0 && std::isfinite (desktopScale)))
@@ -144,15 +169,7 @@ X11DesktopHints readX11DesktopHints()
                         }
                     }
             if (const char* text = resourceString (display))
-            {
-                juce::StringArray lines;
-                lines.addLines (juce::String (juce::CharPointer_UTF8 (text)));
-                for (const auto& line : lines)
-                    if (line.upToFirstOccurrenceOf (":", false, false).trim() == "Xft.dpi")
-                        if (const auto dpi = line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
-                            dpi >= 48.0 && dpi <= 960.0)
-                            hints.xftScale = dpi / 96.0;
-            }
+                hints.xftScale = xftScaleIn (juce::String::fromUTF8 (text));
             if (const int w = displayWidth (display, defaultScreen (display)), h = displayHeight (display, defaultScreen (display));
                 w > 0 && h > 0)
                 hints.screenPixels = juce::Rectangle<int> (w, h);

@@ -42,4 +42,10 @@ double fittingScale (double desktopScale, juce::Rectangle<int> roomPixels, juce:
 // however large is read, for fittingScale to bound).
 std::optional<double> xsettingsScaleIn (const unsigned char* data, size_t size);
 
+// The scale in the X resources' Xft.dpi (dpi / 96; untrusted: what is not a
+// number of 48 dpi or more is ignored, and a scale however large, an
+// infinite one too, is read as one too large for any screen, for
+// fittingScale to bound).
+std::optional<double> xftScaleIn (const juce::String& resources);
+
 } // namespace hearthvane

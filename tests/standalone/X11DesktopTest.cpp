@@ -9,6 +9,7 @@
 #include <vector>
 
 using hearthvane::fittingScale;
+using hearthvane::xftScaleIn;
 using hearthvane::xsettingsScaleIn;
 
 namespace
@@ -137,4 +138,41 @@ TEST (DesktopScale, TheWindowOpensAtTheLargestScaleAtWhichItFits)
     // A screen too small even at 1: the window draws smaller there, at 1.
     EXPECT_EQ (fittingScale (3.0, { 800, 600 }, smallest), 1.0);
     EXPECT_EQ (fittingScale (0.5, { 800, 600 }, smallest), 0.5);
+}
+
+TEST (XResources, AnyXftDpiOpensTheWindowInsideTheScreen)
+{
+    // The dpi as a desktop writes it, however large, and what no desktop
+    // means: the window opens at the desktop's scale, or the largest that fits.
+    const juce::Rectangle<int> screen { 1920, 1200 };
+    const juce::Point<int> smallest { 830, 610 };
+    const struct
+    {
+        const char* resources;
+        std::optional<double> scale;
+        double opens;
+    } cases[] {
+        { "Xft.dpi:\t192", 2.0, 1.75 },
+        { "Xft.antialias: 1\nXft.dpi: 144\n", 1.5, 1.5 },
+        { "Xft.dpi: 961", 961.0 / 96.0, 1.75 },
+        { "Xft.dpi: 9600", 64.0, 1.75 },
+        { "Xft.dpi: 96000", 64.0, 1.75 },
+        { "Xft.dpi: 1e308", 64.0, 1.75 },
+        { "Xft.dpi: inf", 64.0, 1.75 },
+        { "Xft.dpi: -96", std::nullopt, 1.0 },
+        { "Xft.dpi: nan", std::nullopt, 1.0 },
+        { "Xft.dpi: 20", std::nullopt, 1.0 },
+        { "Xft.dpi: ninety-six", std::nullopt, 1.0 },
+        { "Xft.dpi: 96 dpi", std::nullopt, 1.0 },
+        { "Xft.dpi:", std::nullopt, 1.0 },
+        { "Xft.hinting: 1", std::nullopt, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto scale = xftScaleIn (juce::String::fromUTF8 (c.resources));
+        EXPECT_EQ (scale.has_value(), c.scale.has_value()) << c.resources;
+        if (scale.has_value() && c.scale.has_value())
+            EXPECT_DOUBLE_EQ (*scale, *c.scale) << c.resources;
+        EXPECT_EQ (fittingScale (scale.value_or (1.0), screen, smallest), c.opens) << c.resources;
+    }
 }
