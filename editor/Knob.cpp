@@ -111,6 +111,19 @@ juce::String unbrokenQuotes (const juce::String& text)
     return out;
 }
 
+juce::String typedEcho (const juce::String& text)
+{
+    // Short enough to sit on one line of the bubble; a longer text is cut at
+    // the end of a word where there is one, and says so.
+    constexpr int longest = 20;
+    if (text.length() <= longest)
+        return text;
+    auto cut = text.substring (0, longest);
+    if (const int space = cut.lastIndexOfChar (' '); space > longest / 3)
+        cut = cut.substring (0, space);
+    return cut.trimEnd() + juce::String::charToString ((juce::juce_wchar) 0x2026);
+}
+
 void Knob::showRefusal (const juce::String& why)
 {
     auto* top = getTopLevelComponent();
@@ -157,7 +170,11 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachKnob
     knob.valueFromTextFunction = [&def = defOf (p), &knob] (const juce::String& text) {
         if (const auto value = typedValue (def, text))
             return (double) *value;
-        knob.showRefusal (typedRefusal (def, text, knob.getName()));
+        // The message quotes the text whole; the bubble echoes it short.
+        auto why = typedRefusal (def, text, knob.getName());
+        if (const auto quoted = "'" + text + "'"; why.endsWith (quoted))
+            why = why.dropLastCharacters (quoted.length()) + "'" + typedEcho (text) + "'";
+        knob.showRefusal (why);
         return knob.getValue();
     };
     knob.onKeyStep = [&processor, p] (double value) {

@@ -44,6 +44,10 @@ private:
     juce::String refusalText;
 };
 
+// What was typed as a refusal echoes it: whole up to 20 characters, else
+// cut at a word's end with an ellipsis.
+juce::String typedEcho (const juce::String& text);
+
 // The refusal's words as the bubble shows them: what was typed, quoted,
 // never broken across lines.
 juce::String unbrokenQuotes (const juce::String&);

@@ -974,6 +974,40 @@ TEST_F (EditorFixture, ARefusalWrapsBetweenItsWordsOnly)
     }
 }
 
+TEST_F (EditorFixture, ALongRefusedTextIsEchoedToAWordsEndWithItsClosingQuote)
+{
+    auto& decay = knobOf (*editor, Param::decay);
+    const struct
+    {
+        const char* typed;
+        const char* echoed;
+    } cases[] {
+        { "louder than the neighbours would like", "'louder than the\u2026'" },
+        { "unbelievablyloudandlong", "'unbelievablyloudandl\u2026'" },
+        { "a short one", "'a short one'" },
+    };
+    for (const auto& c : cases)
+    {
+        decay.getValueFromText (c.typed);
+        const auto shown = decay.refusalShown();
+        EXPECT_TRUE (shown.startsWith ("Decay needs a number")) << shown;
+        EXPECT_TRUE (shown.endsWith (juce::CharPointer_UTF8 (c.echoed))) << shown;
+        // On one line of the bubble, whole.
+        juce::AttributedString text;
+        text.append (unbrokenQuotes (shown), juce::FontOptions (13.0f));
+        juce::TextLayout layout;
+        layout.createLayoutWithBalancedLineLengths (text, 280.0f);
+        const auto quote = unbrokenQuotes (juce::CharPointer_UTF8 (c.echoed));
+        bool whole = false;
+        for (int i = 0; i < layout.getNumLines(); ++i)
+        {
+            const auto range = layout.getLine (i).stringRange;
+            whole = whole || unbrokenQuotes (shown).substring (range.getStart(), range.getEnd()).contains (quote);
+        }
+        EXPECT_TRUE (whole) << shown;
+    }
+}
+
 TEST_F (EditorFixture, KnobHabitsFromOtherPlugIns)
 {
     // Shift-drag and Shift-wheel move a tenth as far; Ctrl-click returns to
