@@ -539,7 +539,8 @@ struct ClapState
     clap_istream_t in { this, [] (const clap_istream_t* s, void* data, uint64_t size) {
                            auto& st = *static_cast<ClapState*> (s->ctx);
                            const auto n = std::min<std::size_t> ({ (std::size_t) size, st.bytes.size() - st.readAt, (std::size_t) 100 });
-                           std::memcpy (data, st.bytes.data() + st.readAt, n);
+                           if (n > 0)
+                               std::memcpy (data, st.bytes.data() + st.readAt, n);
                            st.readAt += n;
                            return (int64_t) n;
                        } };
