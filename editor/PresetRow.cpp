@@ -262,6 +262,63 @@ private:
     Side was, becomes;
 };
 
+// A preset choice's naming in the undo history, beside its values: undoing
+// the choice brings back the name, the mark's baseline and the menu's place
+// the row had before it.
+class PresetRow::NamingStep : public juce::UndoableAction
+{
+public:
+    NamingStep (PresetRow& r, Naming before, Naming after)
+        : session (r.session), row (&r), was (std::move (before)), becomes (std::move (after))
+    {}
+
+    bool perform() override { return show (becomes); }
+    bool undo() override { return show (was); }
+    int getSizeInUnits() override { return 1; }
+
+private:
+    bool show (const Naming& n)
+    {
+        session.presetName = n.name;
+        session.presetBaseline = n.baseline;
+        session.factoryIndex = n.factoryIndex;
+        session.presetFile = n.file;
+        if (row != nullptr)
+            row->showNaming (n);
+        return true;
+    }
+
+    Processor::PresetSession& session;
+    juce::Component::SafePointer<PresetRow> row;
+    Naming was, becomes;
+};
+
+PresetRow::Naming PresetRow::namingNow() const
+{
+    return { session.presetName, session.presetBaseline, session.factoryIndex, session.presetFile };
+}
+
+void PresetRow::recordNaming (Naming before) { processor.undoHistory().perform (new NamingStep (*this, std::move (before), namingNow())); }
+
+void PresetRow::showNaming (const Naming& n)
+{
+    if (n.name.isEmpty())
+    {
+        refreshPresetMenu ({});
+        return;
+    }
+    if (n.factoryIndex >= 0 && n.factoryIndex < numFactoryPresets)
+    {
+        refreshPresetMenu ({});
+        presetMenu.setSelectedItemIndex (n.factoryIndex, juce::dontSendNotification);
+    }
+    else
+        refreshPresetMenu (n.file);
+    if (presetMenu.getSelectedId() == 0)
+        presetMenu.setText (n.name, juce::dontSendNotification);
+    updatePresetNameDisplay();
+}
+
 void PresetRow::showSlotButtons()
 {
     slotAButton.setToggleState (session.activeSlot == 0, juce::dontSendNotification);
@@ -349,10 +406,12 @@ void PresetRow::presetChosen()
     {
         const auto j = (size_t) (index - firstUserItemIndex);
         const auto file = j < userFiles.size() ? userFiles[j] : juce::File();
+        auto before = namingNow();
         if (loadPresetFile (file))
         {
             refreshPresetMenu (file);
             setCurrentPresetName (presetDisplayName (file));
+            recordNaming (std::move (before));
         }
         else
         {
@@ -362,10 +421,12 @@ void PresetRow::presetChosen()
         }
         return;
     }
+    auto before = namingNow();
     applyFactoryPreset (index);
     refreshPresetMenu ({});
     presetMenu.setSelectedItemIndex (index, juce::dontSendNotification);
     setCurrentPresetName (factoryPresets[(size_t) index].name);
+    recordNaming (std::move (before));
 }
 
 void PresetRow::selectPreviousPreset()
@@ -434,6 +495,7 @@ void PresetRow::presetChooserFinished (const juce::File& result, bool forSaving)
         return;
     }
 
+    auto before = namingNow();
     if (! loadPresetFile (result))
     {
         showPresetAlert ("The preset could not be loaded.");
@@ -443,6 +505,7 @@ void PresetRow::presetChooserFinished (const juce::File& result, bool forSaving)
     if (presetMenu.getSelectedId() == 0)
         presetMenu.setText (presetDisplayName (result), juce::dontSendNotification);
     setCurrentPresetName (presetDisplayName (result));
+    recordNaming (std::move (before));
 }
 
 void PresetRow::savePresetTo (const juce::File& target)

@@ -75,6 +75,21 @@ private:
         std::function<void()> onBeforePopup;
     };
     class SlotStep;
+    class NamingStep;
+    // The current preset's naming (its name, baseline and where the menu has
+    // it), before a preset choice, for the choice's undo step.
+    struct Naming
+    {
+        juce::String name;
+        std::array<float, numParameters> baseline {};
+        int factoryIndex = -1;
+        juce::File file;
+    };
+    Naming namingNow() const;
+    // Makes the preset choice just applied and named one undo step with the
+    // naming it replaced.
+    void recordNaming (Naming before);
+    void showNaming (const Naming&);
 
     void setCurrentPresetName (const juce::String&);
     void updatePresetNameDisplay();

@@ -156,6 +156,40 @@ TEST_F (PresetFixture, OnePresetIsOneUndoStep)
     expectNear (allValues (*processor), after);
 }
 
+TEST_F (PresetFixture, UndoingAPresetChoiceBringsBackTheNameShownBeforeIt)
+{
+    auto& e = openRow();
+    auto& menu = boxTitled (e, "Preset");
+    const juce::String first (factoryPresets[1].name), second (factoryPresets[4].name);
+    menu.setSelectedItemIndex (1, juce::sendNotificationSync);
+    menu.setSelectedItemIndex (4, juce::sendNotificationSync);
+    e.refresh();
+    EXPECT_EQ (menu.getText(), second);
+
+    processor->undo();
+    e.refresh();
+    EXPECT_EQ (menu.getText(), first) << "the values are back, and so is the name, unmarked";
+    EXPECT_EQ (e.presetName(), first);
+    processor->undo();
+    e.refresh();
+    EXPECT_TRUE (e.presetName().isEmpty());
+    EXPECT_EQ (menu.getSelectedId(), 0);
+    processor->redo();
+    processor->redo();
+    e.refresh();
+    EXPECT_EQ (menu.getText(), second);
+
+    // An edit after the choice is undone first, and the name stays.
+    set (*processor, Param::size, 120);
+    processor->parameterTree().copyState();
+    processor->undoHistory().beginNewTransaction();
+    e.refresh();
+    EXPECT_EQ (menu.getText(), second + " *");
+    processor->undo();
+    e.refresh();
+    EXPECT_EQ (menu.getText(), second);
+}
+
 TEST_F (PresetFixture, SlotsStoreBeforeSwitching)
 {
     auto& e = openRow();
