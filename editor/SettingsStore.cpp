@@ -62,7 +62,13 @@ bool writeSettings (juce::PropertiesFile& settings)
     {
         auto* value = doc.createNewChildElement ("VALUE");
         value->setAttribute ("name", all.getAllKeys()[i]);
-        value->setAttribute ("val", all.getAllValues()[i]);
+        // A value that is XML (an audio device's setup, a saved state) is
+        // kept as an element, as the framework writes it.
+        const auto text = all.getAllValues()[i];
+        if (auto element = text.trimStart().startsWithChar ('<') ? parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8()) : nullptr)
+            value->addChildElement (element.release());
+        else
+            value->setAttribute ("val", text);
     }
     const auto text = doc.toString();
     if (file == juce::File() || ! file.getParentDirectory().createDirectory()
