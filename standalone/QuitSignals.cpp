@@ -61,7 +61,8 @@ void graceOver (int sig) noexcept
         wakeAfter (std::min (pollNanoseconds, limitNanoseconds - waited));
         return;
     }
-    ::_exit (128 + sig);
+    // A quit asked for by the window rather than a signal ends as a quit does.
+    ::_exit (sig > 0 ? 128 + sig : 0);
 }
 
 // The grace ran out while the save still ran.
@@ -80,13 +81,23 @@ extern "C" void onQuitSignal (int sig)
             wakeAfter (graceNanoseconds - waited);
         return;
     }
-    firstSignalAt = monotonicNanoseconds();
     const auto saved = errno;
+    QuitSignals::boundFromNow();
     const char byte = (char) sig;
     [[maybe_unused]] const auto written = ::write (wakeWrite, &byte, 1);
     errno = saved;
 }
 } // namespace
+
+// From the first time a quit is asked for, the process ends within the limit
+// whatever it waits on (a JACK join under way on the message thread, a slow
+// disk): the alarm's handler ends it then, a save under way or not.
+void QuitSignals::boundFromNow() noexcept
+{
+    long long none = 0;
+    if (wakeRead >= 0 && firstSignalAt.compare_exchange_strong (none, monotonicNanoseconds()))
+        wakeAfter (limitNanoseconds);
+}
 
 QuitSignals::SavingNow::SavingNow() noexcept { ++savesUnderWay; }
 QuitSignals::SavingNow::~SavingNow() { --savesUnderWay; }
@@ -99,6 +110,7 @@ QuitSignals::QuitSignals (std::function<void()> q) : quit (std::move (q))
     wakeRead = fds[0];
     wakeWrite = fds[1];
     signalsSeen = 0;
+    firstSignalAt = 0;
     juce::LinuxEventLoop::registerFdCallback (wakeRead, [this] (int fd) {
         char byte;
         while (::read (fd, &byte, 1) > 0)
@@ -138,6 +150,7 @@ QuitSignals::QuitSignals (std::function<void()> q) : quit (std::move (q)) {}
 QuitSignals::~QuitSignals() = default;
 QuitSignals::SavingNow::SavingNow() noexcept = default;
 QuitSignals::SavingNow::~SavingNow() = default;
+void QuitSignals::boundFromNow() noexcept {}
 #endif
 
 } // namespace hearthvane

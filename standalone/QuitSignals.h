@@ -29,6 +29,11 @@ public:
         SavingNow& operator= (const SavingNow&) = delete;
     };
 
+    // A quit was asked for (a signal, or the close button): from now on the
+    // process ends within a hard limit (9 s) whatever it then waits on.
+    // Async-signal-safe; any thread.
+    static void boundFromNow() noexcept;
+
     QuitSignals (const QuitSignals&) = delete;
     QuitSignals& operator= (const QuitSignals&) = delete;
 

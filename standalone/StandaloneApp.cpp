@@ -1,5 +1,7 @@
 // The standalone application: the framework's plug-in holder (the processor,
 // the audio and MIDI devices and the saved state) in a window of our own.
+#include "editor/SettingsStore.h"
+#include "presets/SafeWrite.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/StandaloneWindow.h"
 
@@ -35,6 +37,10 @@ public:
 #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
 #endif
+        // The framework never writes the file: writeSettings does, as every
+        // other file is written (links kept, the umask, a failed write
+        // leaving the old file), on a timer of our own and at quit.
+        options.millisecondsBeforeSaving = -1;
         properties.setStorageParameters (options);
     }
 
@@ -45,7 +51,13 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Before anything reads it: a file the strict reader refuses is set
+        // aside, and what killed writes left behind is cleaned.
+        const auto file = properties.getStorageParameters().getDefaultFile();
+        removeLeftoverWrites (file);
+        setAsideIfDamaged (file);
         auto* settings = properties.getUserSettings();
+        writer.startTimer (3000);
         // First launch with a JACK server running: open JACK on the system
         // ports (its input is never muted: see InputMuteForCards).
         if (settings != nullptr && ! settings->containsKey ("audioSetup"))
@@ -89,12 +101,18 @@ public:
                 settings->setValue ("shouldMuteInput", mutedOnCards);
             saveEverything();
         }
+        // What could not be written stays unwritten: the framework would
+        // otherwise write it its own way when the file object goes.
+        writer.stopTimer();
+        if (auto* settings = properties.getUserSettings())
+            settings->setNeedsToBeSaved (false);
         // Last: until everything is saved, a second signal waits for it.
         quitSignals = nullptr;
     }
 
     void systemRequestedQuit() override
     {
+        QuitSignals::boundFromNow();
         saveEverything();
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             juce::Timer::callAfterDelay (100, [] {
@@ -123,8 +141,45 @@ private:
         // The mute kept is the one for cards, whatever JACK has now.
         if (auto* settings = properties.getUserSettings(); settings != nullptr && inputMute != nullptr)
             settings->setValue ("shouldMuteInput", inputMute->mutedOnCards());
-        properties.saveIfNeeded();
+        writeIfNeeded();
     }
+
+    // The settings written if anything changed (the writes' lock held).
+    void writeIfNeeded()
+    {
+        if (auto* settings = properties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
+            writeSettings (*settings);
+    }
+
+    // Temporaries of writes that were killed: our own (hidden, checked by
+    // name) and, from before, the framework's "Hearthvane_temp<hex>.settings",
+    // each once it is a few minutes old and ours.
+    static void removeLeftoverWrites (const juce::File& settingsFile)
+    {
+        const auto folder = settingsFile.getParentDirectory();
+        removeStaleTemporaries (folder);
+        const auto stem = settingsFile.getFileNameWithoutExtension() + "_temp";
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, stem + "*" + settingsFile.getFileExtension()))
+        {
+            const auto hex = f.getFileNameWithoutExtension().fromFirstOccurrenceOf (stem, false, false);
+            const bool named = hex.isNotEmpty() && hex.containsOnly ("0123456789abcdefABCDEF");
+            const auto age = juce::Time::getCurrentTime() - f.getLastModificationTime();
+            if (named && ! f.isSymbolicLink() && age.inSeconds() > staleTemporarySeconds && f.hasWriteAccess())
+                f.deleteFile();
+        }
+    }
+
+    // The periodic write, as the framework's file did every few seconds.
+    struct Writer final : juce::Timer
+    {
+        explicit Writer (StandaloneApp& a) : app (a) {}
+        void timerCallback() override
+        {
+            const std::scoped_lock lock (app.saving);
+            app.writeIfNeeded();
+        }
+        StandaloneApp& app;
+    };
 
     // Ends the process once a bound has passed with the scope still not left
     // (a device close that never returns), though never halfway through a
@@ -205,6 +260,7 @@ private:
 
     juce::ApplicationProperties properties;
     std::mutex saving;
+    Writer writer { *this };
     X11DesktopHints desktopHints;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<StandaloneWindow> window;
