@@ -176,6 +176,7 @@ private:
         void timerCallback() override
         {
             const std::scoped_lock lock (app.saving);
+            const QuitSignals::SavingNow underWay;
             app.writeIfNeeded();
         }
         StandaloneApp& app;
