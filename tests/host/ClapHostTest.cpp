@@ -852,7 +852,8 @@ TEST (ClapHost, ItsWindowOpensResizesWithinItsLimitsAndClosesInAHostThatOwnsTheL
 namespace
 {
 // The first mouse button in the X window under parent (the plug-in's window),
-// as the X server hands it on; each press a second after the last, so that
+// as the X server hands it on; each press a second after the last, in this
+// process (the framework inside the module may outlive one host), so that
 // no two make a double-click.
 class XMouse
 {
@@ -933,7 +934,7 @@ private:
     Host& h;
     Display* display;
     Window root = 0, child = 0;
-    Time time = 1;
+    static inline Time time = 1;
 };
 
 void dragInChildWindow (Host& h, juce::Component& parent, juce::Point<int> from, juce::Point<int> to)
