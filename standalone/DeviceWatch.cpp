@@ -25,6 +25,8 @@ juce::String DeviceWatch::message() const
             return "No audio device was found.";
         case State::joinedJack:
             return "A JACK server started: Hearthvane plays through it now.";
+        case State::rejoined:
+            return "The audio device is back: Hearthvane plays through it again.";
         case State::running:
             break;
     }
@@ -54,13 +56,14 @@ DeviceWatch::State DeviceWatch::stateNow()
         lost = true;
     }
     if (devices.getCurrentAudioDevice() != nullptr)
-        return current == State::joinedJack && --joinedChecksLeft > 0 ? State::joinedJack : State::running;
+        return (current == State::joinedJack || current == State::rejoined) && --joinedChecksLeft > 0 ? current : State::running;
     if (lost)
     {
         if (! reopen())
             return State::stopped;
         lost = false;
-        return State::running;
+        joinedChecksLeft = 3;
+        return State::rejoined;
     }
     if (! openJackOnSystemPorts (devices))
         return State::noDevice;

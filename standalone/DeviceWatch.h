@@ -10,9 +10,10 @@ namespace hearthvane
 // Keeps the standalone's audio device in view while the app runs. A device
 // that stops under the app (a JACK server that quits, a sound card unplugged)
 // is let go at once and reopened with the same setup as soon as it can be,
-// checked once a second; the app says meanwhile that it is gone. With no
-// device open at all, it says so, and joins a JACK server as soon as one
-// runs, on the system's ports as on a first launch, saying so for a while.
+// checked once a second; the app says meanwhile that it is gone, and for a
+// while once it is back. With no device open at all, it says so, and joins a
+// JACK server as soon as one runs, on the system's ports as on a first
+// launch, saying so for a while.
 class DeviceWatch : private juce::Timer, private juce::ChangeListener
 {
 public:
@@ -22,7 +23,9 @@ public:
         stopped,
         noDevice,
         // Running on a JACK server that started after the app had none.
-        joinedJack
+        joinedJack,
+        // Running again on the device that had stopped.
+        rejoined
     };
 
     explicit DeviceWatch (juce::AudioDeviceManager&, int checkIntervalMs = 1000);
@@ -48,7 +51,7 @@ private:
     State current = State::running;
     // A device stopped under the app and was let go; its setup is kept.
     bool lost = false;
-    // Checks left to say that a late JACK server was joined.
+    // Checks left to say that a device was joined or is back.
     int joinedChecksLeft = 0;
 };
 

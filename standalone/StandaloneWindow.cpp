@@ -64,12 +64,15 @@ public:
     {
         notice.setColour (juce::Label::textColourId, juce::Colours::black);
         action.onClick = [this] { noticeAction(); };
-        addChildComponent (notice);
-        addChildComponent (action);
+        bar.addAndMakeVisible (notice);
+        bar.addChildComponent (action);
 
         editor.reset (holder.processor->hasEditor() ? holder.processor->createEditorIfNeeded()
                                                     : new juce::GenericAudioProcessorEditor (*holder.processor));
         addAndMakeVisible (*editor);
+        // Over the editor's top edge, so that the window keeps its size
+        // whether or not there is something to say.
+        addChildComponent (bar);
         editor->addComponentListener (this);
         update();
     }
@@ -99,49 +102,35 @@ public:
         notice.setText (problem.isNotEmpty() ? problem : juce::String ("Audio input is muted to avoid feedback."),
                         juce::dontSendNotification);
         action.setButtonText (watch.state() == DeviceWatch::State::noDevice ? "Audio Settings..." : "Unmute Input");
-        const bool shown = problem.isNotEmpty() || muted;
-        notice.setVisible (shown);
+        bar.setVisible (problem.isNotEmpty() || muted);
         action.setVisible (muted || watch.state() == DeviceWatch::State::noDevice);
-        const int bar = shown ? noticeHeight : 0;
 
-        fitEditor (bar);
+        fitEditor();
         // Rounded down, so that a scaled editor never takes a pixel more than the room.
-        setSize ((int) ((float) editor->getWidth() * scale), (int) ((float) editor->getHeight() * scale) + bar);
+        setSize ((int) ((float) editor->getWidth() * scale), (int) ((float) editor->getHeight() * scale));
         resized();
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        if (notice.isVisible())
-        {
-            g.setColour (juce::Colours::lightgoldenrodyellow);
-            g.fillRect (getLocalBounds().removeFromTop (noticeHeight));
-        }
     }
 
     void resized() override
     {
-        auto area = getLocalBounds();
-        if (notice.isVisible())
-        {
-            auto bar = area.removeFromTop (noticeHeight).reduced (5, 4);
-            if (action.isVisible())
-                action.setBounds (bar.removeFromRight (130));
-            notice.setBounds (bar);
-        }
+        bar.setBounds (getLocalBounds().removeFromTop (noticeHeight));
+        auto inside = bar.getLocalBounds().reduced (5, 4);
+        if (action.isVisible())
+            action.setBounds (inside.removeFromRight (130));
+        notice.setBounds (inside);
         // Placed in its own (unscaled) coordinates: the transform does the rest.
-        editor->setTopLeftPosition (area.getPosition().toFloat().transformedBy (editor->getTransform().inverted()).roundToInt());
+        editor->setTopLeftPosition (juce::Point<float>().transformedBy (editor->getTransform().inverted()).roundToInt());
     }
 
 private:
     // Within the room: the editor's own size where it fits, else the largest
     // its limits allow that fits, else its minimum drawn smaller.
-    void fitEditor (int bar)
+    void fitEditor()
     {
         scale = 1.0f;
         if (! room.isEmpty())
         {
-            const int roomWidth = room.getWidth(), roomHeight = room.getHeight() - bar;
+            const int roomWidth = room.getWidth(), roomHeight = room.getHeight();
             int width = editor->getWidth(), height = editor->getHeight();
             if (auto* limits = editor->getConstrainer())
             {
@@ -172,8 +161,15 @@ private:
             update();
     }
 
+    // The notice's strip, in a colour no palette uses, so it is never taken for the window's own.
+    struct Bar final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::lightgoldenrodyellow); }
+    };
+
     juce::StandalonePluginHolder& holder;
     DeviceWatch& watch;
+    Bar bar;
     juce::Label notice;
     juce::TextButton action;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -231,9 +227,9 @@ void StandaloneWindow::saveSettings()
 juce::Point<int> StandaloneWindow::smallestSize() noexcept
 {
     // The title bar's default height and a frame's few pixels, beside the
-    // notice line and the editor's minimum.
+    // editor's minimum (the notice line lies over the editor).
     constexpr int titleBar = 26, frame = 8;
-    return { windowSize::minimumWidth + frame, windowSize::minimumHeight + Content::noticeHeight + titleBar + frame };
+    return { windowSize::minimumWidth + frame, windowSize::minimumHeight + titleBar + frame };
 }
 
 juce::Rectangle<int> StandaloneWindow::workArea() const

@@ -106,10 +106,13 @@ TEST (DeviceWatch, AJackServerThatStopsIsSaidAndReconnectedWhenItReturns)
 
     ASSERT_TRUE (server.start());
     const auto back = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (waitFor ([&] { return watch.state() == State::running; }, 10.0));
+    ASSERT_TRUE (waitFor ([&] { return watch.state() == State::rejoined; }, 10.0));
     std::printf ("reconnected %.0f ms after the server answered again\n", juce::Time::getMillisecondCounterHiRes() - back);
-    EXPECT_EQ (said.size(), 2);
-    EXPECT_EQ (said[1], juce::String());
+    // Said for a while, then the line goes.
+    ASSERT_TRUE (waitFor ([&] { return watch.state() == State::running; }, 5.0));
+    EXPECT_EQ (said,
+               juce::StringArray ({ "The audio device has stopped. Hearthvane reconnects when it is back.",
+                                    "The audio device is back: Hearthvane plays through it again.", "" }));
     // The same device, on the system's ports, with the sound running.
     expectRunningOnSystem (devices);
     devices.closeAudioDevice();
