@@ -944,6 +944,11 @@ void dragInChildWindow (Host& h, juce::Component& parent, juce::Point<int> from,
     mouse.drag (from, to);
 }
 
+// Where the host's window for the plug-in's sits on the screen: away from the
+// top left corner, where the other suites' windows open on the display they
+// share, so that the pointer these cases move is over this window alone.
+juce::Rectangle<int> hostWindowPlace() { return { 820, 480, 1060, 690 }; }
+
 // The door slider, at the top of the door panel at the default size.
 const juce::Point<int> doorSlider { 950, 174 };
 
@@ -952,7 +957,7 @@ struct OpenWindow
 {
     explicit OpenWindow (Host& host) : h (host), gui (h.ext<clap_plugin_gui_t> (CLAP_EXT_GUI))
     {
-        parent.setSize (1060, 690);
+        parent.setBounds (hostWindowPlace());
         parent.addToDesktop (0);
         parent.setVisible (true);
         if (! gui->create (h.plugin, CLAP_WINDOW_API_X11, false))
@@ -985,7 +990,7 @@ TEST (ClapHost, TheWindowsGesturesReachTheHostAsBeginValuesAndEnd)
     const auto* gui = h.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
     const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
     juce::Component parent;
-    parent.setSize (1060, 690);
+    parent.setBounds (hostWindowPlace());
     parent.addToDesktop (0);
     parent.setVisible (true);
     ASSERT_TRUE (gui->create (h.plugin, CLAP_WINDOW_API_X11, false));
