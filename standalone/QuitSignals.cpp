@@ -55,7 +55,8 @@ void wakeAfter (long long nanoseconds) noexcept
 // take until the limit.
 void graceOver (int sig) noexcept
 {
-    const long long waited = monotonicNanoseconds() - firstSignalAt.load();
+    const long long first = firstSignalAt.load();
+    const long long waited = first == 0 ? 0 : monotonicNanoseconds() - first;
     if (savesUnderWay.load() > 0 && waited < limitNanoseconds)
     {
         wakeAfter (std::min (pollNanoseconds, limitNanoseconds - waited));
@@ -73,7 +74,10 @@ extern "C" void onQuitSignal (int sig)
     lastSignal = sig;
     if (signalsSeen.fetch_add (1) > 0)
     {
-        const long long waited = monotonicNanoseconds() - firstSignalAt.load();
+        // Two signals sent at once may run on two threads at once: the
+        // first one's time may not be stored yet, and then none has passed.
+        const long long first = firstSignalAt.load();
+        const long long waited = first == 0 ? 0 : monotonicNanoseconds() - first;
         if (waited >= graceNanoseconds)
             graceOver (sig);
         else
