@@ -32,15 +32,11 @@ public:
     void start();
     // Gives back everything the host took; start may follow again.
     void stop();
-    bool isStarted() const noexcept { return started; }
 
     // The host's callbacks.
     void onTimer (clap_id);
     void onFd (int fd);
     void onMainThread();
-
-    // What the host took, for the tests that ask.
-    bool hasTimer() const noexcept { return timerId != CLAP_INVALID_ID; }
 
 private:
     void fdCallbacksChanged() override;
