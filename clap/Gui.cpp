@@ -13,6 +13,9 @@ namespace hearthvane::clap_layer
 {
 namespace
 {
+// The one kind of window there is: embedded, X11.
+bool isOurApi (const char* api, bool floating) { return api != nullptr && ! floating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; }
+
 // True when the X server knows the window. Asked on a connection of its own,
 // whose error comes back as the reply's and never reaches a handler of the
 // host's (Xlib's default one ends the process).
@@ -47,9 +50,7 @@ const clap_plugin_posix_fd_support_t Plugin::fdSupport { [] (const clap_plugin_t
 } };
 
 const clap_plugin_gui_t Plugin::gui {
-    [] (const clap_plugin_t*, const char* api, bool floating) {
-        return api != nullptr && ! floating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0;
-    },
+    [] (const clap_plugin_t*, const char* api, bool floating) { return isOurApi (api, floating); },
     [] (const clap_plugin_t*, const char** api, bool* floating) {
         if (api == nullptr || floating == nullptr)
             return false;
@@ -76,8 +77,7 @@ const clap_plugin_gui_t Plugin::gui {
 // has read the extensions that serve it.
 bool Plugin::createWindow (const char* api, bool floating)
 {
-    if (api == nullptr || floating || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || editor != nullptr || stage.load() == Stage::created
-        || ! onMainThread ("gui.create"))
+    if (! isOurApi (api, floating) || editor != nullptr || stage.load() == Stage::created || ! onMainThread ("gui.create"))
         return false;
     eventLoop->start();
     editor.reset (processor->createEditorIfNeeded());
@@ -178,8 +178,8 @@ bool Plugin::setWindowSize (uint32_t w, uint32_t h)
 
 bool Plugin::setParent (const clap_window_t* window)
 {
-    if (editor == nullptr || window == nullptr || window->api == nullptr || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0
-        || ! onMainThread ("gui.set_parent") || ! windowExists (window->x11))
+    if (editor == nullptr || window == nullptr || ! isOurApi (window->api, false) || ! onMainThread ("gui.set_parent")
+        || ! windowExists (window->x11))
         return false;
     editor->setVisible (false);
     editor->addToDesktop (0, reinterpret_cast<void*> (window->x11));
