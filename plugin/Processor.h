@@ -171,6 +171,14 @@ public:
         juce::File presetFile;
     };
     PresetSession& presetSession() noexcept { return session; }
+    // A host applied one of the factory presets by itself (LV2's presets are
+    // port values the host sets, with the preset's name): the name is kept
+    // for the session, which names it at the next takeHostPreset. False for
+    // a name that is no factory preset's. Any thread.
+    bool hostChosePreset (const juce::String& name);
+    // The factory preset a host chose since the last call, now the session's
+    // current preset, with the values it sets as the baseline. Message thread.
+    std::optional<int> takeHostPreset();
 
     // A parameter's plain value, always finite and inside its range, whatever a
     // host or a file managed to store.
@@ -209,6 +217,11 @@ private:
     MeterLevels meters;
     std::atomic<bool> clearRequested { false };
     std::atomic<bool> freshInstance { true };
+    // The factory preset a host chose last, and how many choices there were
+    // in all and had been taken by the session.
+    std::atomic<int> hostPreset { -1 };
+    std::atomic<std::uint32_t> hostPresetChoices { 0 };
+    std::uint32_t hostPresetsTaken = 0;
     // The saved state's root type; fixed, so that any thread may read it.
     const juce::Identifier stateType { "HearthvaneState" };
     juce::UndoManager undoManager { 30000, 30 };
