@@ -99,6 +99,7 @@ PresetRow::PresetRow (Processor& p, UserSettings& s, Dialogs& d) : processor (p)
         session.activeSlot = 0;
     }
     showSlotButtons();
+    processor.takeHostPreset();
     showSessionPreset();
     describeControls();
 }
@@ -159,6 +160,8 @@ void PresetRow::resized()
 
 void PresetRow::refresh()
 {
+    if (processor.takeHostPreset().has_value())
+        showSessionPreset();
     showSlotButtons();
     updatePresetNameDisplay();
     undoButton.setEnabled (processor.undoHistory().canUndo());
