@@ -41,6 +41,10 @@ TEST (HostedLv2Module, OffersTheFactoryPresetsWithTheValuesTheMenuSets)
     ASSERT_NE (instance, nullptr) << error;
 
     ASSERT_EQ (instance->getNumPrograms(), hearthvane::numFactoryPresets);
+    // A preset is port values, which the plug-in reads as it runs.
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
     std::set<juce::String> offered;
     for (int program = 0; program < instance->getNumPrograms(); ++program)
     {
@@ -51,6 +55,8 @@ TEST (HostedLv2Module, OffersTheFactoryPresetsWithTheValuesTheMenuSets)
         ASSERT_NE (preset, hearthvane::factoryPresets.end()) << name;
 
         instance->setCurrentProgram (program);
+        audio.clear();
+        instance->processBlock (audio, midi);
         juce::MemoryBlock saved;
         instance->getStateInformation (saved);
         const auto values = pluginValuesIn (saved.toString());

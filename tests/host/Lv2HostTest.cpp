@@ -1,31 +1,42 @@
-// The LV2 plug-in in a host of lilv's making, not the framework's: what a
-// host that shows parameters as properties (Ardour, jalv) learns from the
-// plug-in's patch:Set messages, on a fresh instance, after a restored state,
-// and when it asks with patch:Get.
+// The LV2 plug-in in a host of lilv's making, not the framework's: its
+// parameters as control ports, what plays after a host's values, a restore
+// and a preset, what a hostile host can write, a state today's release
+// wrote, and the window's port writes and touches.
 #include <lilv/lilv.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/RoomGeometry.h"
 #include "plugin/Parameters.h"
+#include "presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
+using hearthvane::defOf;
+using hearthvane::Param;
+using hearthvane::parameterDefs;
+
 const std::string bundleDir = [] {
     const char* env = std::getenv ("HEARTHVANE_LV2_BUNDLE");
     return std::string (env != nullptr ? env : HEARTHVANE_LV2_BUNDLE) + "/";
@@ -65,56 +76,53 @@ struct World
         lilv_node_free (bundle);
         LilvNode* uri = lilv_new_uri (world, pluginUri.c_str());
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-        // The plug-in's own description (dsp.ttl) is loaded when first asked for.
         if (plugin != nullptr)
             lilv_world_load_resource (world, uri);
         lilv_node_free (uri);
     }
     ~World() { lilv_world_free (world); }
 
-    // Each property the plug-in lets the host read, with its default.
-    std::map<std::string, float> readableDefaults() const
+    bool portHas (const LilvPort* port, const char* property) const
     {
-        std::map<std::string, float> result;
-        LilvNode* readable = lilv_new_uri (world, LV2_PATCH__readable);
-        LilvNode* def = lilv_new_uri (world, LV2_CORE__default);
-        LilvNodes* properties = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), readable, nullptr);
-        LILV_FOREACH (nodes, i, properties)
-        {
-            const LilvNode* property = lilv_nodes_get (properties, i);
-            LilvNode* value = lilv_world_get (world, property, def, nullptr);
-            result[lilv_node_as_uri (property)] = value != nullptr ? lilv_node_as_float (value) : NAN;
-            lilv_node_free (value);
-        }
-        lilv_nodes_free (properties);
-        lilv_node_free (def);
-        lilv_node_free (readable);
-        return result;
+        LilvNode* p = lilv_new_uri (world, property);
+        const bool has = lilv_port_has_property (plugin, port, p);
+        lilv_node_free (p);
+        return has;
     }
 };
 
-// One instance, its ports connected, run a block at a time; what it says in
-// patch:Set messages is kept by property.
+// The parameter values inside a state the plug-in saved: its base64 text,
+// decoded and read by parameter id.
+std::map<std::string, double> valuesInStateText (const juce::String& base64)
+{
+    std::map<std::string, double> values;
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (base64))
+        return values;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        for (auto* child : xml->getChildIterator())
+            values[child->getStringAttribute ("id").toStdString()] = child->getDoubleAttribute ("value");
+    return values;
+}
+
+// One instance with every port connected, run a block at a time.
 struct Host
 {
-    static constexpr uint32_t block = 256, atomCapacity = 65536;
+    static constexpr uint32_t block = 256;
     World& w;
     UridMap& urids;
-    int32_t maxBlock = (int32_t) block, sequenceSize = (int32_t) atomCapacity;
+    int32_t maxBlock = (int32_t) block;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapFeature { LV2_URID__map, &urids.map }, unmapFeature { LV2_URID__unmap, &urids.unmap }, optionsFeature {},
         boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     LilvInstance* instance = nullptr;
     std::vector<std::vector<float>> audio;
     std::vector<float> controls;
-    std::vector<uint8_t> input, output;
-    uint32_t inputPort = 0, outputPort = 0;
-    std::map<std::string, float> reported;
+    std::map<std::string, uint32_t> portOf;
 
     Host (World& world, UridMap& map) : w (world), urids (map)
     {
         options = { { LV2_OPTIONS_INSTANCE, 0, urids (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids (LV2_ATOM__Int), &maxBlock },
-                    { LV2_OPTIONS_INSTANCE, 0, urids (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), urids (LV2_ATOM__Int), &sequenceSize },
                     { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
         optionsFeature = { LV2_OPTIONS__options, options.data() };
         const LV2_Feature* features[] { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
@@ -124,25 +132,15 @@ struct Host
         const uint32_t ports = lilv_plugin_get_num_ports (w.plugin);
         audio.assign (ports, std::vector<float> (block, 0.0f));
         controls.assign (ports, 0.0f);
-        input.assign (atomCapacity, 0);
-        output.assign (atomCapacity, 0);
         LilvNode* audioClass = lilv_new_uri (w.world, LV2_CORE__AudioPort);
-        LilvNode* atomClass = lilv_new_uri (w.world, LV2_ATOM__AtomPort);
-        LilvNode* inputClass = lilv_new_uri (w.world, LV2_CORE__InputPort);
         for (uint32_t i = 0; i < ports; ++i)
         {
             const LilvPort* port = lilv_plugin_get_port_by_index (w.plugin, i);
+            portOf[lilv_node_as_string (lilv_port_get_symbol (w.plugin, port))] = i;
             if (lilv_port_is_a (w.plugin, port, audioClass))
                 lilv_instance_connect_port (instance, i, audio[i].data());
-            else if (lilv_port_is_a (w.plugin, port, atomClass))
-            {
-                const bool in = lilv_port_is_a (w.plugin, port, inputClass);
-                (in ? inputPort : outputPort) = i;
-                lilv_instance_connect_port (instance, i, in ? input.data() : output.data());
-            }
             else
             {
-                // Control ports: every default (enabled on, not freewheeling).
                 LilvNode* def = nullptr;
                 lilv_port_get_range (w.plugin, port, &def, nullptr, nullptr);
                 controls[i] = def != nullptr ? lilv_node_as_float (def) : 0.0f;
@@ -150,11 +148,8 @@ struct Host
                 lilv_instance_connect_port (instance, i, &controls[i]);
             }
         }
-        lilv_node_free (inputClass);
-        lilv_node_free (atomClass);
         lilv_node_free (audioClass);
         lilv_instance_activate (instance);
-        clearInput();
     }
 
     ~Host()
@@ -166,135 +161,320 @@ struct Host
         }
     }
 
-    void clearInput()
-    {
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init (&forge, &urids.map);
-        lv2_atom_forge_set_buffer (&forge, input.data(), input.size());
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_sequence_head (&forge, &frame, 0);
-        lv2_atom_forge_pop (&forge, &frame);
-    }
+    float& control (const char* symbol) { return controls[portOf.at (symbol)]; }
 
-    // A patch message from the host: patch:Get, or patch:Set of one value.
-    void send (const char* property = nullptr, float value = 0.0f)
+    void run (float input = 0.0f)
     {
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init (&forge, &urids.map);
-        lv2_atom_forge_set_buffer (&forge, input.data(), input.size());
-        LV2_Atom_Forge_Frame sequence, object;
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, urids (property != nullptr ? LV2_PATCH__Set : LV2_PATCH__Get));
-        if (property != nullptr)
-        {
-            lv2_atom_forge_key (&forge, urids (LV2_PATCH__property));
-            lv2_atom_forge_urid (&forge, urids (property));
-            lv2_atom_forge_key (&forge, urids (LV2_PATCH__value));
-            lv2_atom_forge_float (&forge, value);
-        }
-        lv2_atom_forge_pop (&forge, &object);
-        lv2_atom_forge_pop (&forge, &sequence);
-    }
-
-    void run()
-    {
-        auto* out = reinterpret_cast<LV2_Atom_Sequence*> (output.data());
-        out->atom.type = urids (LV2_ATOM__Chunk);
-        out->atom.size = atomCapacity - sizeof (LV2_Atom);
+        for (const char* in : { "audio_in_1", "audio_in_2" })
+            std::fill (audio[portOf[in]].begin(), audio[portOf[in]].end(), input);
         lilv_instance_run (instance, block);
-        clearInput();
-        const auto set = urids (LV2_PATCH__Set), propertyKey = urids (LV2_PATCH__property), valueKey = urids (LV2_PATCH__value);
-        LV2_ATOM_SEQUENCE_FOREACH (out, event)
-        {
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (event->body.type != urids (LV2_ATOM__Object) || object->body.otype != set)
-                continue;
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (object, propertyKey, &property, valueKey, &value, 0);
-            if (property != nullptr && property->type == urids (LV2_ATOM__URID) && value != nullptr
-                && value->type == urids (LV2_ATOM__Float))
-                reported[urids.unmap.unmap (&urids, reinterpret_cast<const LV2_Atom_URID*> (property)->body)] =
-                    reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-        }
+    }
+
+    // The state as the host saves it, with the port values beside it.
+    LilvState* save()
+    {
+        return lilv_state_new_from_instance (
+            w.plugin, instance, &urids.map, nullptr, nullptr, nullptr, nullptr,
+            [] (const char* symbol, void* data, uint32_t* size, uint32_t* type) -> const void* {
+                auto& self = *static_cast<Host*> (data);
+                const auto found = self.portOf.find (symbol);
+                if (found == self.portOf.end() || self.isAudio (found->second))
+                    return nullptr;
+                *size = sizeof (float);
+                *type = self.urids (LV2_ATOM__Float);
+                return &self.controls[found->second];
+            },
+            this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+    }
+
+    bool isAudio (uint32_t index) const { return index < 4; }
+
+    // A state restored as hosts restore one: ports through set_value, then
+    // the plug-in's own part.
+    void restore (const LilvState* state, bool withPorts)
+    {
+        lilv_state_restore (
+            state, instance,
+            withPorts ? +[] (const char* symbol, void* data, const void* value, uint32_t size, uint32_t) {
+                auto& self = *static_cast<Host*> (data);
+                const auto found = self.portOf.find (symbol);
+                if (found != self.portOf.end() && size == sizeof (float))
+                    std::memcpy (&self.controls[found->second], value, sizeof (float));
+            }
+                      : LilvSetPortValueFunc {},
+            this, 0, nullptr);
+    }
+
+    // What the plug-in itself holds: the values in its saved state.
+    std::map<std::string, double> values()
+    {
+        LilvState* state = save();
+        char* text = lilv_state_to_string (w.world, &urids.map, &urids.unmap, state, "urn:x:state", nullptr);
+        const juce::String turtle (text);
+        lilv_free (text);
+        lilv_state_free (state);
+        const auto literal = turtle.fromFirstOccurrenceOf (":StateString>", false, false)
+                                 .fromFirstOccurrenceOf ("\"", false, false)
+                                 .upToFirstOccurrenceOf ("\"", false, false);
+        return valuesInStateText (literal);
     }
 };
 
-bool near (float a, float b) { return std::abs (a - b) <= 1.0e-3f * std::max (1.0f, std::abs (b)); }
+const hearthvane::ParameterDef* defNamed (const std::string& id)
+{
+    for (const auto& def : parameterDefs)
+        if (id == def.id)
+            return &def;
+    return nullptr;
+}
+
+bool near (double a, double b) { return std::abs (a - b) <= 1.0e-3 * std::max (1.0, std::abs (b)); }
+
+std::vector<const hearthvane::ParameterDef*> automatable()
+{
+    std::vector<const hearthvane::ParameterDef*> defs;
+    for (const auto& def : parameterDefs)
+        if (def.has (hearthvane::role::automatable))
+            defs.push_back (&def);
+    return defs;
+}
 } // namespace
 
-TEST (Lv2Host, TheHostLearnsEveryValueOnInsertAfterARestoreAndWhenItAsks)
+TEST (Lv2Host, EveryAutomatableParameterIsAControlPortInTableOrderAndTheLocksAreNone)
 {
     World world;
     ASSERT_NE (world.plugin, nullptr) << bundleDir;
-    const auto defaults = world.readableDefaults();
-    ASSERT_GT (defaults.size(), 20u);
-    UridMap urids;
-    const std::string size = pluginUri + ":size", room = pluginUri + ":room";
-
-    // A fresh insert: every readable property, at its default, in the first block.
-    Host fresh (world, urids);
-    ASSERT_NE (fresh.instance, nullptr);
-    fresh.run();
-    for (const auto& [property, value] : defaults)
+    LilvNode* control = lilv_new_uri (world.world, LV2_CORE__ControlPort);
+    LilvNode* input = lilv_new_uri (world.world, LV2_CORE__InputPort);
+    std::vector<const LilvPort*> ports;
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (world.plugin); ++i)
     {
-        ASSERT_EQ (fresh.reported.count (property), 1u) << property << " was never reported";
-        EXPECT_TRUE (near (fresh.reported[property], value)) << property << ": " << fresh.reported[property] << ", default " << value;
+        const LilvPort* port = lilv_plugin_get_port_by_index (world.plugin, i);
+        if (lilv_port_is_a (world.plugin, port, control) && lilv_port_is_a (world.plugin, port, input)
+            && lilv_port_get_symbol (world.plugin, port) != nullptr
+            && std::string (lilv_node_as_string (lilv_port_get_symbol (world.plugin, port))) != "freeWheeling")
+            ports.push_back (port);
     }
-    // Nothing changed since: nothing is said again.
-    fresh.reported.clear();
-    fresh.run();
-    for (const auto& [property, value] : fresh.reported)
-        ADD_FAILURE() << property << " reported again: " << value;
-
-    // The host sets two values and saves; another instance restores that state
-    // and reports it, with every other value.
-    fresh.send (size.c_str(), 150.0f);
-    fresh.run();
-    fresh.send (room.c_str(), 3.0f);
-    fresh.run();
-    LilvState* saved = lilv_state_new_from_instance (world.plugin, fresh.instance, &urids.map, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                     nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
-    ASSERT_NE (saved, nullptr);
-    Host reopened (world, urids);
-    ASSERT_NE (reopened.instance, nullptr);
-    reopened.run();
-    reopened.reported.clear();
-    lilv_state_restore (saved, reopened.instance, nullptr, nullptr, 0, nullptr);
-    lilv_state_free (saved);
-    reopened.run();
-    EXPECT_EQ (reopened.reported.size(), defaults.size());
-    EXPECT_TRUE (near (reopened.reported[size], 150.0f)) << reopened.reported[size];
-    EXPECT_TRUE (near (reopened.reported[room], 3.0f)) << reopened.reported[room];
-
-    // A host that asks hears every value again.
-    reopened.reported.clear();
-    reopened.send();
-    reopened.run();
-    EXPECT_EQ (reopened.reported.size(), defaults.size());
-    EXPECT_TRUE (near (reopened.reported[size], 150.0f));
+    const auto defs = automatable();
+    ASSERT_EQ (ports.size(), defs.size());
+    for (size_t k = 0; k < defs.size(); ++k)
+    {
+        const auto& def = *defs[k];
+        const auto* port = ports[k];
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (world.plugin, port)), def.id);
+        LilvNode* name = lilv_port_get_name (world.plugin, port);
+        EXPECT_STREQ (lilv_node_as_string (name), def.name);
+        lilv_node_free (name);
+        LilvNode *d = nullptr, *lo = nullptr, *hi = nullptr;
+        lilv_port_get_range (world.plugin, port, &d, &lo, &hi);
+        ASSERT_TRUE (d != nullptr && lo != nullptr && hi != nullptr) << def.id;
+        EXPECT_FLOAT_EQ (lilv_node_as_float (d), def.defaultValue) << def.id;
+        EXPECT_FLOAT_EQ (lilv_node_as_float (lo), def.min) << def.id;
+        EXPECT_FLOAT_EQ (lilv_node_as_float (hi), def.max) << def.id;
+        lilv_node_free (d), lilv_node_free (lo), lilv_node_free (hi);
+        const bool room = def.kind == hearthvane::ParamKind::room, toggle = def.kind == hearthvane::ParamKind::toggle;
+        EXPECT_EQ (world.portHas (port, LV2_CORE__integer), room) << def.id;
+        EXPECT_EQ (world.portHas (port, LV2_CORE__enumeration), room) << def.id;
+        EXPECT_EQ (world.portHas (port, LV2_CORE__toggled), toggle) << def.id;
+        EXPECT_EQ (world.portHas (port, LV2_PORT_PROPS__trigger), std::string (def.id) == "clear") << def.id;
+        if (room)
+        {
+            LilvScalePoints* points = lilv_port_get_scale_points (world.plugin, port);
+            std::map<int, std::string> named;
+            LILV_FOREACH (scale_points, i, points)
+            {
+                const LilvScalePoint* p = lilv_scale_points_get (points, i);
+                named[(int) lilv_node_as_float (lilv_scale_point_get_value (p))] = lilv_node_as_string (lilv_scale_point_get_label (p));
+            }
+            lilv_scale_points_free (points);
+            ASSERT_EQ (named.size(), hearthvane::roomNames.size());
+            for (size_t r = 0; r < hearthvane::roomNames.size(); ++r)
+                EXPECT_EQ (named[(int) r], hearthvane::roomNames[r]);
+        }
+    }
+    lilv_node_free (input);
+    lilv_node_free (control);
 }
 
-TEST (Lv2Host, OnlyAutomationIsForTheHostToWrite)
+TEST (Lv2Host, APortValuePlaysWhenItChangesAndARestoreIsNotUndoneByAnOlderOne)
 {
-    // Hosts list the writable properties for control and automation; the
-    // parameters that are no automation in the table (the locks, the
-    // window's own) are for the host to read only, as the VST3 says.
     World world;
     ASSERT_NE (world.plugin, nullptr);
-    LilvNode* writable = lilv_new_uri (world.world, LV2_PATCH__writable);
-    LilvNodes* properties = lilv_world_find_nodes (world.world, lilv_plugin_get_uri (world.plugin), writable, nullptr);
-    std::vector<std::string> listed;
-    LILV_FOREACH (nodes, i, properties)
-    listed.emplace_back (lilv_node_as_uri (lilv_nodes_get (properties, i)));
-    lilv_nodes_free (properties);
-    lilv_node_free (writable);
-    const auto readable = world.readableDefaults();
-    for (const auto& def : hearthvane::parameterDefs)
+    UridMap urids;
+    Host host (world, urids);
+    ASSERT_NE (host.instance, nullptr);
+
+    // A fresh insert at the ports' defaults holds the table's defaults.
+    host.run();
+    for (const auto& [id, value] : host.values())
+        EXPECT_TRUE (near (value, defNamed (id)->defaultValue)) << id << " " << value;
+
+    // A value the host sets is what the plug-in holds.
+    host.control ("size") = 150.0f;
+    host.control ("room") = 3.0f;
+    host.run();
+    auto now = host.values();
+    EXPECT_TRUE (near (now["size"], 150.0)) << now["size"];
+    EXPECT_TRUE (near (now["room"], 3.0)) << now["room"];
+
+    // Another instance's state, restored without ports: the older port
+    // values (150, 3) do not take it back.
+    Host other (world, urids);
+    other.control ("size") = 80.0f;
+    other.control ("decay") = 3.5f;
+    other.run();
+    LilvState* saved = other.save();
+    ASSERT_NE (saved, nullptr);
+    host.restore (saved, false);
+    for (int i = 0; i < 3; ++i)
+        host.run();
+    now = host.values();
+    EXPECT_TRUE (near (now["size"], 80.0)) << now["size"];
+    EXPECT_TRUE (near (now["decay"], 3.5)) << now["decay"];
+    EXPECT_TRUE (near (now["room"], 0.0)) << now["room"];
+
+    // The host changes a port afterwards: that value plays.
+    host.control ("size") = 120.0f;
+    host.run();
+    EXPECT_TRUE (near (host.values()["size"], 120.0));
+
+    // Restored with its ports, as a session reopens: the state's values.
+    Host reopened (world, urids);
+    reopened.restore (saved, true);
+    reopened.run();
+    now = reopened.values();
+    EXPECT_TRUE (near (now["size"], 80.0)) << now["size"];
+    EXPECT_TRUE (near (now["decay"], 3.5)) << now["decay"];
+    EXPECT_FLOAT_EQ (reopened.control ("size"), 80.0f);
+    lilv_state_free (saved);
+}
+
+TEST (Lv2Host, NoPortValueMakesAParameterNonFiniteOrOutOfRange)
+{
+    World world;
+    ASSERT_NE (world.plugin, nullptr);
+    UridMap urids;
+    Host host (world, urids);
+    ASSERT_NE (host.instance, nullptr);
+    const float hostile[] { std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1.0e30f,
+                            -1.0e30f,
+                            1.0e-40f,
+                            -7.0f,
+                            12345.0f };
+    for (const float v : hostile)
     {
-        const auto uri = pluginUri + ":" + def.id;
-        EXPECT_EQ (std::count (listed.begin(), listed.end(), uri), def.has (hearthvane::role::automatable) ? 1 : 0) << def.id;
-        EXPECT_EQ (readable.count (uri), 1u) << def.id;
+        for (const auto* def : automatable())
+            host.control (def->id) = v;
+        host.run (0.5f);
+        for (const char* out : { "audio_out_1", "audio_out_2" })
+            for (const float s : host.audio[host.portOf[out]])
+                ASSERT_TRUE (std::isfinite (s) && std::abs (s) < 100.0f) << "port value " << v << ": " << s;
+        const auto values = host.values();
+        ASSERT_EQ (values.size(), (size_t) hearthvane::numParameters) << v;
+        for (const auto& [id, value] : values)
+        {
+            const auto* def = defNamed (id);
+            ASSERT_NE (def, nullptr) << id;
+            EXPECT_TRUE (std::isfinite (value) && value >= def->min && value <= def->max) << id << " = " << value << " after " << v;
+            if (! def->has (hearthvane::role::automatable))
+                EXPECT_EQ (value, def->defaultValue) << id << " is the window's alone";
+        }
     }
+}
+
+TEST (Lv2Host, EachFactoryPresetSetsTheValuesTheWindowsMenuSets)
+{
+    World world;
+    ASSERT_NE (world.plugin, nullptr);
+    UridMap urids;
+    for (const auto& preset : hearthvane::factoryPresets)
+    {
+        std::string slug;
+        for (const char* c = preset.name; *c != '\0'; ++c)
+            slug += std::isalnum ((unsigned char) *c) != 0 ? (char) std::tolower ((unsigned char) *c) : '-';
+        LilvNode* uri = lilv_new_uri (world.world, (pluginUri + ":preset-" + slug).c_str());
+        lilv_world_load_resource (world.world, uri);
+        LilvState* state = lilv_state_new_from_world (world.world, &urids.map, uri);
+        lilv_node_free (uri);
+        ASSERT_NE (state, nullptr) << preset.name;
+        EXPECT_STREQ (lilv_state_get_label (state), preset.name);
+
+        // On an instance whose values are all elsewhere, Freeze held.
+        Host host (world, urids);
+        for (const auto* def : automatable())
+            if (def->kind != hearthvane::ParamKind::toggle)
+                host.control (def->id) = def->max;
+        host.control ("freeze") = 1.0f;
+        host.run();
+        host.restore (state, true);
+        host.run();
+        lilv_state_free (state);
+
+        std::map<std::string, double> expected;
+        for (const auto& def : parameterDefs)
+            if (def.has (hearthvane::role::preset) || def.has (hearthvane::role::offAtPreset))
+                expected[def.id] = def.defaultValue;
+        for (const auto& v : hearthvane::storedValuesOf (preset))
+            expected[v.id] = v.value;
+        const auto values = host.values();
+        for (const auto& [id, value] : expected)
+            EXPECT_TRUE (near (values.at (id), value)) << preset.name << ": " << id << " " << values.at (id) << ", preset " << value;
+    }
+}
+
+TEST (Lv2Host, AStateTodaysReleaseWroteOpensWithItsValues)
+{
+    // The plug-in's own part of a state that the release before this layer
+    // saved ("Boxes in the Attic", as its bundle's preset held it): the same
+    // key, the same text, the same values.
+    const char* saved =
+        "729.VMjLg.s....O+fWarAhckI2bo8la8HRLt.iHfTlai8FYo41Y8HRUTYTK3HxO9.BOHUVXxQGZ1ElakMEcgQWY9vCTAIUPMARZj0iHgQlZgMVYtQmHfXWXrUWY8HxLt."
+        "iHu3COPEjTA0DHoQVOhDVcz81Qgklah.hcgwVck0iHv3BLh7hO7.UPRETSfjFY8HxXrUGczUlbh."
+        "hcgwVck0iH3LiKvHxK9vCTAIUPMARZj0iHiI2ausVYjIBH1EFa0UVOhXyMt.iHu3COPEjTA0DHoQVOhPVXsAmHfXWXrUWY8HRM33BLh7hO7."
+        "UPRETSfjFY8HBYkMVX4IBH1EFa0UVOhDiK3jSN4jSN4biMwTCNwPiLh7hO7.UPRETSfjFY8HBYu8lbh.hcgwVck0iH33BLh7hO7."
+        "UPRETSfjFY8HBZocFZPE1byIBH1EFa0UVOhPSMt.iHu3COPEjTA0DHoQVOhvVZyQWYtUlbXIBH1EFa0UVOhbyLt."
+        "iHu3COPEjTA0DHoQVOhvVZyQWYtUlbYIBH1EFa0UVOhXSMt.iHu3COPEjTA0DHoQVOhv1a2AUXyMmHfXWXrUWY8HRLz.CLv3BLh7hO7."
+        "UPRETSfjFY8HRaogmHfXWXrUWY8HBMv3BLh7hO7.UPRETSfjFY8Hxa0QGb0QmHfXWXrUWY8HBLt."
+        "iHu3COPEjTA0DHoQVOhHWYlwVYiQWZu4lHfXWXrUWY8HhMz3BLh7hO7.UPRETSfjFY8Hhbu8Vah.hcgwVck0iHz3BLh7hO7.UPRETSfjFY8HxbooWYh."
+        "hcgwVck0iH3biKvHxK9vCTAIUPMARZj0iHy8VcxMVYXIBH1EFa0UVOhHCMt.iHu3COPEjTA0DHoQVOhL2a0I2XkkkHfXWXrUWY8HBMx3BLh7hO7."
+        "UPRETSfjFY8HxcoQFcnIBH1EFa0UVOhXSMt.iHu3COufTYgIGcnYWXtU1TzEFck4C.";
+    const auto expected = valuesInStateText (saved);
+    ASSERT_GT (expected.size(), 10u);
+
+    World world;
+    ASSERT_NE (world.plugin, nullptr);
+    UridMap urids;
+    Host host (world, urids);
+    host.run();
+    const std::string text = saved;
+    const struct Retrieve
+    {
+        UridMap& urids;
+        const std::string& text;
+    } source { urids, text };
+    LV2_Handle handle = lilv_instance_get_handle (host.instance);
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (host.instance, LV2_STATE__interface));
+    ASSERT_NE (state, nullptr);
+    const auto status = state->restore (
+        handle,
+        [] (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+            const auto& s = *static_cast<const Retrieve*> (h);
+            if (key != s.urids ((pluginUri + ":StateString").c_str()))
+                return nullptr;
+            *size = s.text.size() + 1;
+            *type = s.urids (LV2_ATOM__String);
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return s.text.c_str();
+        },
+        const_cast<Retrieve*> (&source), 0, nullptr);
+    EXPECT_EQ (status, LV2_STATE_SUCCESS);
+    host.run();
+    const auto values = host.values();
+    for (const auto& [id, value] : expected)
+        EXPECT_TRUE (near (values.at (id), value)) << id << " " << values.at (id) << ", saved " << value;
+    EXPECT_TRUE (near (values.at ("room"), 4.0));
+    EXPECT_TRUE (near (values.at ("size"), 87.0));
 }

@@ -19,11 +19,11 @@ grep -q '<http://xmlns.com/foaf/0.1/homepage> <https://glasswing.example/>' "$wo
   && ok "maker's homepage" || bad "no homepage triple"
 ! grep -q 'foaf/0.1/mbox' "$work/dsp.nt" && ok "no foaf:mbox" || bad "foaf:mbox present"
 ! grep -q '<http://www.w3.org/2000/01/rdf-schema#label> "" *\.$' "$work/manifest.nt" "$work/presets.nt" && ok "no nameless preset" || bad "a nameless preset is listed"
-# A unit for every parameter that has one, as the plug-in tells a host, and
-# one for the latency port.
+# A unit for every parameter that has one, as the plug-in tells a host (all
+# of them are control ports).
 withUnit=$("$renderer" --info | sed -n 's/^ *[0-9]* parameters (\([0-9]*\) with a unit).*/\1/p')
 units=$(grep -c '<http://lv2plug.in/ns/extensions/units#unit>' "$work/dsp.nt")
-[ -n "$withUnit" ] && [ "$units" -eq $((withUnit + 1)) ] && ok "units on the $withUnit parameters that have one and the latency port" \
+[ -n "$withUnit" ] && [ "$units" -eq "$withUnit" ] && ok "units on the $withUnit parameters that have one" \
   || bad "$units units for ${withUnit:-an unknown number of} parameters with one"
 ! grep -q '"" *\.$' "$work"/*.nt && ok "no empty literal" || bad "an empty literal"
 

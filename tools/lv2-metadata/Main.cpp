@@ -1,51 +1,55 @@
-// Adds to the LV2 bundle what the framework's metadata writer leaves out and
-// only the plug-in's own tables know: the factory presets, as presets any LV2
-// host lists and loads, the parameters' units, and which the host may write.
-// usage: hearthvane-lv2-metadata BUNDLE   (run after the framework has written it)
-#include "plugin/Processor.h"
+// Writes the LV2 bundle's description from the tables: the manifest, the
+// plug-in with its ports (lv2/Ports.h, from the parameter table), the window,
+// and the factory presets as the port values a host sets.
+// usage: hearthvane-lv2-metadata BUNDLE BINARY VERSION
+#include "engine/RoomGeometry.h"
+#include "lv2/Ports.h"
 #include "presets/FactoryPresets.h"
-#include "presets/PresetFiles.h"
 
+#include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace hearthvane;
+using namespace hearthvane::lv2_layer;
 
 namespace
 {
-const juce::String pluginUri (HEARTHVANE_LV2_URI);
-// The key under which the framework's LV2 wrapper stores and restores the state.
-const juce::String stateKey = pluginUri + ":StateString";
+const std::string pluginUri = HEARTHVANE_LV2_URI;
 
-juce::String presetUri (int index)
-{
-    juce::String slug;
-    for (auto c : juce::String (factoryPresets[(size_t) index].name).toLowerCase())
-        slug << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("-"));
-    return pluginUri + ":preset-" + slug;
-}
+const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                       "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                       "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+                       "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                       "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                       "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                       "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+                       "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                       "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                       "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+                       "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                       "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                       "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+                       "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                       "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-// A factory preset as a state: the values the preset menu sets on a fresh
-// instance, and no others, so that loading it leaves Bypass, the locks and
-// the momentary switches where they were, as the menu does.
-juce::String presetState (int index)
+// The shortest text that reads back as the same float, as a Turtle decimal
+// (which hosts read as a float; "72" would be an integer).
+std::string number (float v)
 {
-    Processor processor;
-    auto tree = makeFactoryPresetTree (processor.parameterTree(), index);
-    for (int i = tree.getNumChildren(); --i >= 0;)
-    {
-        const auto* def = parameterNamed (tree.getChild (i).getProperty ("id").toString());
-        if (def == nullptr || ! presetApplies (static_cast<Param> (def - parameterDefs.data()), [] (Param) { return false; }))
-            tree.removeChild (i, nullptr);
-    }
-    juce::MemoryBlock block;
-    if (auto xml = tree.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    return block.toBase64Encoding();
+    char text[32];
+    const auto end = std::to_chars (text, text + sizeof text, v).ptr;
+    std::string s (text, end);
+    if (s.find_first_of (".e") == std::string::npos)
+        s += ".0";
+    return s;
 }
 
 const char* unitOf (const ParameterDef& def)
 {
-    const juce::String label (def.label);
+    const std::string label (def.label);
     if (label == "Hz")
         return "units:hz";
     if (label == "dB")
@@ -57,109 +61,177 @@ const char* unitOf (const ParameterDef& def)
     return nullptr;
 }
 
-bool fail (const juce::String& message)
+std::string presetUri (const FactoryPreset& preset)
 {
-    std::fprintf (stderr, "hearthvane-lv2-metadata: %s\n", message.toRawUTF8());
+    std::string slug;
+    for (const char* c = preset.name; *c != '\0'; ++c)
+        slug += std::isalnum ((unsigned char) *c) != 0 ? (char) std::tolower ((unsigned char) *c) : '-';
+    return pluginUri + ":preset-" + slug;
+}
+
+std::string controlPort (size_t k)
+{
+    const auto& def = defOf (controlPortParams[k]);
+    std::ostringstream t;
+    t << "[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+      << "\t\tlv2:index " << firstControlPort + k << " ;\n"
+      << "\t\tlv2:symbol \"" << def.id << "\" ;\n"
+      << "\t\tlv2:name \"" << def.name << "\" ;\n"
+      << "\t\tlv2:default " << number (def.defaultValue) << " ;\n"
+      << "\t\tlv2:minimum " << number (def.min) << " ;\n"
+      << "\t\tlv2:maximum " << number (def.max);
+    if (const auto* unit = unitOf (def))
+        t << " ;\n\t\tunits:unit " << unit;
+    switch (def.kind)
+    {
+        case ParamKind::room:
+            t << " ;\n\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n\t\tlv2:scalePoint ";
+            for (size_t r = 0; r < roomNames.size(); ++r)
+                t << (r > 0 ? " , " : "") << "[ rdfs:label \"" << roomNames[r] << "\" ; rdf:value " << r << " ]";
+            break;
+        case ParamKind::toggle:
+            // Clear acts once when pressed: a trigger, which hosts show as a
+            // button that springs back. Bloom acts while held: a switch that
+            // is on for as long as the host holds it on.
+            t << " ;\n\t\tlv2:portProperty lv2:toggled" << (controlPortParams[k] == Param::clear ? " , pprop:trigger" : "");
+            break;
+        case ParamKind::number:
+            if (def.skew < 1.0f)
+                t << " ;\n\t\tlv2:portProperty pprop:logarithmic";
+            break;
+        case ParamKind::percent:
+            break;
+    }
+    t << " ;\n\t]";
+    return t.str();
+}
+
+std::string dsp (const std::string& version)
+{
+    const auto dot = version.find ('.'), second = version.find ('.', dot + 1);
+    std::ostringstream t;
+    t << prefixes << "@prefix plug:  <" << pluginUri << ":> .\n\n"
+      << "plug:in\n\ta pg:StereoGroup , pg:InputGroup ;\n\tlv2:name \"Input\" ;\n\tlv2:symbol \"in\" .\n\n"
+      << "plug:out\n\ta pg:StereoGroup , pg:OutputGroup ;\n\tlv2:name \"Output\" ;\n\tlv2:symbol \"out\" ;\n\tpg:source plug:in .\n\n"
+      << "<" << pluginUri << ">\n"
+      << "\ta lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n"
+      << "\tdoap:name \"Hearthvane\" ;\n"
+      << "\tdoap:description \"A reverb that places a recording inside one of six rooms of a house, with a movable source and "
+         "listener and a door into the next room.\" ;\n"
+      << "\tdoap:license <https://spdx.org/licenses/AGPL-3.0-or-later> ;\n"
+      << "\tdoap:maintainer [\n\t\ta foaf:Person ;\n\t\tfoaf:name \"Glasswing Studios\" ;\n\t\tfoaf:homepage <https://glasswing.example/> "
+         ";\n\t] ;\n"
+      << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision \"" << version << "\" ;\n\t] ;\n"
+      << "\tlv2:minorVersion " << version.substr (dot + 1, second - dot - 1) << " ;\n"
+      << "\tlv2:microVersion " << version.substr (second + 1) << " ;\n"
+      << "\tlv2:requiredFeature urid:map ;\n"
+      << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
+      << "\topts:supportedOption bufs:maxBlockLength ;\n"
+      << "\tlv2:extensionData state:interface ;\n"
+      << "\tui:ui <" << pluginUri << ":UI> ;\n"
+      << "\tpg:mainInput plug:in ;\n\tpg:mainOutput plug:out ;\n"
+      << "\tlv2:port ";
+    const char* audio[4][4] { { "InputPort", "audio_in_1", "Audio In 1", "in" },
+                              { "InputPort", "audio_in_2", "Audio In 2", "in" },
+                              { "OutputPort", "audio_out_1", "Audio Out 1", "out" },
+                              { "OutputPort", "audio_out_2", "Audio Out 2", "out" } };
+    for (int i = 0; i < 4; ++i)
+        t << (i > 0 ? " , " : "") << "[\n\t\ta lv2:" << audio[i][0] << " , lv2:AudioPort ;\n\t\tlv2:index " << i << " ;\n\t\tlv2:symbol \""
+          << audio[i][1] << "\" ;\n\t\tlv2:name \"" << audio[i][2] << "\" ;\n\t\tpg:group plug:" << audio[i][3]
+          << " ;\n\t\tlv2:designation pg:" << (i % 2 == 0 ? "left" : "right") << " ;\n\t]";
+    for (size_t k = 0; k < controlPortParams.size(); ++k)
+        t << " , " << controlPort (k);
+    t << " , [\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << freeWheelingPort
+      << " ;\n\t\tlv2:symbol \"freeWheeling\" ;\n\t\tlv2:name \"Free Wheeling\" ;\n\t\tlv2:designation lv2:freeWheeling ;\n"
+         "\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 1 ;\n"
+         "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n\t] .\n";
+    return t.str();
+}
+
+std::string uiDescription()
+{
+    std::ostringstream t;
+    t << prefixes << "<" << pluginUri << ":UI>\n"
+      << "\ta ui:X11UI ;\n"
+      << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+      << "\tlv2:optionalFeature ui:resize , ui:touch , opts:options , urid:map ;\n"
+      << "\tlv2:extensionData ui:idleInterface , ui:resize , opts:interface ;\n"
+      << "\topts:supportedOption ui:scaleFactor .\n";
+    return t.str();
+}
+
+// A factory preset as a host applies it: the values the window's preset menu
+// sets on a fresh instance (the preset's, every other setting at its default
+// and Freeze let go), and the preset's name for the window to show.
+std::string presets()
+{
+    std::ostringstream t;
+    t << prefixes << "<" << pluginUri << stateKeySuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"Hearthvane state\" ;\n"
+      << "\trdfs:comment \"The plug-in's saved state, as the host stores it.\" .\n\n"
+      << "<" << pluginUri << presetKeySuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"Preset name\" ;\n"
+      << "\trdfs:comment \"The factory preset a host applied, for the plug-in's window to name.\" .\n";
+    for (const auto& preset : factoryPresets)
+    {
+        t << "\n<" << presetUri (preset) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri << "> ;\n"
+          << "\trdfs:label \"" << preset.name << "\" ;\n\tlv2:port ";
+        const auto stored = storedValuesOf (preset);
+        bool first = true;
+        for (const auto p : controlPortParams)
+        {
+            const auto& def = defOf (p);
+            if (! def.has (role::preset) && ! def.has (role::offAtPreset))
+                continue;
+            float v = def.defaultValue;
+            for (const auto& s : stored)
+                if (std::string (s.id) == def.id)
+                    v = s.value;
+            t << (first ? "" : " , ") << "[ lv2:symbol \"" << def.id << "\" ; pset:value " << number (v) << " ]";
+            first = false;
+        }
+        t << " ;\n\tstate:state [ <" << pluginUri << presetKeySuffix << "> \"" << preset.name << "\" ] .\n";
+    }
+    return t.str();
+}
+
+std::string manifest (const std::string& binary)
+{
+    std::ostringstream t;
+    t << prefixes << "<" << pluginUri << ">\n\ta lv2:Plugin , lv2:ReverbPlugin ;\n\tlv2:binary <" << binary
+      << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
+      << "<" << pluginUri << ":UI>\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
+    for (const auto& preset : factoryPresets)
+        t << "\n<" << presetUri (preset) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri
+          << "> ;\n\trdfs:seeAlso <presets.ttl> .\n";
+    return t.str();
+}
+
+bool save (const std::string& bundle, const char* name, const std::string& text)
+{
+    std::ofstream out (bundle + "/" + name, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (out)
+        return true;
+    std::fprintf (stderr, "hearthvane-lv2-metadata: could not write %s/%s\n", bundle.c_str(), name);
     return false;
-}
-
-// The Turtle files with plain line feeds, whatever an earlier run wrote, so
-// that running again finds what it looks for.
-juce::String loadTurtle (const juce::File& file) { return file.loadFileAsString().replace ("\r\n", "\n"); }
-bool saveTurtle (const juce::File& file, const juce::String& text) { return file.replaceWithText (text, false, false, "\n"); }
-
-bool writePresets (const juce::File& bundle)
-{
-    juce::String presets = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-                           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-                           "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-                           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-                           "\n<"
-        + stateKey
-        + ">\n"
-          "\ta rdf:Property ;\n"
-          "\trdfs:label \"Hearthvane state\" ;\n"
-          "\trdfs:comment \"The plug-in's saved state, as the host stores it.\" .\n";
-    juce::String listed;
-    for (int i = 0; i < numFactoryPresets; ++i)
-    {
-        const auto uri = presetUri (i);
-        presets << "\n<" << uri << ">\n"
-                << "\ta pset:Preset ;\n"
-                << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-                << "\trdfs:label \"" << factoryPresets[(size_t) i].name << "\" ;\n"
-                << "\tstate:state [\n"
-                << "\t\t<" << stateKey << "> \"" << presetState (i) << "\"\n"
-                << "\t] .\n";
-        listed << "\n<" << uri << ">\n"
-               << "\ta pset:Preset ;\n"
-               << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-               << "\trdfs:seeAlso <presets.ttl> .\n";
-    }
-    if (! saveTurtle (bundle.getChildFile ("presets.ttl"), presets))
-        return fail ("could not write presets.ttl");
-
-    const auto manifestFile = bundle.getChildFile ("manifest.ttl");
-    auto manifest = loadTurtle (manifestFile);
-    if (! manifest.contains ("pset:"))
-        return fail ("manifest.ttl does not declare the presets prefix");
-    if (! manifest.contains (presetUri (0)))
-        manifest << listed;
-    return saveTurtle (manifestFile, manifest) || fail ("could not write manifest.ttl");
-}
-
-bool addUnits (const juce::File& bundle)
-{
-    const auto dspFile = bundle.getChildFile ("dsp.ttl");
-    auto dsp = loadTurtle (dspFile);
-    for (const auto& def : parameterDefs)
-    {
-        const auto* unit = unitOf (def);
-        if (unit == nullptr)
-            continue;
-        const auto head = juce::String ("plug:") + def.id + "\n\ta lv2:Parameter ;\n\trdfs:label \"" + def.name + "\" ;\n";
-        const auto with = head + "\tunits:unit " + unit + " ;\n";
-        if (dsp.contains (with))
-            continue;
-        if (! dsp.contains (head))
-            return fail (juce::String ("dsp.ttl has no parameter ") + def.id + " as expected");
-        dsp = dsp.replace (head, with);
-    }
-    return saveTurtle (dspFile, dsp) || fail ("could not write dsp.ttl");
-}
-// A parameter that is no automation (the locks) is not offered to the host
-// to write, only to read: hosts list writable properties for control and
-// automation, and LV2 has no port property for a parameter that would say it
-// (validators refuse one there).
-bool offerOnlyAutomation (const juce::File& bundle)
-{
-    const auto dspFile = bundle.getChildFile ("dsp.ttl");
-    auto dsp = loadTurtle (dspFile);
-    const juce::String listStart = "\tpatch:writable\n\t\t", listEnd = " ;\n";
-    const int from = dsp.indexOf (listStart);
-    const int to = from < 0 ? -1 : dsp.indexOf (from, listEnd);
-    if (to < 0)
-        return fail ("dsp.ttl has no list of writable parameters as expected");
-    juce::StringArray writable;
-    writable.addTokens (dsp.substring (from + listStart.length(), to), ",", "");
-    writable.trim();
-    for (const auto& def : parameterDefs)
-        if (! def.has (role::automatable))
-            writable.removeString (juce::String ("plug:") + def.id);
-    dsp = dsp.substring (0, from + listStart.length()) + writable.joinIntoString (" ,\n\t\t") + dsp.substring (to);
-    return saveTurtle (dspFile, dsp) || fail ("could not write dsp.ttl");
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 4)
     {
-        std::fprintf (stderr, "usage: hearthvane-lv2-metadata BUNDLE\n");
+        std::fprintf (stderr, "usage: hearthvane-lv2-metadata BUNDLE BINARY VERSION\n");
         return 2;
     }
-    const juce::ScopedJuceInitialiser_GUI framework;
-    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
-    return writePresets (bundle) && addUnits (bundle) && offerOnlyAutomation (bundle) ? 0 : 1;
+    const std::string bundle = argv[1], binary = argv[2], version = argv[3];
+    if (std::count (version.begin(), version.end(), '.') != 2)
+    {
+        std::fprintf (stderr, "hearthvane-lv2-metadata: a version is three numbers: %s\n", version.c_str());
+        return 2;
+    }
+    return save (bundle, "manifest.ttl", manifest (binary)) && save (bundle, "dsp.ttl", dsp (version))
+            && save (bundle, "ui.ttl", uiDescription()) && save (bundle, "presets.ttl", presets())
+        ? 0
+        : 1;
 }
