@@ -1,5 +1,7 @@
 #include "lv2/MessageLoop.h"
 
+#include <juce_events/native/juce_EventLoopInternal_linux.h>
+
 namespace juce::detail
 {
 // The framework's dispatch of one message (juce_events, Linux).
@@ -74,9 +76,15 @@ void MessageLoop::windowClosed()
         startOwnThread();
 }
 
+// Every fd's callback runs first, whether or not its fd has anything to
+// read: X events that Xlib has already taken off the connection wait in its
+// own queue, where no fd shows them (a mouse release would wait there for
+// the next event).
 void MessageLoop::dispatchWaiting()
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
     while (juce::detail::dispatchNextMessageOnSystemQueue (true))
     {}
 }
