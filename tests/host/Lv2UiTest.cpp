@@ -55,7 +55,9 @@ struct UiHost
                          } };
     float scale = 1.0f;
     std::vector<LV2_Options_Option> options;
-    Time time = 1;
+    // Each press a second after the last in this process, whose framework
+    // inside the module outlives a window: no two make a double-click.
+    static inline Time time = 1;
 
     explicit UiHost (Host& h) : host (h)
     {
