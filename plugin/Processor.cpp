@@ -1,7 +1,6 @@
 #include "plugin/Processor.h"
 
 #include "plugin/SafeXml.h"
-#include "presets/FactoryPresets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,37 +241,22 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-bool Processor::hostChosePreset (const juce::String& name)
+void Processor::hostChoseFactoryPreset (int index) noexcept
 {
-    for (int i = 0; i < numFactoryPresets; ++i)
-        if (name == juce::String (factoryPresets[(size_t) i].name))
-        {
-            hostPreset.store (i);
-            hostPresetChoices.fetch_add (1);
-            endFreshInstance();
-            return true;
-        }
-    return false;
+    if (index < 0)
+        return;
+    hostPreset.store (index);
+    hostPresetChoices.fetch_add (1);
+    endFreshInstance();
 }
 
-std::optional<int> Processor::takeHostPreset()
+std::optional<int> Processor::takeHostPresetChoice() noexcept
 {
     const auto choices = hostPresetChoices.load();
-    const int index = hostPreset.load();
-    if (choices == hostPresetsTaken || index < 0 || index >= numFactoryPresets)
+    if (choices == hostPresetsTaken)
         return std::nullopt;
     hostPresetsTaken = choices;
-    const auto& preset = factoryPresets[(size_t) index];
-    session.presetName = preset.name;
-    session.factoryIndex = index;
-    session.presetFile = juce::File();
-    // What the host's preset sets: its values, and every other setting at its default.
-    for (size_t i = 0; i < session.presetBaseline.size(); ++i)
-        session.presetBaseline[i] = parameterDefs[i].defaultValue;
-    for (const auto& v : storedValuesOf (preset))
-        if (const auto* def = parameterNamed (v.id))
-            session.presetBaseline[(size_t) (def - parameterDefs.data())] = v.value;
-    return index;
+    return hostPreset.load();
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes) { restoreState (data, sizeInBytes); }

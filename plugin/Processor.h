@@ -172,13 +172,11 @@ public:
     };
     PresetSession& presetSession() noexcept { return session; }
     // A host applied one of the factory presets by itself (LV2's presets are
-    // port values the host sets, with the preset's name): the name is kept
-    // for the session, which names it at the next takeHostPreset. False for
-    // a name that is no factory preset's. Any thread.
-    bool hostChosePreset (const juce::String& name);
-    // The factory preset a host chose since the last call, now the session's
-    // current preset, with the values it sets as the baseline. Message thread.
-    std::optional<int> takeHostPreset();
+    // port values the host sets, with the preset's name), for the window to
+    // name. Any thread; an index out of range is ignored.
+    void hostChoseFactoryPreset (int index) noexcept;
+    // The factory preset a host chose since the last call. Message thread.
+    std::optional<int> takeHostPresetChoice() noexcept;
 
     // A parameter's plain value, always finite and inside its range, whatever a
     // host or a file managed to store.

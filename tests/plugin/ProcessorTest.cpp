@@ -1,4 +1,3 @@
-#include "presets/FactoryPresets.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
@@ -120,33 +119,21 @@ TEST (Processor, ReleaseFreezeIsOneGesture)
     EXPECT_TRUE (p.clearIsRequested());
 }
 
-TEST (Processor, AFactoryPresetAHostAppliedNamesItselfOnceInTheSession)
+TEST (Processor, AHostsPresetChoiceIsHandedToTheWindowOnce)
 {
     hearthvane::Processor processor;
-    EXPECT_FALSE (processor.hostChosePreset ("Not a Preset"));
-    EXPECT_FALSE (processor.takeHostPreset().has_value());
+    EXPECT_FALSE (processor.takeHostPresetChoice().has_value());
+    processor.hostChoseFactoryPreset (-1);
+    EXPECT_FALSE (processor.takeHostPresetChoice().has_value());
     EXPECT_TRUE (processor.isFreshInstance());
 
-    // Any thread may say it; the session takes it on the message thread.
-    std::thread host ([&] { EXPECT_TRUE (processor.hostChosePreset ("Upstairs")); });
+    // Any thread may say it; the window takes it on the message thread.
+    std::thread host ([&] { processor.hostChoseFactoryPreset (2); });
     host.join();
     EXPECT_FALSE (processor.isFreshInstance());
-    const auto taken = processor.takeHostPreset();
-    ASSERT_TRUE (taken.has_value());
-    EXPECT_EQ (*taken, 2);
-    EXPECT_FALSE (processor.takeHostPreset().has_value());
-
-    const auto& session = processor.presetSession();
-    EXPECT_EQ (session.presetName, "Upstairs");
-    EXPECT_EQ (session.factoryIndex, 2);
-    // The baseline is what the preset sets, whatever the values are now.
-    for (const auto& v : hearthvane::storedValuesOf (hearthvane::factoryPresets[2]))
-        EXPECT_FLOAT_EQ (session.presetBaseline[(size_t) (hearthvane::parameterNamed (v.id) - hearthvane::parameterDefs.data())], v.value)
-            << v.id;
-    EXPECT_FLOAT_EQ (session.presetBaseline[(size_t) hearthvane::Param::lowPass],
-                     hearthvane::defOf (hearthvane::Param::lowPass).defaultValue);
-
-    // The same preset chosen again is named again.
-    EXPECT_TRUE (processor.hostChosePreset ("Upstairs"));
-    EXPECT_TRUE (processor.takeHostPreset().has_value());
+    EXPECT_EQ (processor.takeHostPresetChoice(), std::optional<int> (2));
+    EXPECT_FALSE (processor.takeHostPresetChoice().has_value());
+    // The same preset chosen again is handed over again.
+    processor.hostChoseFactoryPreset (2);
+    EXPECT_EQ (processor.takeHostPresetChoice(), std::optional<int> (2));
 }
