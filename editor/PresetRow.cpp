@@ -99,7 +99,7 @@ PresetRow::PresetRow (Processor& p, UserSettings& s, Dialogs& d) : processor (p)
         session.activeSlot = 0;
     }
     showSlotButtons();
-    processor.takeHostPreset();
+    takeHostPresetChoice();
     showSessionPreset();
     describeControls();
 }
@@ -134,6 +134,25 @@ void PresetRow::showSessionPreset()
     updatePresetNameDisplay();
 }
 
+// What the host's preset sets is its values and every other setting's
+// default, whatever the values are when the window hears of it.
+void PresetRow::takeHostPresetChoice()
+{
+    const auto index = processor.takeHostPresetChoice();
+    if (! index.has_value() || *index >= numFactoryPresets)
+        return;
+    const auto& preset = factoryPresets[(size_t) *index];
+    session.presetName = preset.name;
+    session.factoryIndex = *index;
+    session.presetFile = juce::File();
+    for (size_t i = 0; i < session.presetBaseline.size(); ++i)
+        session.presetBaseline[i] = parameterDefs[i].defaultValue;
+    for (const auto& v : storedValuesOf (preset))
+        if (const auto* def = parameterNamed (v.id))
+            session.presetBaseline[(size_t) (def - parameterDefs.data())] = v.value;
+    showSessionPreset();
+}
+
 PresetRow::~PresetRow() = default;
 
 // The arrows, the menu and the buttons after it.
@@ -160,8 +179,7 @@ void PresetRow::resized()
 
 void PresetRow::refresh()
 {
-    if (processor.takeHostPreset().has_value())
-        showSessionPreset();
+    takeHostPresetChoice();
     showSlotButtons();
     updatePresetNameDisplay();
     undoButton.setEnabled (processor.undoHistory().canUndo());

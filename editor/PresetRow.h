@@ -97,6 +97,8 @@ private:
     void showSlotButtons();
     // The session's preset shown again in a new row's menu.
     void showSessionPreset();
+    // A factory preset the host applied becomes the session's current one.
+    void takeHostPresetChoice();
     void refreshPresetMenuKeepingSelection();
     void presetChosen();
     void collectUserPresetFiles();

@@ -735,3 +735,25 @@ TEST_F (PresetFixture, ListIsRebuiltBeforeEveryOpening)
     EXPECT_EQ (boxTitled (e, "Preset").getNumItems(), 10);
     boxTitled (e, "Preset").hidePopup();
 }
+
+TEST_F (PresetFixture, AFactoryPresetTheHostAppliedIsNamedWithItsValuesAsTheBaseline)
+{
+    // The host's preset is port values that play in later blocks; the name
+    // comes first, with the preset's values as what the mark compares.
+    auto& e = openRow();
+    processor->hostChoseFactoryPreset (2); // Upstairs
+    e.refresh();
+    EXPECT_EQ (e.presetName(), "Upstairs");
+    EXPECT_EQ (boxTitled (e, "Preset").getSelectedItemIndex(), 2);
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Upstairs *");
+    for (const auto& v : storedValuesOf (factoryPresets[2]))
+        set (*processor, static_cast<Param> (parameterNamed (v.id) - parameterDefs.data()), v.value);
+    e.refresh();
+    EXPECT_EQ (boxTitled (e, "Preset").getText(), "Upstairs");
+
+    // Chosen while no window is open: the next window names it.
+    row.reset();
+    processor->hostChoseFactoryPreset (5);
+    auto& again = openRow();
+    EXPECT_EQ (again.presetName(), factoryPresets[5].name);
+}
