@@ -3,6 +3,7 @@
 #include "lv2/Plugin.h"
 #include "lv2/MessageLoop.h"
 #include "lv2/Ui.h"
+#include "presets/FactoryPresets.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -214,7 +215,15 @@ LV2_State_Status Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_Stat
         return LV2_STATE_SUCCESS;
     }
     if (const auto name = textOf (retrieve (handle, presetKey, &size, &type, &flags)))
-        return processor->hostChosePreset (*name) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+    {
+        for (size_t i = 0; i < factoryPresets.size(); ++i)
+            if (*name == juce::String (factoryPresets[i].name))
+            {
+                processor->hostChoseFactoryPreset ((int) i);
+                return LV2_STATE_SUCCESS;
+            }
+        return LV2_STATE_ERR_UNKNOWN;
+    }
     return LV2_STATE_ERR_NO_PROPERTY;
 }
 
