@@ -268,3 +268,29 @@ TEST (Lv2Host, AStateTodaysReleaseWroteOpensWithItsValues)
     EXPECT_TRUE (near (values.at ("room"), 4.0));
     EXPECT_TRUE (near (values.at ("size"), 87.0));
 }
+
+#if HEARTHVANE_COUNTS_ALLOCATIONS
+ #include "support/AllocationCounter.h"
+
+TEST (Lv2Host, RunAllocatesNothingWhilePortsChange)
+{
+    World world;
+    ASSERT_NE (world.plugin, nullptr);
+    UridMap urids;
+    Host host (world, urids);
+    ASSERT_NE (host.instance, nullptr);
+    host.run (0.25f); // the first block, before counting
+    std::size_t allocations = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        // Every port moves, rooms and switches included, some to nonsense.
+        for (const auto* def : automatable())
+            host.control (def->id) = block % 7 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                    : def->min + (def->max - def->min) * (float) ((block * 37) % 100) / 100.0f;
+        allocation_counter::arm();
+        host.run (block % 2 == 0 ? 0.25f : -0.25f);
+        allocations += allocation_counter::disarm();
+    }
+    EXPECT_EQ (allocations, 0u);
+}
+#endif
