@@ -162,11 +162,11 @@ struct Host
     }
 
     // The state as the host saves it, with the port values beside it.
-    LilvState* save()
+    LilvState* save (bool withPorts = true)
     {
         return lilv_state_new_from_instance (
             w.plugin, instance, &urids.map, nullptr, nullptr, nullptr, nullptr,
-            [] (const char* symbol, void* data, uint32_t* size, uint32_t* type) -> const void* {
+            ! withPorts ? LilvGetPortValueFunc {} : +[] (const char* symbol, void* data, uint32_t* size, uint32_t* type) -> const void* {
                 auto& self = *static_cast<Host*> (data);
                 const auto found = self.portOf.find (symbol);
                 if (found == self.portOf.end() || self.isAudio (found->second))
@@ -196,10 +196,11 @@ struct Host
             this, 0, nullptr);
     }
 
-    // What the plug-in itself holds: the values in its saved state.
+    // What the plug-in itself holds: the values in its saved state (without
+    // the host's port values, which may be anything a test wrote).
     std::map<std::string, double> values()
     {
-        LilvState* state = save();
+        LilvState* state = save (false);
         char* text = lilv_state_to_string (w.world, &urids.map, &urids.unmap, state, "urn:x:state", nullptr);
         const juce::String turtle (text);
         lilv_free (text);
