@@ -198,26 +198,45 @@ LV2_State_Status Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_Stat
 {
     if (retrieve == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
-    size_t size = 0;
-    uint32_t type = 0, flags = 0;
-    const auto textOf = [&] (const void* data) -> std::optional<juce::String> {
-        if (data == nullptr || type != atomString || size == 0 || size > largestState)
-            return std::nullopt;
-        const auto* chars = static_cast<const char*> (data);
-        const auto length = chars[size - 1] == '\0' ? size - 1 : size;
-        return juce::String::fromUTF8 (chars, (int) length);
+    // A property's text: nothing when the host has none, else the text or
+    // the reason it is none.
+    struct Text
+    {
+        bool present = false;
+        LV2_State_Status refused = LV2_STATE_SUCCESS;
+        juce::String text;
     };
-    if (const auto text = textOf (retrieve (handle, stateKey, &size, &type, &flags)))
+    const auto textOf = [&] (LV2_URID key) {
+        size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        const auto* data = static_cast<const char*> (retrieve (handle, key, &size, &type, &flags));
+        Text t;
+        t.present = data != nullptr;
+        if (! t.present)
+            return t;
+        if (type != atomString)
+            t.refused = LV2_STATE_ERR_BAD_TYPE;
+        else if (size == 0 || size > largestState)
+            t.refused = LV2_STATE_ERR_UNKNOWN;
+        else
+            t.text = juce::String::fromUTF8 (data, (int) (data[size - 1] == '\0' ? size - 1 : size));
+        return t;
+    };
+    if (const auto saved = textOf (stateKey); saved.present)
     {
         juce::MemoryBlock block;
-        if (! block.fromBase64Encoding (*text) || ! processor->restoreState (block.getData(), (int) block.getSize()))
+        if (saved.refused != LV2_STATE_SUCCESS)
+            return saved.refused;
+        if (! block.fromBase64Encoding (saved.text) || ! processor->restoreState (block.getData(), (int) block.getSize()))
             return LV2_STATE_ERR_UNKNOWN;
         return LV2_STATE_SUCCESS;
     }
-    if (const auto name = textOf (retrieve (handle, presetKey, &size, &type, &flags)))
+    if (const auto name = textOf (presetKey); name.present)
     {
+        if (name.refused != LV2_STATE_SUCCESS)
+            return name.refused;
         for (size_t i = 0; i < factoryPresets.size(); ++i)
-            if (*name == juce::String (factoryPresets[i].name))
+            if (name.text == juce::String (factoryPresets[i].name))
             {
                 processor->hostChoseFactoryPreset ((int) i);
                 return LV2_STATE_SUCCESS;
