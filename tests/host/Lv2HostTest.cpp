@@ -294,3 +294,60 @@ TEST (Lv2Host, RunAllocatesNothingWhilePortsChange)
     EXPECT_EQ (allocations, 0u);
 }
 #endif
+
+TEST (Lv2Host, ARestoreOfDamagedOrForeignPropertiesChangesNothing)
+{
+    World world;
+    ASSERT_NE (world.plugin, nullptr);
+    UridMap urids;
+    Host host (world, urids);
+    host.control ("size") = 150.0f;
+    host.run();
+    const auto before = host.values();
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (host.instance, LV2_STATE__interface));
+    ASSERT_NE (state, nullptr);
+
+    struct Property
+    {
+        const char* key;
+        std::string value;
+        const char* type;
+        LV2_State_Status expected;
+    };
+    const std::string big (5u << 20, 'A');
+    const Property cases[] {
+        { ":StateString", "", LV2_ATOM__String, LV2_STATE_ERR_UNKNOWN },
+        { ":StateString", "not base64 at all !!", LV2_ATOM__String, LV2_STATE_ERR_UNKNOWN },
+        { ":StateString", "12.VMjLg", LV2_ATOM__String, LV2_STATE_ERR_UNKNOWN },
+        { ":StateString", "729.VMjLg.s....O+fWarAhckI2bo8la8HRLt", LV2_ATOM__String, LV2_STATE_ERR_UNKNOWN },
+        { ":StateString", big, LV2_ATOM__String, LV2_STATE_ERR_UNKNOWN },
+        { ":StateString", "729.VMjLg.s....", LV2_ATOM__Int, LV2_STATE_ERR_BAD_TYPE },
+        { ":presetName", "No Such Preset", LV2_ATOM__String, LV2_STATE_ERR_UNKNOWN },
+        { ":somethingElse", "Upstairs", LV2_ATOM__String, LV2_STATE_ERR_NO_PROPERTY },
+        // A host's factory preset names itself and sets no value: its port values do.
+        { ":presetName", "Upstairs", LV2_ATOM__String, LV2_STATE_SUCCESS },
+    };
+    for (const auto& c : cases)
+    {
+        struct Source
+        {
+            UridMap& urids;
+            const Property& p;
+        } source { urids, c };
+        const auto status = state->restore (
+            lilv_instance_get_handle (host.instance),
+            [] (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+                auto& s = *static_cast<Source*> (h);
+                if (key != s.urids ((pluginUri + s.p.key).c_str()))
+                    return nullptr;
+                *size = s.p.value.size() + 1;
+                *type = s.urids (s.p.type);
+                *flags = LV2_STATE_IS_POD;
+                return s.p.value.c_str();
+            },
+            &source, 0, nullptr);
+        EXPECT_EQ (status, c.expected) << c.key << " = " << c.value.substr (0, 40);
+        host.run();
+        EXPECT_EQ (host.values(), before) << c.key << " = " << c.value.substr (0, 40);
+    }
+}
