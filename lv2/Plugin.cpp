@@ -1,6 +1,7 @@
 // The instance's life, the audio, and the state.
 
 #include "lv2/Plugin.h"
+#include "lv2/Features.h"
 #include "lv2/MessageLoop.h"
 #include "lv2/Ui.h"
 #include "presets/FactoryPresets.h"
@@ -25,14 +26,6 @@ constexpr int defaultBlock = 4096, largestBlock = 1 << 16;
 // A state is a few kilobytes; anything past 4 MB is not one.
 constexpr size_t largestState = 4u << 20;
 
-const void* featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if ((*f)->URI != nullptr && std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 // The host's largest block, when its options say it as an integer.
 int maxBlockOf (const LV2_Options_Option* options, const LV2_URID_Map& map)
 {
@@ -49,7 +42,6 @@ int maxBlockOf (const LV2_Options_Option* options, const LV2_URID_Map& map)
     return defaultBlock;
 }
 
-bool samePortValue (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
 } // namespace
 
 Plugin::Plugin (double sampleRate, const LV2_URID_Map* map, std::uint32_t maxBlock)

@@ -3,6 +3,7 @@
 // thread while the window is open.
 
 #include "lv2/Ui.h"
+#include "lv2/Features.h"
 #include "lv2/MessageLoop.h"
 
 #include <lv2/atom/atom.h>
@@ -16,15 +17,6 @@ namespace hearthvane::lv2_layer
 {
 namespace
 {
-const void* featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if ((*f)->URI != nullptr && std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
-bool samePortValue (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
 
 // The host's scale for the window, where its options say one.
 std::optional<float> scaleIn (const LV2_Options_Option* options, const LV2_URID_Map* map)
