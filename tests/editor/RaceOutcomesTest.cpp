@@ -139,6 +139,19 @@ bool same (const Values& a, const Values& b)
     return true;
 }
 
+// Each parameter's own value, which the host reads: the framework's copy
+// (allValues) and the tree must agree with it.
+Values ownValues (Processor& p)
+{
+    Values v;
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+    {
+        const auto& param = p.parameter (static_cast<Param> (i));
+        v.push_back (param.convertFrom0to1 (param.getValue()));
+    }
+    return v;
+}
+
 Values treeValues (Processor& p)
 {
     Values v;
@@ -221,13 +234,14 @@ TEST (Threads, ARestoreRacingAWindowActionEndsInOneOfTheTwoOrders)
 
             const auto values = allValues (s.processor);
             const bool one = same (values, restoreFirst) || same (values, actionFirst);
-            const bool followed = same (treeValues (s.processor), values);
+            const bool followed = same (treeValues (s.processor), values) && same (ownValues (s.processor), values);
             const bool cleared = ! s.processor.undoHistory().canUndo();
             if ((! one || ! followed || ! cleared) && oneOutcome + treeFollows + nothingToUndo == 3 * round)
                 ADD_FAILURE() << c.name << ", round " << round << (one ? "" : ": neither order's state")
-                              << (followed ? "" : ": the tree differs") << (cleared ? "" : ": something left to undo") << "\n  values "
-                              << describe (values) << "\n  tree   " << describe (treeValues (s.processor)) << "\n  restore first "
-                              << describe (restoreFirst) << "\n  action first  " << describe (actionFirst);
+                              << (followed ? "" : ": the tree or a parameter's own value differs")
+                              << (cleared ? "" : ": something left to undo") << "\n  values " << describe (values) << "\n  tree   "
+                              << describe (treeValues (s.processor)) << "\n  own    " << describe (ownValues (s.processor))
+                              << "\n  restore first " << describe (restoreFirst) << "\n  action first  " << describe (actionFirst);
             oneOutcome += one ? 1 : 0;
             treeFollows += followed ? 1 : 0;
             nothingToUndo += cleared ? 1 : 0;
