@@ -1,6 +1,7 @@
 #include "editor/Footer.h"
 
 #include "editor/AboutPanel.h"
+#include "editor/Face.h"
 #include "editor/Knob.h"
 #include "editor/MakerLinks.h"
 #include "editor/WindowLayout.h"
@@ -50,6 +51,18 @@ void Footer::paint (juce::Graphics& g)
         link.getX() + 1 + (int) std::ceil (textWidth (juce::Font (juce::FontOptions (makerLinkFontHeight)), makerLink.getButtonText()));
     drawTextWhereShown (g, "/  " + juce::String (JucePlugin_VersionString), juce::Rectangle<int> (makerEnd + 8, link.getY() + 2, 100, 26),
                         juce::Justification::centredLeft, false);
+}
+
+void Footer::MakerLink::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
+{
+    juce::HyperlinkButton::paintButton (g, isMouseOver, isButtonDown);
+    if (! hasKeyboardFocus (false))
+        return;
+    // Around the name, which is drawn from the left and ends where its text does.
+    const auto font = juce::Font (juce::FontOptions (makerLinkFontHeight));
+    const auto width = juce::jmin ((float) getWidth(), std::ceil (textWidth (font, getButtonText())) + 8.0f);
+    if (auto* face = dynamic_cast<Face*> (&getLookAndFeel()))
+        face->drawFocusMark (g, juce::Rectangle<float> (0.0f, 0.0f, width, (float) getHeight()));
 }
 
 void Footer::showAboutPanel()

@@ -24,8 +24,14 @@ public:
 private:
     void showAboutPanel();
 
+    // The maker's link, marked while it has keyboard focus as every control is.
+    struct MakerLink final : juce::HyperlinkButton
+    {
+        void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
+    };
+
     const Look& look;
-    juce::HyperlinkButton makerLink;
+    MakerLink makerLink;
     juce::TextButton aboutButton { "About" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Footer)

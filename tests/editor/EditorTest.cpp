@@ -1279,3 +1279,34 @@ TEST_F (EditorFixture, EveryControlSaysWhatItDoes)
         EXPECT_EQ (control->getTooltip(), tooltip) << title;
     }
 }
+
+TEST_F (EditorFixture, EveryTabStopShowsItsFocus)
+{
+    // Each control Tab reaches, with focus and without, as the window paints it.
+    auto& e = *editor;
+    e.addToDesktop (0);
+    e.setVisible (true);
+    runMessagesFor (100);
+    const auto differs = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    int stops = 0;
+    for (auto* c : e.createKeyboardFocusTraverser()->getAllComponents (&e))
+    {
+        e.unfocusAllComponents();
+        runMessagesFor (10);
+        const auto without = e.createComponentSnapshot (e.getLocalBounds());
+        c->grabKeyboardFocus();
+        runMessagesFor (10);
+        ASSERT_TRUE (c->hasKeyboardFocus (false)) << c->getTitle();
+        const auto with = e.createComponentSnapshot (e.getLocalBounds());
+        EXPECT_TRUE (differs (without, with)) << "no mark of focus on " << (c->getTitle().isNotEmpty() ? c->getTitle() : c->getName());
+        ++stops;
+    }
+    EXPECT_GT (stops, 30);
+    e.removeFromDesktop();
+}

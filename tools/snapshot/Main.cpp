@@ -153,7 +153,7 @@ bool writeMenus (const juce::File& folder)
 }
 
 // The mark of keyboard focus, in every palette, on controls of each kind: a
-// box, a standard and a flat button, a knob's value box. The window is on
+// box, a standard and a flat button, a knob's value box, the maker's link. The window is on
 // the (virtual) desktop, as focus needs a window.
 bool writeFocus (const juce::File& folder)
 {
@@ -174,7 +174,8 @@ bool writeFocus (const juce::File& folder)
                                                                     { "room-box", &titled (editor, "Room") },
                                                                     { "bypass", &titled (editor, "Bypass") },
                                                                     { "freeze", &titled (editor, "Freeze") },
-                                                                    { "decay-value", valueBox } };
+                                                                    { "decay-value", valueBox },
+                                                                    { "maker-link", &titled (editor, "Glasswing Studios") } };
         for (const auto& [name, control] : controls)
         {
             if (control == nullptr)
