@@ -64,6 +64,7 @@ public:
     {
         notice.setColour (juce::Label::textColourId, juce::Colours::black);
         action.onClick = [this] { noticeAction(); };
+        action.setLookAndFeel (&actionLook);
         bar.addAndMakeVisible (notice);
         bar.addChildComponent (action);
 
@@ -171,6 +172,7 @@ private:
     DeviceWatch& watch;
     Bar bar;
     juce::Label notice;
+    FocusMarkedLook actionLook;
     juce::TextButton action;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Rectangle<int> room;
@@ -185,6 +187,12 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<j
       desktopHints (std::move (hints))
 {
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    // Minimise and close are the window manager's too, and draw no focus: they
+    // are no Tab stops. Options is one, and shows it.
+    for (auto* b : { getMinimiseButton(), getCloseButton() })
+        if (b != nullptr)
+            b->setWantsKeyboardFocus (false);
+    optionsButton.setLookAndFeel (&titleBarLook);
     Component::addAndMakeVisible (optionsButton);
     optionsButton.onClick = [this] { showOptions(); };
     optionsButton.setTriggeredOnMouseDown (true);
@@ -204,8 +212,20 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<j
     setBounds (bounds.constrainedWithin (area));
 }
 
+void StandaloneWindow::FocusMarkedLook::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour& colour,
+                                                              bool highlighted, bool down)
+{
+    juce::LookAndFeel_V4::drawButtonBackground (g, b, colour, highlighted, down);
+    if (b.hasKeyboardFocus (false))
+    {
+        g.setColour (b.findColour (juce::TextButton::textColourOffId));
+        g.drawRoundedRectangle (b.getLocalBounds().toFloat().reduced (1.0f), 4.0f, 2.0f);
+    }
+}
+
 StandaloneWindow::~StandaloneWindow()
 {
+    optionsButton.setLookAndFeel (nullptr);
     deviceWatch.onChange = nullptr;
     inputMuted.removeListener (this);
     saveSettings();

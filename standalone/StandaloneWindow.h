@@ -50,6 +50,13 @@ private:
     DeviceWatch deviceWatch;
     X11DesktopHints desktopHints;
     juce::Value inputMuted;
+    // The title bar's Options button and the device line's button mark
+    // keyboard focus as the window's controls do.
+    struct FocusMarkedLook final : juce::LookAndFeel_V4
+    {
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+    };
+    FocusMarkedLook titleBarLook;
     juce::TextButton optionsButton { "Options" };
 };
 
