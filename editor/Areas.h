@@ -83,8 +83,11 @@ inline constexpr int roomViewId = 1, reflectionViewId = 2, decayViewId = 3;
 // Helpers of the painted views, kept apart so that they can be checked.
 int clutterBoxCount (float clutter);
 bool doorPassageVisible (float door);
-// The font of the door squares' "Main" and "Next" for a square of this side.
-juce::Font doorSquareFont (float side);
+// The font of the door squares' "Main" and "Next", and where a word is
+// drawn for its square: the square, or wider and centred on it for a word
+// wider than the square.
+juce::Font doorSquareFont();
+juce::Rectangle<int> doorSquareLabelArea (juce::Rectangle<float> square, const juce::String& text);
 // Colours and fills as the painted areas draw them.
 juce::Colour reflectionLineColour (juce::Colour accent, float level, float gain);
 juce::Colour ringColour (juce::Colour handle, float motionPhase, float level);

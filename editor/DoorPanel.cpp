@@ -5,7 +5,13 @@ namespace hearthvane
 
 bool doorPassageVisible (float door) { return door > 0.001f; }
 
-juce::Font doorSquareFont (float side) { return fittedFont ("Main", 12.0f, 6.0f, std::floor (side) - 4.0f); }
+juce::Font doorSquareFont() { return juce::Font (juce::FontOptions (12.0f)); }
+
+juce::Rectangle<int> doorSquareLabelArea (juce::Rectangle<float> square, const juce::String& text)
+{
+    const auto width = std::ceil (textWidth (doorSquareFont(), text)) + 2.0f;
+    return square.withSizeKeepingCentre (juce::jmax (square.getWidth(), width), square.getHeight()).toNearestInt();
+}
 
 namespace
 {
@@ -91,9 +97,13 @@ std::pair<juce::Rectangle<float>, juce::Rectangle<float>> DoorPanel::squares() c
 
 juce::Rectangle<int> DoorPanel::bandArea() const
 {
-    // The squares' outlines reach 0.7 px beyond them.
+    // The squares' outlines reach 0.7 px beyond them, and a word wider than its square beyond that.
     const auto [main, next] = squares();
-    return main.getUnion (next).expanded (2.0f).getSmallestIntegerContainer();
+    return main.getUnion (next)
+        .expanded (2.0f)
+        .getSmallestIntegerContainer()
+        .getUnion (doorSquareLabelArea (main, "Main"))
+        .getUnion (doorSquareLabelArea (next, "Next"));
 }
 
 float adjacentGlow (float adjacentLevel) { return juce::jlimit (0.0f, 1.0f, 9.0f * adjacentLevel); }
@@ -158,10 +168,12 @@ void paintDoorBand (juce::Graphics& g, const DoorBand& band)
                                             0.4f * side * band.door));
     }
 
-    // Small squares take a smaller font rather than a cut word.
+    // At 12 px whatever the squares' size: a square narrower than its word
+    // (the smallest windows') has the word centred on it, reaching past its
+    // sides, rather than a word too small to read.
     g.setColour (c.text);
-    g.setFont (doorSquareFont (side));
-    drawTextWhereShown (g, "Main", main.toNearestInt(), juce::Justification::centred, false);
-    drawTextWhereShown (g, "Next", next.toNearestInt(), juce::Justification::centred, false);
+    g.setFont (doorSquareFont());
+    for (const auto& [text, square] : { std::pair { "Main", main }, std::pair { "Next", next } })
+        drawTextWhereShown (g, text, doorSquareLabelArea (square, text), juce::Justification::centred, false);
 }
 } // namespace hearthvane

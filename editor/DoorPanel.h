@@ -30,13 +30,14 @@ public:
     void refresh();
     // The side of the two squares, at the panel's size.
     float squareSide() const;
+    // The two squares, in the window.
+    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> squares() const;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    // The two squares, and the band where they, the passage and the glow are drawn; in the window.
-    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> squares() const;
+    // The band where the squares, their words, the passage and the glow are drawn; in the window.
     juce::Rectangle<int> bandArea() const;
     DoorBand bandNow() const;
 

@@ -628,9 +628,15 @@ TEST_F (EditorFixture, EveryLabelFitsOnOneLineAtEverySize)
         EXPECT_GE (checked, 17);
 
         // The door squares and the knob captions are painted, not components.
-        const float side = doorOf (e).squareSide();
-        for (auto* text : { "Main", "Next" })
-            EXPECT_LE (textWidth (doorSquareFont (side), text), std::floor (side) - 4.0f) << text << " at " << w << "x" << h;
+        // The squares' words are 12 px at every size, each whole, inside the
+        // panel and clear of the other's.
+        const auto [mainSquare, nextSquare] = doorOf (e).squares();
+        const auto mainWord = doorSquareLabelArea (mainSquare, "Main"), nextWord = doorSquareLabelArea (nextSquare, "Next");
+        EXPECT_FLOAT_EQ (doorSquareFont().getHeight(), 12.0f);
+        EXPECT_LE (textWidth (doorSquareFont(), "Main"), (float) mainWord.getWidth()) << w << "x" << h;
+        EXPECT_LE (textWidth (doorSquareFont(), "Next"), (float) nextWord.getWidth()) << w << "x" << h;
+        EXPECT_LT (mainWord.getRight(), nextWord.getX()) << w << "x" << h;
+        EXPECT_TRUE (doorOf (e).getLocalBounds().contains (mainWord.getUnion (nextWord) - doorOf (e).getPosition())) << w << "x" << h;
         for (auto p : { Param::size, Param::clutter, Param::crooked, Param::reflection, Param::damp, Param::decay, Param::width, Param::mix,
                         Param::highPass, Param::lowPass, Param::output })
         {
