@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-# Runs one CLAP plug-in in Carla's engine (its standalone library, as Carla's
-# own window uses it) on JACK: loads it, opens its window five times with a
-# screenshot each, moves a parameter from the host and reads it back, and
-# closes. Prints one "key value" line per check. Used by scripts/try-clap-hosts.
-# usage: carla-try.py CARLA_TREE PLUGIN.clap PLUGIN_ID PARAM_INDEX SHOTS_DIR [DRAG]
+# Runs one CLAP or LV2 plug-in in Carla's engine (its standalone library, as
+# Carla's own window uses it) on JACK: loads it, opens its window five times
+# with a screenshot each, moves a parameter from the host and reads it back,
+# and closes. Prints one "key value" line per check. Used by
+# scripts/try-clap-hosts and scripts/try-lv2-hosts.
+# usage: carla-try.py CARLA_TREE PLUGIN PLUGIN_ID PARAM_INDEX SHOTS_DIR [DRAG]
+# PLUGIN is a .clap file (PLUGIN_ID its id), or a folder of LV2 bundles
+# (PLUGIN_ID the plug-in's URI).
 # DRAG, "x1,y1,x2,y2" in the plug-in's window, is a mouse drag that moves
 # that parameter, whose value the host then reads.
 import os, subprocess, sys, time
@@ -11,7 +14,8 @@ import os, subprocess, sys, time
 carla, plugin, plugin_id, param, shots = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 drag = [int(v) for v in sys.argv[6].split(",")] if len(sys.argv) > 6 else None
 sys.path.insert(0, os.path.join(carla, "source", "frontend"))
-from carla_backend import (CarlaHostDLL, BINARY_NATIVE, PLUGIN_CLAP, PLUGIN_OPTIONS_NULL,  # noqa: E402
+from carla_backend import (CarlaHostDLL, BINARY_NATIVE, PLUGIN_CLAP, PLUGIN_LV2, PLUGIN_OPTIONS_NULL,  # noqa: E402
+                           ENGINE_OPTION_PLUGIN_PATH,
                            ENGINE_OPTION_PATH_BINARIES, ENGINE_OPTION_PATH_RESOURCES,
                            ENGINE_OPTION_PROCESS_MODE, ENGINE_PROCESS_MODE_CONTINUOUS_RACK)
 
@@ -43,7 +47,11 @@ def shot(name):
 if not host.engine_init("JACK", "carla-try"):
     print("engine failed", host.get_last_error())
     sys.exit(1)
-loaded = host.add_plugin(BINARY_NATIVE, PLUGIN_CLAP, plugin, "", plugin_id, 0, None, PLUGIN_OPTIONS_NULL)
+if os.path.isdir(plugin):
+    host.set_engine_option(ENGINE_OPTION_PLUGIN_PATH, PLUGIN_LV2, plugin)
+    loaded = host.add_plugin(BINARY_NATIVE, PLUGIN_LV2, "", "", plugin_id, 0, None, PLUGIN_OPTIONS_NULL)
+else:
+    loaded = host.add_plugin(BINARY_NATIVE, PLUGIN_CLAP, plugin, "", plugin_id, 0, None, PLUGIN_OPTIONS_NULL)
 print("loads", "yes" if loaded else "no: " + host.get_last_error())
 if not loaded:
     host.engine_close()
