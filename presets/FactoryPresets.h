@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <string>
 
 namespace hearthvane
 {
@@ -59,6 +61,25 @@ inline std::array<PresetValue, 11> storedValuesOf (const FactoryPreset& p)
                { "door", p.door },
                { "mix", p.mix },
                { "width", p.width } } };
+}
+
+// A factory preset's key, as the formats' preset lists name it: its name in
+// lower case, every other character a dash ("kitchen-at-night").
+inline std::string factoryPresetKey (const FactoryPreset& p)
+{
+    std::string key;
+    for (const char* c = p.name; *c != '\0'; ++c)
+        key += std::isalnum ((unsigned char) *c) != 0 ? (char) std::tolower ((unsigned char) *c) : '-';
+    return key;
+}
+
+// The factory preset with this key; -1 for none.
+inline int factoryPresetWithKey (const std::string& key)
+{
+    for (size_t i = 0; i < factoryPresets.size(); ++i)
+        if (factoryPresetKey (factoryPresets[i]) == key)
+            return (int) i;
+    return -1;
 }
 
 } // namespace hearthvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Processor.h"
+
 #include "plugin/StoredValues.h"
 #include "presets/SafeWrite.h"
 
@@ -37,5 +39,10 @@ std::optional<StoredValues> readPresetValues (const juce::File& file);
 // The factory preset's complete state: current tree, every parameter at its
 // default, then the row's values. Invalid for an index outside the table.
 juce::ValueTree makeFactoryPresetTree (juce::AudioProcessorValueTreeState& parameters, int index);
+
+// Applies factory preset `index` as one undoable step, as the window's menu
+// does (with honourLocks, Lock Mix and Lock Output keep their values and
+// Freeze is let go); false for an index outside the table. Message thread.
+bool applyFactoryPreset (Processor&, int index, bool honourLocks);
 
 } // namespace hearthvane

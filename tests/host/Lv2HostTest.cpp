@@ -182,10 +182,7 @@ TEST (Lv2Host, EachFactoryPresetSetsTheValuesTheWindowsMenuSets)
     UridMap urids;
     for (const auto& preset : hearthvane::factoryPresets)
     {
-        std::string slug;
-        for (const char* c = preset.name; *c != '\0'; ++c)
-            slug += std::isalnum ((unsigned char) *c) != 0 ? (char) std::tolower ((unsigned char) *c) : '-';
-        LilvNode* uri = lilv_new_uri (world.world, (pluginUri + ":preset-" + slug).c_str());
+        LilvNode* uri = lilv_new_uri (world.world, (pluginUri + ":preset-" + hearthvane::factoryPresetKey (preset)).c_str());
         lilv_world_load_resource (world.world, uri);
         LilvState* state = lilv_state_new_from_world (world.world, &urids.map, uri);
         lilv_node_free (uri);

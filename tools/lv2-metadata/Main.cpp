@@ -61,13 +61,7 @@ const char* unitOf (const ParameterDef& def)
     return nullptr;
 }
 
-std::string presetUri (const FactoryPreset& preset)
-{
-    std::string slug;
-    for (const char* c = preset.name; *c != '\0'; ++c)
-        slug += std::isalnum ((unsigned char) *c) != 0 ? (char) std::tolower ((unsigned char) *c) : '-';
-    return pluginUri + ":preset-" + slug;
-}
+std::string presetUri (const FactoryPreset& preset) { return pluginUri + ":preset-" + factoryPresetKey (preset); }
 
 std::string controlPort (size_t k)
 {
