@@ -135,7 +135,8 @@ void PresetRow::showSessionPreset()
 }
 
 // What the host's preset sets is its values and every other setting's
-// default, whatever the values are when the window hears of it.
+// default, whatever the values are when the window hears of it (LV2's port
+// values may still be on their way).
 void PresetRow::takeHostPresetChoice()
 {
     const auto index = processor.takeHostPresetChoice();
@@ -150,6 +151,10 @@ void PresetRow::takeHostPresetChoice()
     for (const auto& v : storedValuesOf (preset))
         if (const auto* def = parameterNamed (v.id))
             session.presetBaseline[(size_t) (def - parameterDefs.data())] = v.value;
+    // What a lock keeps is no part of the preset, as for the menu's own choice.
+    for (size_t i = 0; i < session.presetBaseline.size(); ++i)
+        if (const auto lock = parameterDefs[i].heldBy; lock.has_value() && processor.isOn (*lock))
+            session.presetBaseline[i] = processor.value (static_cast<Param> (i));
     showSessionPreset();
 }
 
@@ -198,12 +203,7 @@ void PresetRow::takeFreshInstanceFlag()
     }
 }
 
-void PresetRow::applyFactoryPreset (int index)
-{
-    const auto tree = makeFactoryPresetTree (processor.parameterTree(), index);
-    if (tree.isValid())
-        processor.applyPreset (tree, true);
-}
+void PresetRow::applyFactoryPreset (int index) { hearthvane::applyFactoryPreset (processor, index, true); }
 
 void PresetRow::setCurrentPresetName (const juce::String& name)
 {

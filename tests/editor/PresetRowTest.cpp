@@ -756,4 +756,13 @@ TEST_F (PresetFixture, AFactoryPresetTheHostAppliedIsNamedWithItsValuesAsTheBase
     processor->hostChoseFactoryPreset (5);
     auto& again = openRow();
     EXPECT_EQ (again.presetName(), factoryPresets[5].name);
+
+    // With Lock Mix on, the Mix it keeps is no change from the preset.
+    set (*processor, Param::lockMix, 1);
+    set (*processor, Param::mix, 77);
+    applyFactoryPreset (*processor, 4, true);
+    processor->hostChoseFactoryPreset (4);
+    again.refresh();
+    EXPECT_FLOAT_EQ (processor->value (Param::mix), 77.0f);
+    EXPECT_EQ (boxTitled (again, "Preset").getText(), factoryPresets[4].name);
 }
