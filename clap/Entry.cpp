@@ -26,6 +26,12 @@ extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     [] (const char*) { return true; },
     [] {},
     [] (const char* id) -> const void* {
-        return id != nullptr && std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &hearthvane::clap_layer::factory : nullptr;
+        if (id == nullptr)
+            return nullptr;
+        if (std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0)
+            return &hearthvane::clap_layer::factory;
+        if (std::strcmp (id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 || std::strcmp (id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+            return &hearthvane::clap_layer::presetDiscoveryFactory;
+        return nullptr;
     },
 };

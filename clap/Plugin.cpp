@@ -108,6 +108,9 @@ bool Plugin::init()
     hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
     hostGui = hostExtension<clap_host_gui_t> (CLAP_EXT_GUI);
     hostThreads = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
+    hostPresetLoad = hostExtension<clap_host_preset_load_t> (CLAP_EXT_PRESET_LOAD);
+    if (hostPresetLoad == nullptr)
+        hostPresetLoad = hostExtension<clap_host_preset_load_t> (CLAP_EXT_PRESET_LOAD_COMPAT);
     eventLoop = std::make_unique<EventLoop> (*host, hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT),
                                              hostExtension<clap_host_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT));
     processor.reset (dynamic_cast<Processor*> (createPluginFilter()));
@@ -271,6 +274,8 @@ const void* Plugin::extension (const char* wanted) const
         { CLAP_EXT_TIMER_SUPPORT, &timerSupport },
         { CLAP_EXT_POSIX_FD_SUPPORT, &fdSupport },
         { CLAP_EXT_GUI, &gui },
+        { CLAP_EXT_PRESET_LOAD, &presetLoad },
+        { CLAP_EXT_PRESET_LOAD_COMPAT, &presetLoad },
     };
     for (const auto& [name, ext] : extensions)
         if (std::strcmp (wanted, name) == 0)

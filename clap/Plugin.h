@@ -13,6 +13,7 @@
 #include "plugin/Processor.h"
 
 #include <clap/clap.h>
+#include <clap/factory/preset-discovery.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -22,6 +23,8 @@ namespace hearthvane::clap_layer
 {
 
 extern const clap_plugin_descriptor_t descriptor;
+// The factory presets for the host's browser (Presets.cpp).
+extern const clap_preset_discovery_factory_t presetDiscoveryFactory;
 
 class Plugin final : private juce::AudioProcessorParameter::Listener, private juce::ComponentListener
 {
@@ -93,6 +96,11 @@ private:
     bool loadState (const clap_istream_t*); // main
 
     //==============================================================================
+    // The factory presets, loaded by the host's browser (Presets.cpp).
+    static const clap_plugin_preset_load_t presetLoad;
+    bool loadPreset (uint32_t kind, const char* location, const char* key); // main
+
+    //==============================================================================
     // Audio ports and the processor's properties (Ports.cpp).
     static const clap_plugin_audio_ports_t audioPorts;
     static const clap_plugin_audio_ports_config_t audioPortsConfig;
@@ -129,6 +137,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_thread_check_t* hostThreads = nullptr;
+    const clap_host_preset_load_t* hostPresetLoad = nullptr;
     std::atomic<Stage> stage { Stage::created };
 
     struct Framework

@@ -2,10 +2,12 @@
 // VST3 in the framework's host: what a CLAP host learns and hears.
 
 #include "plugin/Parameters.h"
+#include "presets/FactoryPresets.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
 #include <clap/clap.h>
+#include <clap/factory/preset-discovery.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -332,6 +334,9 @@ public:
     std::map<clap_id, uint32_t> timers;
     int timerRequests = 0, fdRequests = 0;
     int flushRequests = 0, rescans = 0, resizeRequests = 0;
+    // The preset loads the plug-in reported: the keys loaded, and errors.
+    std::vector<std::string> presetsLoaded;
+    int presetErrors = 0;
     // Heap allocations inside the plug-in's process calls, while counted.
     bool countAllocations = false;
     std::size_t allocations = 0;
@@ -421,6 +426,16 @@ private:
             [] (const clap_host_t*) { return true; },
             [] (const clap_host_t*, bool) {},
         };
+        static const clap_host_preset_load_t presetLoad {
+            [] (const clap_host_t* h, uint32_t, const char*, const char*, int32_t, const char*) {
+                self (h).mainOnly ("preset-load.on_error");
+                ++self (h).presetErrors;
+            },
+            [] (const clap_host_t* h, uint32_t, const char*, const char* key) {
+                self (h).mainOnly ("preset-load.loaded");
+                self (h).presetsLoaded.emplace_back (key != nullptr ? key : "");
+            },
+        };
         const bool timersOffered = loop != Loop::fdsOnly && loop != Loop::neither;
         const bool fdsOffered = loop != Loop::timersOnly && loop != Loop::neither;
         const std::pair<const char*, const void*> offered[] {
@@ -429,6 +444,7 @@ private:
             { CLAP_EXT_POSIX_FD_SUPPORT, fdsOffered ? &fdSupport : nullptr },
             { CLAP_EXT_THREAD_CHECK, &threadCheck },
             { CLAP_EXT_GUI, &gui },
+            { CLAP_EXT_PRESET_LOAD, &presetLoad },
         };
         for (const auto& [name, e] : offered)
             if (std::strcmp (id, name) == 0)
@@ -1404,4 +1420,123 @@ TEST (ClapHost, TheWindowAndTheHostChangingOneParameterAgreeOnTheValue)
     h.serve (100);
     h.process (channels, channels, 2, block, {});
     EXPECT_TRUE (h.outEvents.got.empty());
+}
+
+namespace
+{
+// A host's preset browser indexing the plug-in: the locations it declares and
+// every preset's name, load key, plug-in and flags.
+struct Indexer
+{
+    struct Preset
+    {
+        std::string name, key, pluginAbi, pluginId;
+        uint32_t flags = 0;
+    };
+    std::vector<clap_preset_discovery_location_t> locations;
+    std::vector<Preset> presets;
+    clap_preset_discovery_indexer_t indexer {
+        CLAP_VERSION_INIT,
+        "test indexer",
+        "",
+        "",
+        "1",
+        this,
+        [] (const clap_preset_discovery_indexer_t*, const clap_preset_discovery_filetype_t*) { return true; },
+        [] (const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l) {
+            static_cast<Indexer*> (i->indexer_data)->locations.push_back (*l);
+            return true;
+        },
+        [] (const clap_preset_discovery_indexer_t*, const clap_preset_discovery_soundpack_t*) { return true; },
+        [] (const clap_preset_discovery_indexer_t*, const char*) -> const void* { return nullptr; },
+    };
+    clap_preset_discovery_metadata_receiver_t receiver {
+        this,
+        [] (const clap_preset_discovery_metadata_receiver_t*, int32_t, const char*) {},
+        [] (const clap_preset_discovery_metadata_receiver_t* r, const char* name, const char* key) {
+            static_cast<Indexer*> (r->receiver_data)->presets.push_back ({ name != nullptr ? name : "", key != nullptr ? key : "" });
+            return true;
+        },
+        [] (const clap_preset_discovery_metadata_receiver_t* r, const clap_universal_plugin_id_t* id) {
+            auto& p = static_cast<Indexer*> (r->receiver_data)->presets.back();
+            p.pluginAbi = id->abi;
+            p.pluginId = id->id;
+        },
+        [] (const clap_preset_discovery_metadata_receiver_t*, const char*) {},
+        [] (const clap_preset_discovery_metadata_receiver_t* r, uint32_t flags) {
+            static_cast<Indexer*> (r->receiver_data)->presets.back().flags = flags;
+        },
+        [] (const clap_preset_discovery_metadata_receiver_t*, const char*) {},
+        [] (const clap_preset_discovery_metadata_receiver_t*, const char*) {},
+        [] (const clap_preset_discovery_metadata_receiver_t*, clap_timestamp, clap_timestamp) {},
+        [] (const clap_preset_discovery_metadata_receiver_t*, const char*) {},
+        [] (const clap_preset_discovery_metadata_receiver_t*, const char*, const char*) {},
+    };
+};
+} // namespace
+
+TEST (ClapHost, TheHostsBrowserListsTheFactoryPresetsAndLoadsThemByKey)
+{
+    Host h;
+    ASSERT_NE (h.plugin, nullptr);
+    const auto* discovery = static_cast<const clap_preset_discovery_factory_t*> (h.entry->get_factory (CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    ASSERT_NE (discovery, nullptr);
+    ASSERT_EQ (discovery->count (discovery), 1u);
+    const auto* descriptor = discovery->get_descriptor (discovery, 0);
+    ASSERT_NE (descriptor, nullptr);
+    Indexer indexer;
+    EXPECT_EQ (discovery->create (discovery, &indexer.indexer, "no such provider"), nullptr);
+    const auto* provider = discovery->create (discovery, &indexer.indexer, descriptor->id);
+    ASSERT_NE (provider, nullptr);
+    ASSERT_TRUE (provider->init (provider));
+    ASSERT_EQ (indexer.locations.size(), 1u);
+    const auto location = indexer.locations[0];
+    EXPECT_EQ (location.kind, (uint32_t) CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
+    EXPECT_EQ (location.location, nullptr);
+    EXPECT_TRUE (location.flags & CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+    ASSERT_TRUE (provider->get_metadata (provider, location.kind, location.location, &indexer.receiver));
+    EXPECT_FALSE (provider->get_metadata (provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, "/tmp", &indexer.receiver));
+    provider->destroy (provider);
+
+    // The ten, in the menu's order, each for this plug-in.
+    ASSERT_EQ (indexer.presets.size(), hearthvane::factoryPresets.size());
+    std::set<std::string> keys;
+    for (size_t i = 0; i < indexer.presets.size(); ++i)
+    {
+        const auto& p = indexer.presets[i];
+        EXPECT_EQ (p.name, hearthvane::factoryPresets[i].name);
+        EXPECT_EQ (p.pluginAbi, "clap");
+        EXPECT_EQ (p.pluginId, "example.glasswing.hearthvane");
+        EXPECT_TRUE (p.flags & CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+        keys.insert (p.key);
+    }
+    EXPECT_EQ (keys.size(), indexer.presets.size()) << "a load key twice";
+
+    // Each loads by its key and reads back through get_value, as the menu sets it.
+    const auto* load = h.ext<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD);
+    ASSERT_NE (load, nullptr);
+    const auto* params = h.ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    for (size_t i = 0; i < indexer.presets.size(); ++i)
+    {
+        const int rescansBefore = h.rescans;
+        ASSERT_TRUE (load->from_location (h.plugin, location.kind, nullptr, indexer.presets[i].key.c_str())) << indexer.presets[i].name;
+        EXPECT_EQ (h.rescans, rescansBefore + 1);
+        ASSERT_FALSE (h.presetsLoaded.empty());
+        EXPECT_EQ (h.presetsLoaded.back(), indexer.presets[i].key);
+        for (const auto& v : hearthvane::storedValuesOf (hearthvane::factoryPresets[i]))
+        {
+            const auto* def = std::find_if (hearthvane::parameterDefs.begin(), hearthvane::parameterDefs.end(),
+                                            [&] (const auto& d) { return std::strcmp (d.id, v.id) == 0; });
+            double value = -1.0;
+            ASSERT_TRUE (params->get_value (h.plugin, (clap_id) (def - hearthvane::parameterDefs.data()), &value));
+            EXPECT_NEAR (value, v.value, 1.0e-3 * std::max (1.0, std::abs ((double) v.value))) << indexer.presets[i].name << ": " << v.id;
+        }
+    }
+    // A key or a location that is no preset's loads nothing and says so.
+    EXPECT_FALSE (load->from_location (h.plugin, location.kind, nullptr, "no-such-preset"));
+    EXPECT_FALSE (load->from_location (h.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, "/etc/passwd", "kitchen-at-night"));
+    EXPECT_FALSE (load->from_location (h.plugin, location.kind, nullptr, nullptr));
+    EXPECT_EQ (h.presetErrors, 3);
+    EXPECT_TRUE (h.wrongThreadCalls.empty());
+    EXPECT_TRUE (h.brokenRules.empty());
 }
