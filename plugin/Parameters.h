@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace hearthvane
@@ -74,9 +75,21 @@ inline constexpr unsigned soundSetting = role::automatable | role::preset | role
 
 // One row per host parameter, in host order: everything the layout, the
 // range checks, the preset reader and the roles above need to know about it.
+// The ids a parameter is published under, fixed for good: saved sessions and
+// automation refer to them. The VST3's id is the framework's hash of `id`;
+// CLAP's is `clap`; the LV2 plug-in's is the symbol `id` at control port
+// `lv2Port` (none for a parameter that is no port).
+struct PublishedIds
+{
+    std::uint32_t clap;
+    int lv2Port;
+};
+inline constexpr int noPort = -1;
+
 struct ParameterDef
 {
     const char* id;
+    PublishedIds published;
     const char* name;
     ParamKind kind;
     float min;
@@ -93,31 +106,51 @@ struct ParameterDef
 };
 
 inline constexpr std::array<ParameterDef, numParameters> parameterDefs { {
-    { "room", "Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 0.0f, "", soundSetting },
-    { "adjacent", "Adjacent Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 2.0f, "", soundSetting },
-    { "size", "Size", ParamKind::percent, 50.0f, 200.0f, 0.1f, 1.0f, 100.0f, "%", soundSetting },
-    { "clutter", "Clutter", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", soundSetting },
-    { "crooked", "Crooked", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 20.0f, "%", soundSetting },
-    { "reflection", "Reflection", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 60.0f, "%", soundSetting },
-    { "damp", "Damp", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", soundSetting },
-    { "decay", "Decay", ParamKind::number, 0.15f, 8.0f, 0.01f, 0.45f, 1.4f, "s", soundSetting },
-    { "sourceX", "Source X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 24.0f, "%", soundSetting },
-    { "sourceY", "Source Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 42.0f, "%", soundSetting },
-    { "listenerX", "Listener X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 73.0f, "%", soundSetting },
-    { "listenerY", "Listener Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 65.0f, "%", soundSetting },
-    { "width", "Width", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 80.0f, "%", soundSetting },
-    { "mix", "Mix", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 32.0f, "%", soundSetting, Param::lockMix },
-    { "door", "Open Door", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%", soundSetting },
-    { "freeze", "Freeze", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::offAtRestore | role::offAtPreset },
-    { "bloom", "Bloom", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::momentary | role::offAtRestore },
-    { "clear", "Clear", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::momentary },
-    { "highPass", "High Pass", ParamKind::number, 20.0f, 1200.0f, 1.0f, 0.4f, 45.0f, "Hz", soundSetting },
-    { "lowPass", "Low Pass", ParamKind::number, 800.0f, 20000.0f, 1.0f, 0.5f, 14000.0f, "Hz", soundSetting },
-    { "output", "Output", ParamKind::number, -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", soundSetting, Param::lockOutput },
-    { "autoGain", "Auto Gain", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", soundSetting },
-    { "bypass", "Bypass", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable },
-    { "lockMix", "Lock Mix", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
-    { "lockOutput", "Lock Output", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
+    { "room", { 0, 4 }, "Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 0.0f, "", soundSetting },
+    { "adjacent", { 1, 5 }, "Adjacent Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 2.0f, "", soundSetting },
+    { "size", { 2, 6 }, "Size", ParamKind::percent, 50.0f, 200.0f, 0.1f, 1.0f, 100.0f, "%", soundSetting },
+    { "clutter", { 3, 7 }, "Clutter", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", soundSetting },
+    { "crooked", { 4, 8 }, "Crooked", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 20.0f, "%", soundSetting },
+    { "reflection", { 5, 9 }, "Reflection", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 60.0f, "%", soundSetting },
+    { "damp", { 6, 10 }, "Damp", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 35.0f, "%", soundSetting },
+    { "decay", { 7, 11 }, "Decay", ParamKind::number, 0.15f, 8.0f, 0.01f, 0.45f, 1.4f, "s", soundSetting },
+    { "sourceX", { 8, 12 }, "Source X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 24.0f, "%", soundSetting },
+    { "sourceY", { 9, 13 }, "Source Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 42.0f, "%", soundSetting },
+    { "listenerX", { 10, 14 }, "Listener X", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 73.0f, "%", soundSetting },
+    { "listenerY", { 11, 15 }, "Listener Y", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 65.0f, "%", soundSetting },
+    { "width", { 12, 16 }, "Width", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 80.0f, "%", soundSetting },
+    { "mix", { 13, 17 }, "Mix", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 32.0f, "%", soundSetting, Param::lockMix },
+    { "door", { 14, 18 }, "Open Door", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%", soundSetting },
+    { "freeze",
+      { 15, 19 },
+      "Freeze",
+      ParamKind::toggle,
+      0.0f,
+      1.0f,
+      1.0f,
+      1.0f,
+      0.0f,
+      "",
+      role::automatable | role::offAtRestore | role::offAtPreset },
+    { "bloom",
+      { 16, 20 },
+      "Bloom",
+      ParamKind::toggle,
+      0.0f,
+      1.0f,
+      1.0f,
+      1.0f,
+      0.0f,
+      "",
+      role::automatable | role::momentary | role::offAtRestore },
+    { "clear", { 17, 21 }, "Clear", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::momentary },
+    { "highPass", { 18, 22 }, "High Pass", ParamKind::number, 20.0f, 1200.0f, 1.0f, 0.4f, 45.0f, "Hz", soundSetting },
+    { "lowPass", { 19, 23 }, "Low Pass", ParamKind::number, 800.0f, 20000.0f, 1.0f, 0.5f, 14000.0f, "Hz", soundSetting },
+    { "output", { 20, 24 }, "Output", ParamKind::number, -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", soundSetting, Param::lockOutput },
+    { "autoGain", { 21, 25 }, "Auto Gain", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", soundSetting },
+    { "bypass", { 22, 26 }, "Bypass", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable },
+    { "lockMix", { 23, noPort }, "Lock Mix", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
+    { "lockOutput", { 24, noPort }, "Lock Output", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
 } };
 
 namespace detail
@@ -143,6 +176,35 @@ static_assert (everyRow (parameterDefs,
                "a momentary parameter is set by presets or compared");
 
 inline constexpr std::array<const char*, numParameters> parameterIds = detail::idsOf (parameterDefs);
+
+namespace detail
+{
+constexpr bool publishedIdsAreUnique (const std::array<ParameterDef, numParameters>& defs)
+{
+    for (size_t i = 0; i < defs.size(); ++i)
+        for (size_t j = i + 1; j < defs.size(); ++j)
+            if (defs[i].published.clap == defs[j].published.clap
+                || (defs[i].published.lv2Port != noPort && defs[i].published.lv2Port == defs[j].published.lv2Port))
+                return false;
+    return true;
+}
+} // namespace detail
+
+// A published id used twice would make two parameters one for every saved
+// session; a parameter a host may automate is a port, and no other is.
+static_assert (detail::publishedIdsAreUnique (parameterDefs), "two parameters publish one CLAP id or LV2 port");
+static_assert (everyRow (parameterDefs,
+                         [] (const ParameterDef& d) { return (d.published.lv2Port != noPort) == d.has (role::automatable); }),
+               "an automatable parameter has an LV2 port, and only such a one");
+
+// The row CLAP's id stands for, or -1.
+constexpr int rowOfClapId (std::uint32_t id) noexcept
+{
+    for (size_t i = 0; i < parameterDefs.size(); ++i)
+        if (parameterDefs[i].published.clap == id)
+            return (int) i;
+    return -1;
+}
 
 inline const ParameterDef& defOf (Param p) noexcept { return parameterDefs[(size_t) p]; }
 

@@ -350,3 +350,54 @@ TEST (Parameters, APresetAndARestoreDoWhatEachRowsRolesSay)
     for (const auto& def : parameterDefs)
         EXPECT_EQ (def.has (role::automatable), std::string (def.id) != "lockMix" && std::string (def.id) != "lockOutput") << def.id;
 }
+
+TEST (Parameters, ThePublishedIdsAreTheOnesSessionsSaved)
+{
+    // What hosts have saved sessions and automation against: the id (the
+    // VST3's id is the framework's hash of it, the LV2 symbol is it), the
+    // CLAP id and the LV2 control port, for every parameter. A new parameter
+    // adds a row here; no row here ever changes.
+    struct Saved
+    {
+        const char* id;
+        std::uint32_t clap;
+        int lv2Port;
+    };
+    const Saved saved[] {
+        { "room", 0, 4 },
+        { "adjacent", 1, 5 },
+        { "size", 2, 6 },
+        { "clutter", 3, 7 },
+        { "crooked", 4, 8 },
+        { "reflection", 5, 9 },
+        { "damp", 6, 10 },
+        { "decay", 7, 11 },
+        { "sourceX", 8, 12 },
+        { "sourceY", 9, 13 },
+        { "listenerX", 10, 14 },
+        { "listenerY", 11, 15 },
+        { "width", 12, 16 },
+        { "mix", 13, 17 },
+        { "door", 14, 18 },
+        { "freeze", 15, 19 },
+        { "bloom", 16, 20 },
+        { "clear", 17, 21 },
+        { "highPass", 18, 22 },
+        { "lowPass", 19, 23 },
+        { "output", 20, 24 },
+        { "autoGain", 21, 25 },
+        { "bypass", 22, 26 },
+        { "lockMix", 23, hearthvane::noPort },
+        { "lockOutput", 24, hearthvane::noPort },
+    };
+    for (const auto& s : saved)
+    {
+        const auto* def = hearthvane::parameterNamed (s.id);
+        ASSERT_NE (def, nullptr) << s.id;
+        EXPECT_STREQ (def->id, s.id);
+        EXPECT_EQ (def->published.clap, s.clap) << s.id;
+        EXPECT_EQ (def->published.lv2Port, s.lv2Port) << s.id;
+        EXPECT_EQ (hearthvane::rowOfClapId (s.clap), (int) (def - hearthvane::parameterDefs.data())) << s.id;
+    }
+    EXPECT_EQ (hearthvane::rowOfClapId (999), -1);
+}
