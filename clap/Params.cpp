@@ -1,5 +1,6 @@
-// Parameters and events. A parameter's id is its table index, its value the
-// plain value in its own unit. A host's values are applied as the VST3
+// Parameters and events. A parameter's id is the CLAP id its table row
+// publishes (never its place in the table), its value the plain value in its
+// own unit. A host's values are applied as the VST3
 // applies them, at the start of the block and never echoed back; the
 // window's changes reach the host once, in order, and each is applied on the
 // thread that reports it at the moment it is reported, so the host is always
@@ -67,7 +68,7 @@ bool Plugin::paramInfo (uint32_t index, clap_param_info_t* info)
         return false;
     const auto& def = parameterDefs[index];
     *info = {};
-    info->id = index;
+    info->id = def.published.clap;
     info->flags = 0;
     if (def.has (role::automatable))
         info->flags |= CLAP_PARAM_IS_AUTOMATABLE;
@@ -87,18 +88,20 @@ bool Plugin::paramInfo (uint32_t index, clap_param_info_t* info)
 // Main thread.
 bool Plugin::paramValue (clap_id id, double* v) const
 {
-    if (id >= (clap_id) numParameters || v == nullptr)
+    const int row = rowOfClapId (id);
+    if (row < 0 || v == nullptr)
         return false;
-    *v = processor->value ((Param) id);
+    *v = processor->value ((Param) row);
     return true;
 }
 
 // Main thread. The parameter's own text, with its unit, as hosts show the VST3's.
 bool Plugin::valueToText (clap_id id, double v, char* text, uint32_t size) const
 {
-    if (id >= (clap_id) numParameters || text == nullptr || size == 0 || ! std::isfinite (v))
+    const int row = rowOfClapId (id);
+    if (row < 0 || text == nullptr || size == 0 || ! std::isfinite (v))
         return false;
-    auto& p = processor->parameter ((Param) id);
+    auto& p = processor->parameter ((Param) row);
     auto shown = p.getText (p.convertTo0to1 ((float) v), 64);
     if (p.getLabel().isNotEmpty())
         shown << " " << p.getLabel();
@@ -110,9 +113,10 @@ bool Plugin::valueToText (clap_id id, double v, char* text, uint32_t size) const
 // text that is not well-formed UTF-8 is no value.
 bool Plugin::textToValue (clap_id id, const char* text, double* v)
 {
-    if (id >= (clap_id) numParameters || text == nullptr || v == nullptr || ! isWellFormedUtf8 (text))
+    const int row = rowOfClapId (id);
+    if (row < 0 || text == nullptr || v == nullptr || ! isWellFormedUtf8 (text))
         return false;
-    const auto value = typedValue (parameterDefs[id], juce::String::fromUTF8 (text));
+    const auto value = typedValue (parameterDefs[(size_t) row], juce::String::fromUTF8 (text));
     if (! value.has_value())
         return false;
     *v = *value;
@@ -156,14 +160,14 @@ void Plugin::readEvents (const clap_input_events_t* in) noexcept
         if (e->type == CLAP_EVENT_PARAM_VALUE && e->size >= sizeof (clap_event_param_value_t))
         {
             const auto* v = reinterpret_cast<const clap_event_param_value_t*> (e);
-            if (v->param_id < (uint32_t) parameters.size() && std::isfinite (v->value))
-                applyHostValue (*parameters[(int) v->param_id], v->value);
+            if (const int row = rowOfClapId (v->param_id); row >= 0 && row < parameters.size() && std::isfinite (v->value))
+                applyHostValue (*parameters[row], v->value);
         }
         else if (e->type == CLAP_EVENT_PARAM_MOD && e->size >= sizeof (clap_event_param_mod_t))
         {
             const auto* m = reinterpret_cast<const clap_event_param_mod_t*> (e);
-            if (m->param_id < (uint32_t) numParameters)
-                processor->modulate ((Param) m->param_id, std::isfinite (m->amount) ? (float) m->amount : 0.0f);
+            if (const int row = rowOfClapId (m->param_id); row >= 0)
+                processor->modulate ((Param) row, std::isfinite (m->amount) ? (float) m->amount : 0.0f);
         }
     }
 }
@@ -184,7 +188,7 @@ void Plugin::sendWindowChanges (const clap_output_events_t* out) noexcept
             applyHostValue (p, c.plain);
             clap_event_param_value_t v {};
             v.header = { sizeof v, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-            v.param_id = c.id;
+            v.param_id = parameterDefs[c.id].published.clap;
             v.note_id = v.port_index = v.channel = v.key = -1;
             v.value = (double) p.convertFrom0to1 (p.getValue());
             return out->try_push (out, &v.header);
@@ -192,7 +196,7 @@ void Plugin::sendWindowChanges (const clap_output_events_t* out) noexcept
         clap_event_param_gesture_t g {};
         g.header = { sizeof g, 0, CLAP_CORE_EVENT_SPACE_ID,
                      (uint16_t) (c.kind == WindowChange::begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END), 0 };
-        g.param_id = c.id;
+        g.param_id = parameterDefs[c.id].published.clap;
         return out->try_push (out, &g.header);
     });
     if (windowChanges.backlogWaiting())

@@ -22,6 +22,7 @@ struct WindowChange
         value,
         end
     } kind;
+    // The parameter's row in the table (the host hears its published id).
     std::uint32_t id;
     double plain;
 };
