@@ -1,7 +1,7 @@
 #pragma once
 
 // The LV2 plug-in's ports, in index order: the stereo audio, one input
-// control per automatable parameter in the parameter table's order (its
+// control per automatable parameter at the port its table row publishes (its
 // symbol the parameter's id), and the host's free-wheeling flag. The plug-in,
 // its window and the bundle's description all read this one list.
 
@@ -18,26 +18,35 @@ inline constexpr std::uint32_t firstControlPort = 4;
 
 namespace detail
 {
-constexpr int countAutomatable()
+constexpr int countPorts()
 {
     int n = 0;
     for (const auto& def : parameterDefs)
-        n += def.has (role::automatable) ? 1 : 0;
+        n += def.published.lv2Port != noPort ? 1 : 0;
     return n;
 }
 } // namespace detail
 
-inline constexpr int numControlPorts = detail::countAutomatable();
+inline constexpr int numControlPorts = detail::countPorts();
 
-// The parameter behind each control port.
+// The parameter behind each control port, from the port each row publishes.
 inline constexpr std::array<Param, numControlPorts> controlPortParams = [] {
     std::array<Param, numControlPorts> params {};
-    size_t k = 0;
     for (size_t i = 0; i < parameterDefs.size(); ++i)
-        if (parameterDefs[i].has (role::automatable))
-            params[k++] = static_cast<Param> (i);
+        if (const int port = parameterDefs[i].published.lv2Port; port != noPort)
+            params[(size_t) port - firstControlPort] = static_cast<Param> (i);
     return params;
 }();
+
+// The published ports are the ones after the audio, with no gap: a gap or a
+// port before them would leave a port without its parameter.
+static_assert (everyRow (parameterDefs,
+                         [] (const ParameterDef& d) {
+                             return d.published.lv2Port == noPort
+                                 || (d.published.lv2Port >= (int) firstControlPort
+                                     && d.published.lv2Port < (int) firstControlPort + numControlPorts);
+                         }),
+               "an LV2 port outside the control ports' run");
 
 inline constexpr std::uint32_t freeWheelingPort = firstControlPort + (std::uint32_t) numControlPorts;
 inline constexpr std::uint32_t numPorts = freeWheelingPort + 1;
