@@ -73,10 +73,10 @@ juce::ValueTree makeFactoryPresetTree (juce::AudioProcessorValueTreeState& param
                 break;
             }
     }
-    for (const auto& pair : storedValuesOf (factoryPresets[(size_t) index]))
+    for (const auto& [param, value] : factoryPresets[(size_t) index].values)
         for (auto child : tree)
-            if (child.getProperty ("id").toString() == pair.id)
-                child.setProperty ("value", static_cast<double> (pair.value), nullptr);
+            if (child.getProperty ("id").toString() == idOf (param))
+                child.setProperty ("value", static_cast<double> (value), nullptr);
     return tree;
 }
 

@@ -1523,13 +1523,12 @@ TEST (ClapHost, TheHostsBrowserListsTheFactoryPresetsAndLoadsThemByKey)
         EXPECT_EQ (h.rescans, rescansBefore + 1);
         ASSERT_FALSE (h.presetsLoaded.empty());
         EXPECT_EQ (h.presetsLoaded.back(), indexer.presets[i].key);
-        for (const auto& v : hearthvane::storedValuesOf (hearthvane::factoryPresets[i]))
+        for (const auto& v : hearthvane::factoryPresets[i].values)
         {
-            const auto* def = std::find_if (hearthvane::parameterDefs.begin(), hearthvane::parameterDefs.end(),
-                                            [&] (const auto& d) { return std::strcmp (d.id, v.id) == 0; });
             double value = -1.0;
-            ASSERT_TRUE (params->get_value (h.plugin, (clap_id) (def - hearthvane::parameterDefs.data()), &value));
-            EXPECT_NEAR (value, v.value, 1.0e-3 * std::max (1.0, std::abs ((double) v.value))) << indexer.presets[i].name << ": " << v.id;
+            ASSERT_TRUE (params->get_value (h.plugin, hearthvane::defOf (v.param).published.clap, &value));
+            EXPECT_NEAR (value, v.value, 1.0e-3 * std::max (1.0, std::abs ((double) v.value)))
+                << indexer.presets[i].name << ": " << hearthvane::idOf (v.param);
         }
     }
     // A key or a location that is no preset's loads nothing and says so.

@@ -66,8 +66,8 @@ TEST (HostedLv2Module, OffersTheFactoryPresetsWithTheValuesTheMenuSets)
         std::map<juce::String, double> expected;
         for (const auto& def : hearthvane::parameterDefs)
             expected[def.id] = def.defaultValue;
-        for (const auto& pair : hearthvane::storedValuesOf (*preset))
-            expected[pair.id] = pair.value;
+        for (const auto& pair : preset->values)
+            expected[hearthvane::idOf (pair.param)] = pair.value;
         ASSERT_EQ (values.size(), (size_t) hearthvane::numParameters) << name;
         for (const auto& [id, value] : expected)
         {

@@ -204,8 +204,8 @@ TEST (Lv2Host, EachFactoryPresetSetsTheValuesTheWindowsMenuSets)
         for (const auto& def : parameterDefs)
             if (def.has (hearthvane::role::preset) || def.has (hearthvane::role::offAtPreset))
                 expected[def.id] = def.defaultValue;
-        for (const auto& v : hearthvane::storedValuesOf (preset))
-            expected[v.id] = v.value;
+        for (const auto& v : preset.values)
+            expected[hearthvane::idOf (v.param)] = v.value;
         const auto values = host.values();
         for (const auto& [id, value] : expected)
             EXPECT_TRUE (near (values.at (id), value)) << preset.name << ": " << id << " " << values.at (id) << ", preset " << value;

@@ -54,14 +54,11 @@ TEST (PresetFiles, EveryFactoryPresetSavesAndReadsBackItsRow)
         ASSERT_EQ (writePresetFile (tree, file), WriteResult::written) << row.name;
         const auto values = readPresetValues (file);
         ASSERT_TRUE (values.has_value()) << row.name;
-        for (const auto& [id, value] : storedValuesOf (row))
+        for (const auto& [param, value] : row.values)
         {
-            const auto index = (size_t) std::distance (parameterIds.begin(),
-                                                       std::find_if (parameterIds.begin(), parameterIds.end(),
-                                                                     [id = id] (const char* known) { return juce::String (known) == id; }));
-            ASSERT_LT (index, parameterIds.size()) << id;
-            ASSERT_TRUE ((*values)[index].has_value()) << row.name << " " << id;
-            EXPECT_FLOAT_EQ (*(*values)[index], value) << row.name << " " << id;
+            const auto index = (size_t) param;
+            ASSERT_TRUE ((*values)[index].has_value()) << row.name << " " << idOf (param);
+            EXPECT_FLOAT_EQ (*(*values)[index], value) << row.name << " " << idOf (param);
         }
         // Every other parameter at its default.
         auto& bypass = p.parameter (Param::bypass);

@@ -168,17 +168,13 @@ std::string presets()
     {
         t << "\n<" << presetUri (preset) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri << "> ;\n"
           << "\trdfs:label \"" << preset.name << "\" ;\n\tlv2:port ";
-        const auto stored = storedValuesOf (preset);
         bool first = true;
         for (const auto p : controlPortParams)
         {
             const auto& def = defOf (p);
             if (! def.has (role::preset) && ! def.has (role::offAtPreset))
                 continue;
-            float v = def.defaultValue;
-            for (const auto& s : stored)
-                if (std::string (s.id) == def.id)
-                    v = s.value;
+            const float v = presetValueOf (preset, p, def.defaultValue);
             t << (first ? "" : " , ") << "[ lv2:symbol \"" << def.id << "\" ; pset:value " << number (v) << " ]";
             first = false;
         }

@@ -117,10 +117,8 @@ std::vector<std::pair<juce::AudioProcessorParameter*, float>> presetValues (juce
         // Everything the row does not store returns to its default.
         for (size_t i = 0; i < stored.size(); ++i)
             stored[i] = hearthvane::parameterDefs[i].defaultValue;
-        for (const auto& pair : hearthvane::storedValuesOf (*row))
-            for (size_t i = 0; i < stored.size(); ++i)
-                if (juce::String (hearthvane::parameterIds[i]) == pair.id)
-                    stored[i] = hearthvane::snappedValue (hearthvane::parameterDefs[i], pair.value);
+        for (const auto& [param, value] : row->values)
+            stored[(size_t) param] = hearthvane::snappedValue (hearthvane::defOf (param), value);
     }
     else if (options.presetFile != juce::File())
     {
