@@ -148,9 +148,8 @@ void PresetRow::takeHostPresetChoice()
     session.presetFile = juce::File();
     for (size_t i = 0; i < session.presetBaseline.size(); ++i)
         session.presetBaseline[i] = parameterDefs[i].defaultValue;
-    for (const auto& v : storedValuesOf (preset))
-        if (const auto* def = parameterNamed (v.id))
-            session.presetBaseline[(size_t) (def - parameterDefs.data())] = v.value;
+    for (const auto& v : preset.values)
+        session.presetBaseline[(size_t) v.param] = v.value;
     // What a lock keeps is no part of the preset, as for the menu's own choice.
     for (size_t i = 0; i < session.presetBaseline.size(); ++i)
         if (const auto lock = parameterDefs[i].heldBy; lock.has_value() && processor.isOn (*lock))

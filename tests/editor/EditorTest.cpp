@@ -1306,10 +1306,20 @@ TEST_F (EditorFixture, EveryTabStopShowsItsFocus)
         e.unfocusAllComponents();
         runMessagesFor (10);
         const auto without = e.createComponentSnapshot (e.getLocalBounds());
-        c->grabKeyboardFocus();
-        runMessagesFor (10);
-        ASSERT_TRUE (c->hasKeyboardFocus (false)) << c->getTitle();
-        const auto with = e.createComponentSnapshot (e.getLocalBounds());
+        // Other tests' windows on the shared display may take the X focus
+        // away for a moment: the picture counts only while this one has it.
+        juce::Image with;
+        for (int attempt = 0; attempt < 50 && ! with.isValid(); ++attempt)
+        {
+            c->grabKeyboardFocus();
+            runMessagesFor (10);
+            if (! c->hasKeyboardFocus (false))
+                continue;
+            auto shot = e.createComponentSnapshot (e.getLocalBounds());
+            if (c->hasKeyboardFocus (false))
+                with = shot;
+        }
+        ASSERT_TRUE (with.isValid()) << "never had the focus: " << c->getTitle();
         EXPECT_TRUE (differs (without, with)) << "no mark of focus on " << (c->getTitle().isNotEmpty() ? c->getTitle() : c->getName());
         ++stops;
     }

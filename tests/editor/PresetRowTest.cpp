@@ -27,15 +27,7 @@ TEST_F (PresetFixture, EveryFactoryPresetAppliesItsRowAndDefaults)
         boxTitled (e, "Preset").setSelectedId (0, juce::dontSendNotification); // choosing the selected entry applies nothing
         boxTitled (e, "Preset").setSelectedItemIndex (i, juce::sendNotificationSync);
 
-        const std::pair<Param, float> stored[] {
-            { Param::room, float (row.room) }, { Param::adjacent, float (row.adjacent) },
-            { Param::size, row.size },         { Param::clutter, row.clutter },
-            { Param::crooked, row.crooked },   { Param::reflection, row.reflection },
-            { Param::damp, row.damp },         { Param::decay, row.decay },
-            { Param::door, row.door },         { Param::mix, row.mix },
-            { Param::width, row.width },
-        };
-        for (const auto& [id, value] : stored)
+        for (const auto& [id, value] : row.values)
             EXPECT_NEAR (processor->value (id), value, 1e-4f) << idOf (id);
         for (auto id : { Param::sourceX, Param::sourceY, Param::listenerX, Param::listenerY, Param::highPass, Param::lowPass, Param::output,
                          Param::autoGain })
@@ -71,7 +63,9 @@ TEST_F (PresetFixture, LocksKeepMixAndOutput)
         set (*processor, Param::lockOutput, c.lockOutput ? 1.0f : 0.0f);
         e.applyFactoryPreset (c.preset);
         const auto what = juce::String (factoryPresets[(size_t) c.preset].name);
-        EXPECT_FLOAT_EQ (processor->value (Param::mix), c.lockMix ? 77.0f : factoryPresets[(size_t) c.preset].mix) << what;
+        EXPECT_FLOAT_EQ (processor->value (Param::mix),
+                         c.lockMix ? 77.0f : presetValueOf (factoryPresets[(size_t) c.preset], Param::mix, -1.0f))
+            << what;
         EXPECT_FLOAT_EQ (processor->value (Param::output), c.lockOutput ? -5.0f : 0.0f) << what;
         EXPECT_EQ (processor->isOn (Param::lockMix), c.lockMix) << what;
         EXPECT_EQ (processor->isOn (Param::lockOutput), c.lockOutput) << what;
@@ -746,8 +740,8 @@ TEST_F (PresetFixture, AFactoryPresetTheHostAppliedIsNamedWithItsValuesAsTheBase
     EXPECT_EQ (e.presetName(), "Upstairs");
     EXPECT_EQ (boxTitled (e, "Preset").getSelectedItemIndex(), 2);
     EXPECT_EQ (boxTitled (e, "Preset").getText(), "Upstairs *");
-    for (const auto& v : storedValuesOf (factoryPresets[2]))
-        set (*processor, static_cast<Param> (parameterNamed (v.id) - parameterDefs.data()), v.value);
+    for (const auto& v : factoryPresets[2].values)
+        set (*processor, v.param, v.value);
     e.refresh();
     EXPECT_EQ (boxTitled (e, "Preset").getText(), "Upstairs");
 
