@@ -1300,9 +1300,15 @@ TEST_F (EditorFixture, EveryTabStopShowsItsFocus)
                     return true;
         return false;
     };
+    // The window's first tick settles what is enabled (Undo with no history is not).
+    e.timerCallback();
+    runMessagesFor (20);
     int stops = 0;
     for (auto* c : e.createKeyboardFocusTraverser()->getAllComponents (&e))
     {
+        // A disabled control is no Tab stop while it stays so.
+        if (! c->isEnabled())
+            continue;
         e.unfocusAllComponents();
         runMessagesFor (10);
         const auto without = e.createComponentSnapshot (e.getLocalBounds());
