@@ -105,6 +105,8 @@ struct ParameterDef
     constexpr bool has (unsigned r) const noexcept { return (roles & r) == r; }
 };
 
+// One row per parameter, however long.
+// clang-format off
 inline constexpr std::array<ParameterDef, numParameters> parameterDefs { {
     { "room", { 0, 4 }, "Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 0.0f, "", soundSetting },
     { "adjacent", { 1, 5 }, "Adjacent Room", ParamKind::room, 0.0f, static_cast<float> (numRooms - 1), 1.0f, 1.0f, 2.0f, "", soundSetting },
@@ -121,28 +123,8 @@ inline constexpr std::array<ParameterDef, numParameters> parameterDefs { {
     { "width", { 12, 16 }, "Width", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 80.0f, "%", soundSetting },
     { "mix", { 13, 17 }, "Mix", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 32.0f, "%", soundSetting, Param::lockMix },
     { "door", { 14, 18 }, "Open Door", ParamKind::percent, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%", soundSetting },
-    { "freeze",
-      { 15, 19 },
-      "Freeze",
-      ParamKind::toggle,
-      0.0f,
-      1.0f,
-      1.0f,
-      1.0f,
-      0.0f,
-      "",
-      role::automatable | role::offAtRestore | role::offAtPreset },
-    { "bloom",
-      { 16, 20 },
-      "Bloom",
-      ParamKind::toggle,
-      0.0f,
-      1.0f,
-      1.0f,
-      1.0f,
-      0.0f,
-      "",
-      role::automatable | role::momentary | role::offAtRestore },
+    { "freeze", { 15, 19 }, "Freeze", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::offAtRestore | role::offAtPreset },
+    { "bloom", { 16, 20 }, "Bloom", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::momentary | role::offAtRestore },
     { "clear", { 17, 21 }, "Clear", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", role::automatable | role::momentary },
     { "highPass", { 18, 22 }, "High Pass", ParamKind::number, 20.0f, 1200.0f, 1.0f, 0.4f, 45.0f, "Hz", soundSetting },
     { "lowPass", { 19, 23 }, "Low Pass", ParamKind::number, 800.0f, 20000.0f, 1.0f, 0.5f, 14000.0f, "Hz", soundSetting },
@@ -152,6 +134,7 @@ inline constexpr std::array<ParameterDef, numParameters> parameterDefs { {
     { "lockMix", { 23, noPort }, "Lock Mix", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
     { "lockOutput", { 24, noPort }, "Lock Output", ParamKind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", 0 },
 } };
+// clang-format on
 
 namespace detail
 {
