@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace hearthvane::lv2_layer
 {
@@ -45,11 +46,12 @@ int maxBlockOf (const LV2_Options_Option* options, const LV2_URID_Map& map)
 } // namespace
 
 Plugin::Plugin (double sampleRate, const LV2_URID_Map* map, std::uint32_t maxBlock)
-    : loop (MessageLoop::shared()), rate (sampleRate), blockSize ((int) maxBlock), uri (HEARTHVANE_LV2_URI)
+    : loop (MessageLoop::shared()), rate (sampleRate), blockSize ((int) maxBlock)
 {
     processor.reset (dynamic_cast<Processor*> (createPluginFilter()));
     if (processor == nullptr)
         return;
+    const std::string uri = HEARTHVANE_LV2_URI;
     stateKey = map->map (map->handle, (uri + stateKeySuffix).c_str());
     presetKey = map->map (map->handle, (uri + presetKeySuffix).c_str());
     atomString = map->map (map->handle, LV2_ATOM__String);

@@ -22,7 +22,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <string>
 
 namespace hearthvane::lv2_layer
 {
@@ -66,7 +65,6 @@ private:
     double rate;
     int blockSize;
     LV2_URID stateKey, presetKey, atomString;
-    std::string uri;
 
     std::array<const float*, 2> audioIn {};
     std::array<float*, 2> audioOut {};

@@ -57,6 +57,15 @@ constexpr int controlIndexOf (std::uint32_t port) noexcept
     return port >= firstControlPort && port < freeWheelingPort ? (int) (port - firstControlPort) : -1;
 }
 
+// The control (0 for the first control port) of the parameter at this index
+// of the table, or -1 for a parameter that is no port.
+constexpr int controlOfParameter (int index) noexcept
+{
+    if (index < 0 || index >= numParameters || parameterDefs[(size_t) index].published.lv2Port == noPort)
+        return -1;
+    return parameterDefs[(size_t) index].published.lv2Port - (int) firstControlPort;
+}
+
 // The key of the saved state (the processor's own bytes, as base64 text) and
 // of the name a host's preset gives itself.
 inline constexpr const char* stateKeySuffix = ":StateString";

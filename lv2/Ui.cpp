@@ -12,6 +12,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstring>
+#include <optional>
 
 namespace hearthvane::lv2_layer
 {
@@ -46,12 +47,8 @@ Ui::Ui (Plugin& p, LV2UI_Write_Function w, LV2UI_Controller c, const LV2_Feature
         map = nullptr;
     if (const auto s = scaleIn (static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options)), map))
         scale = *s;
-    controlOf.fill (-1);
     for (size_t k = 0; k < controlPortParams.size(); ++k)
-    {
-        controlOf[(size_t) controlPortParams[k]] = (int) k;
         hostValues[k] = p.lastPortValue ((int) k);
-    }
     loop->windowOpened();
 }
 
@@ -172,18 +169,17 @@ void Ui::tellHost (int k)
 // another thread, say) at the next idle call.
 void Ui::parameterValueChanged (int index, float)
 {
-    if (index < 0 || index >= numParameters || controlOf[(size_t) index] < 0
-        || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    const int k = controlOfParameter (index);
+    if (k < 0 || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
         return;
-    tellHost (controlOf[(size_t) index]);
+    tellHost (k);
 }
 
 void Ui::parameterGestureChanged (int index, bool starting)
 {
-    if (index < 0 || index >= numParameters || controlOf[(size_t) index] < 0
-        || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    const int k = controlOfParameter (index);
+    if (k < 0 || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
         return;
-    const int k = controlOf[(size_t) index];
     auto& open = gestures[(size_t) k];
     const bool touches = hostTouch != nullptr && hostTouch->touch != nullptr;
     const auto port = firstControlPort + (std::uint32_t) k;

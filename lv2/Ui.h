@@ -74,8 +74,6 @@ private:
     std::array<bool, numControlPorts> wroteLast {};
     // The window's gestures open on each control port.
     std::array<int, numControlPorts> gestures {};
-    // For each parameter, its control port, or -1.
-    std::array<int, numParameters> controlOf {};
 };
 
 } // namespace hearthvane::lv2_layer
