@@ -63,6 +63,13 @@ struct UiHost
     {
         if (display == nullptr)
             return;
+        // The atoms a desktop's toolkit has made by the time any host starts,
+        // which the framework asks for without making them: a bare display
+        // has none, and a window set up with a null atom is an X error.
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS" })
+            XInternAtom (display, name, False);
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1060, 690, 0, 0, 0);
         XMapWindow (display, parent);
         XSync (display, False);
@@ -258,4 +265,33 @@ TEST (Lv2Window, OneWindowPerInstanceAndTheInstanceOutlivesIt)
     host.control ("size") = 120.0f;
     host.run();
     EXPECT_TRUE (near (host.values()["size"], 120.0));
+}
+
+TEST (Lv2Window, AWindowClosedMidDragEndsItsTouch)
+{
+    World world;
+    ASSERT_NE (world.plugin, nullptr);
+    UridMap urids;
+    Host host (world, urids);
+    ASSERT_NE (host.instance, nullptr);
+    UiHost window (host);
+    ASSERT_NE (window.ui, nullptr);
+    window.serve (200);
+    window.said.clear();
+    const auto doorPort = host.portOf.at ("door");
+    // The door slider pressed and dragged, and the window closed with the button still down.
+    window.mouse (ButtonPress, 950, 174);
+    window.mouse (MotionNotify, 980, 174);
+    window.descriptor->cleanup (window.ui);
+    window.ui = nullptr;
+    const auto door = window.writesTo (doorPort);
+    ASSERT_GE (door.size(), 2u);
+    EXPECT_EQ (door.front().kind, Said::grab);
+    EXPECT_EQ (door.back().kind, Said::release);
+    int open = 0;
+    for (const auto& s : window.said)
+        open += s.kind == Said::grab ? 1 : (s.kind == Said::release ? -1 : 0);
+    EXPECT_EQ (open, 0) << "a touch left open";
+    // The instance plays on with no window.
+    host.run();
 }
